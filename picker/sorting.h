@@ -1,0 +1,15 @@
+#pragma once
+// Sorting the listing in place by SortKey: 1 DOS order, 2 name, 3 extension,
+// 4 size, 5 date and time. The view direction is Ascending.
+#include "picker/state.h"
+
+namespace picker {
+
+// True when a belongs after b under the current SortKey.
+bool EntryGreater(const PickerState& st, const DirEntry& a, const DirEntry& b);
+// Sorts the listing's contents in place; the links stay.
+void SortListing(PickerState& st);
+// The "Sorting files" notice, the sort, and the return to the top.
+void ResortListing(PickerState& st);
+
+}  // namespace picker

@@ -1,0 +1,60 @@
+#pragma once
+// The state of one PickFile call and the entries of its listing.
+#include <cstdint>
+
+#include "platform/heap.h"
+#include "platform/strings.h"
+
+namespace picker {
+
+using platform::String;
+
+struct DirEntry {
+  String<8> Name;
+  String<3> Ext;
+  std::int32_t Size;
+  std::uint32_t Time;
+  std::uint8_t Attr;
+  std::uint16_t DosIndex;
+  DirEntry* Prev;
+  DirEntry* Next;
+};
+
+struct PickerState {
+  String<80> PathArg;
+  std::uint8_t BoxLeft = 0;
+  std::uint8_t BoxRight = 0;
+  std::uint8_t BoxTop = 0;
+  std::uint8_t ListTop = 0;
+  std::uint8_t BoxBottom = 0;
+  std::uint8_t ListRows = 0;
+  std::uint8_t NormalBottom = 0;
+  String<80> StartDir;
+  std::uint8_t Columns = 1;
+  std::int16_t FirstShown = 0;
+  std::int16_t LastShown = 0;
+  std::int16_t Cursor = 0;
+  bool Zoomed = false;
+  bool LongForm = true;
+  String<80> Directory;
+  String<80> NameMask;
+  DirEntry* Head = nullptr;
+  DirEntry* Tail = nullptr;
+  String<80> ChosenName;
+  std::uint16_t Count = 0;
+  std::uint16_t DirCount = 0;
+  std::int32_t TotalBytes = 0;
+  DirEntry* LastAdded = nullptr;
+  platform::heap::Mark PickerMark = 0;
+  platform::heap::Mark ListingMark = 0;
+  bool Ascending = true;
+  std::uint8_t SortKey = 1;
+  std::uint8_t SavedColumn = 0;
+  std::uint8_t SavedRow = 0;
+  std::uint8_t SavedTopLine = 0;
+  std::uint8_t SavedBottomLine = 0;
+  bool SavedVisible = true;
+  void* ScreenCopy = nullptr;
+};
+
+}  // namespace picker

@@ -1,0 +1,30 @@
+#include "platform/console.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace platform::console {
+namespace {
+
+Screen screen;
+Backend* current = nullptr;
+
+}  // namespace
+
+Screen& TheScreen() { return screen; }
+
+void Use(Backend* backend) { current = backend; }
+
+bool HasBackend() { return current != nullptr; }
+
+Backend& Current() {
+  if (!current) {
+    std::fputs("console: no back end chosen\n", stderr);
+    std::abort();
+  }
+  return *current;
+}
+
+void Present() { Current().Present(screen); }
+
+}  // namespace platform::console

@@ -1,0 +1,107 @@
+#include "platform/heap.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define HHG_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HHG_ASAN 1
+#endif
+#endif
+#ifdef HHG_ASAN
+#include <sanitizer/asan_interface.h>
+#define POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define POISON(p, n) ((void)(p), (void)(n))
+#define UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+namespace platform::heap {
+namespace {
+
+constexpr std::size_t kAlign = 8;
+constexpr std::size_t kGiveBackFrom = 1 << 20;  // return pages of larger releases
+
+// One reserved region of address space; pages are committed as they are
+// touched, so a large budget costs nothing until it is used.
+struct Region {
+  unsigned char* Base = nullptr;
+  std::size_t Reserved = 0;
+  std::size_t Budget = 0;
+  std::size_t Top = 0;
+  std::size_t Peak = 0;
+};
+
+Region region;
+
+std::size_t PageSize() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
+
+std::size_t RoundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
+
+}  // namespace
+
+void Start(std::size_t budget) {
+  if (region.Base) {
+    UNPOISON(region.Base, region.Reserved);
+    munmap(region.Base, region.Reserved);
+    region = Region{};
+  }
+  region.Budget = budget;
+  region.Reserved = RoundUp(std::max<std::size_t>(budget, 1), PageSize());
+  void* p = mmap(nullptr, region.Reserved, PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED) {
+    // No address space for the budget: a heap with nothing to give.
+    region.Reserved = 0;
+    region.Budget = 0;
+    return;
+  }
+  region.Base = static_cast<unsigned char*>(p);
+  POISON(region.Base, region.Reserved);
+}
+
+std::size_t DefaultBudget() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const std::size_t physical =
+      pages > 0 ? static_cast<std::size_t>(pages) * PageSize() : (std::size_t{1} << 30);
+  return std::min<std::size_t>(physical / 2, std::size_t{4} << 30);
+}
+
+std::size_t Budget() { return region.Budget; }
+std::size_t Used() { return region.Top; }
+std::size_t PeakUsed() { return region.Peak; }
+
+std::size_t MaxAvail() {
+  const std::size_t top = RoundUp(region.Top, kAlign);
+  return top >= region.Budget ? 0 : region.Budget - top;
+}
+
+void* Allocate(std::size_t size) {
+  if (!region.Base || size > MaxAvail()) return nullptr;
+  const std::size_t at = RoundUp(region.Top, kAlign);
+  region.Top = at + size;
+  region.Peak = std::max(region.Peak, region.Top);
+  UNPOISON(region.Base + at, size);
+  return region.Base + at;
+}
+
+Mark TakeMark() { return region.Top; }
+
+void Release(Mark mark) {
+  if (mark >= region.Top) return;
+  const std::size_t freed = region.Top - mark;
+  POISON(region.Base + mark, freed);
+  if (freed >= kGiveBackFrom) {
+    const std::size_t from = RoundUp(mark, PageSize());
+    const std::size_t to = RoundUp(region.Top, PageSize());
+    if (to > from) madvise(region.Base + from, to - from, MADV_DONTNEED);
+  }
+  region.Top = mark;
+}
+
+}  // namespace platform::heap

@@ -1,0 +1,75 @@
+#include "platform/runtime_error.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace platform {
+namespace {
+
+std::vector<ExitHook>& Hooks() {
+  static std::vector<ExitHook> hooks;
+  return hooks;
+}
+
+void WriteStderr(const std::string& text) {
+  std::fflush(stdout);
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(STDERR_FILENO, text.data() + done, text.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+void AddExitHook(ExitHook hook) { Hooks().push_back(hook); }
+
+void RemoveExitHook(ExitHook hook) {
+  auto& hooks = Hooks();
+  for (auto it = hooks.begin(); it != hooks.end(); ++it) {
+    if (*it == hook) {
+      hooks.erase(it);
+      return;
+    }
+  }
+}
+
+void RunExitHooks() {
+  auto& hooks = Hooks();
+  while (!hooks.empty()) {
+    ExitHook hook = hooks.back();
+    hooks.pop_back();
+    hook();
+  }
+}
+
+std::string FormatRunError(int code, std::uint32_t place) {
+  char text[64];
+  std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.\n", code % 1000,
+                static_cast<unsigned>(place >> 16), static_cast<unsigned>(place & 0xFFFF));
+  return text;
+}
+
+void RunError(int code, std::uint32_t place) {
+  RunExitHooks();
+  WriteStderr(FormatRunError(code, place));
+  std::_Exit(code & 0xFF);
+}
+
+void CtrlBreak() {
+  RunExitHooks();
+  WriteStderr("^C\n");
+  std::_Exit(kExitCtrlBreak);
+}
+
+void Exit(int code) {
+  RunExitHooks();
+  std::fflush(nullptr);
+  std::exit(code);
+}
+
+}  // namespace platform

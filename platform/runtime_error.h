@@ -1,0 +1,34 @@
+#pragma once
+// The run-time error report and the program's ways out. Every way out runs
+// the exit hooks first (newest first): the terminal puts itself back, a
+// half-written file is removed, before anything is written to standard error.
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+constexpr int kExitCtrlBreak = 255;
+constexpr int kErrorReadShort = 100;
+constexpr int kErrorWriteShort = 101;
+
+using ExitHook = void (*)();
+
+void AddExitHook(ExitHook hook);
+void RemoveExitHook(ExitHook hook);
+
+// Runs the exit hooks once; later calls do nothing until a hook is added.
+void RunExitHooks();
+
+// "Runtime error 100 at 0000:0000." and a line end.
+std::string FormatRunError(int code, std::uint32_t place);
+
+// Writes the report to standard error and ends with the error number.
+[[noreturn]] void RunError(int code, std::uint32_t place = 0);
+
+// Ctrl-Break while waiting for a key: "^C" and a line end, exit code 255.
+[[noreturn]] void CtrlBreak();
+
+// Ends the program normally with the given code.
+[[noreturn]] void Exit(int code);
+
+}  // namespace platform
