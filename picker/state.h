@@ -31,9 +31,11 @@ struct PickerState {
   std::uint8_t NormalBottom = 0;
   String<80> StartDir;
   std::uint8_t Columns = 1;
-  std::int16_t FirstShown = 0;
-  std::int16_t LastShown = 0;
-  std::int16_t Cursor = 0;
+  // Display indexes 1..Count. Count reaches 65,535, so they are wider than
+  // 16 bits: a signed 16-bit index would wrap past entry 32,767.
+  std::int32_t FirstShown = 0;
+  std::int32_t LastShown = 0;
+  std::int32_t Cursor = 0;
   bool Zoomed = false;
   bool LongForm = true;
   String<80> Directory;
