@@ -2,18 +2,33 @@
 // The key reader: one call waits for one key and returns its code
 // (platform/keys.h). The screen is shown before every wait. Mouse movements
 // and buttons become the six mouse keys; Ctrl-C is Ctrl-Break.
+//
+// The mouse: the pointer's place at the start of a read (or its first
+// report in the read, when none is known yet) is the centre. A report one
+// row or more above it makes mouse up, three rows or more below it mouse
+// down, T columns or more to its left mouse left, T + 2 or more to its right
+// mouse right (T the threshold); the wheel makes mouse up and mouse down. A
+// press of the left or the right button alone makes that button's key, and
+// presses of that button in the next 200 ms are discarded (the key itself
+// is not held back); both buttons held make nothing. Within one report a
+// movement wins over the wheel and a button.
 #include "platform/keys.h"
 
 namespace kit {
 
-// Looks for a mouse and sets the horizontal threshold to 1.
+// Sets the horizontal threshold to 1 and forgets the pointer.
 void KeyReaderStartup();
+// Whether the back end has a mouse; without one, mouse reports are ignored.
 bool MousePresent();
 
-// Columns the mouse must move sideways for mouse left / mouse right.
+// Columns the mouse must move sideways for mouse left / mouse right
+// (values below 1 count as 1).
 void SetMouseThreshold(int columns);
 int MouseThreshold();
 
+// Waits for a key. Keys that are neither characters (1..255), nor named
+// extended keys, nor mouse keys are swallowed. Ctrl-C ends the program as
+// Ctrl-Break ("^C", exit code 255, the terminal put back).
 platform::keys::Key ReadKey();
 
 }  // namespace kit

@@ -8,6 +8,7 @@ namespace kit {
 // Bytes of a whole-screen copy: ScreenRows x 160.
 std::size_t ScreenBytes();
 
+// Two bytes a cell, character then attribute; at most the screen's cells.
 void SaveScreen(void* block, std::size_t cells);
 void RestoreScreen(const void* block, std::size_t cells);
 

@@ -1,7 +1,9 @@
 #pragma once
 // Writing into the cell screen: texts, rectangles, frames, lines. Columns
-// and rows are 1-based; a write that would run past the last cell of the
-// screen stops there. Nothing here moves the cursor.
+// and rows are 1-based. A text goes into consecutive cells as into video
+// memory (past column 80 it goes on in the next row) and stops at the last
+// cell of the screen. Rectangles, frames and lines skip the cells that lie
+// off the screen. Nothing here moves the cursor.
 #include <cstdint>
 #include <string_view>
 
@@ -17,6 +19,9 @@ constexpr std::uint8_t kClearAttr = 0x07;
 
 int ScreenRows();
 
+// Whether a 1-based column and row lie on the screen.
+bool OnScreen(int column, int row);
+
 // The display: 0xB800 (colour) or 0xB000 (monochrome), found at start-up.
 std::uint16_t VideoSegment();
 bool Monochrome();
@@ -25,7 +30,8 @@ void ScreenWriteStartup();
 void WriteAttr(int column, int row, std::uint8_t attr, std::string_view text);
 void WriteAt(int column, int row, int fore, int back, std::string_view text);
 
-// Clears a rectangle to blanks; nothing when the last row is above the first.
+// Clears a rectangle to blanks; nothing when the last row is above the first
+// or the last column left of the first.
 void ClearRect(int left, int top, int right, int bottom, int fore, int back);
 
 struct FrameChars {
@@ -39,11 +45,13 @@ struct FrameChars {
 FrameChars FrameOf(int style);
 
 // A frame between two corners; the inside is cleared in the same colours
-// only when clearInside is set.
+// only when clearInside is set. Styles 5..9 draw no shadow here: the caller
+// draws it. Nothing when a corner lies left of or above the other.
 void DrawBox(int left, int top, int right, int bottom, int fore, int back, int style,
              bool clearInside = false);
 
-// A horizontal line in the separator character of a style.
+// A horizontal line in the separator character of a style, both end columns
+// included; its separator ends are the caller's.
 void DrawHLine(int fromColumn, int toColumn, int row, int fore, int back, int style);
 
 // A text centred between two columns: it starts at the left column plus

@@ -4,7 +4,7 @@
 namespace kit {
 
 void Sound(int hz, int ms);
-// The line editor's short beep for a refused key.
+// The line editor's short beep for a refused key: 1000 Hz for 30 ms.
 void ShortBeep();
 
 }  // namespace kit

@@ -8,12 +8,18 @@ namespace {
 
 Screen screen;
 Backend* current = nullptr;
+unsigned generation = 0;
 
 }  // namespace
 
 Screen& TheScreen() { return screen; }
 
-void Use(Backend* backend) { current = backend; }
+void Use(Backend* backend) {
+  current = backend;
+  ++generation;
+}
+
+unsigned BackendGeneration() { return generation; }
 
 bool HasBackend() { return current != nullptr; }
 

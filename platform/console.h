@@ -39,7 +39,9 @@ inline Cell& CellAt(int column, int row) {
   return TheScreen().Cells[(row - 1) * kColumns + (column - 1)];
 }
 
-// A mouse report: where the pointer is and which buttons are held.
+// A mouse report: where the pointer is and which buttons are held once the
+// reported press, release or movement has happened. A wheel report says
+// nothing of the buttons.
 struct MouseReport {
   int Column = 0;  // 1-based terminal cell
   int Row = 0;
@@ -75,6 +77,9 @@ struct Backend {
 void Use(Backend* backend);
 Backend& Current();
 bool HasBackend();
+// Counts the calls of Use, so that input state kept above the console can
+// tell that it belongs to an earlier back end.
+unsigned BackendGeneration();
 
 // Shows the screen on the current back end.
 void Present();

@@ -1,0 +1,151 @@
+#include "kit/key_reader.h"
+
+#include <cstdint>
+
+#include "platform/console.h"
+#include "platform/runtime_error.h"
+
+namespace kit {
+namespace {
+
+namespace console = platform::console;
+namespace keys = platform::keys;
+using keys::Key;
+
+constexpr std::uint64_t kDebounceMs = 200;
+constexpr int kRowsUp = 1;
+constexpr int kRowsDown = 3;
+constexpr int kExtraRight = 2;
+
+// What the reader knows of the mouse between reads.
+struct Pointer {
+  bool Known = false;
+  int Column = 0;
+  int Row = 0;
+  bool LeftHeld = false;
+  bool RightHeld = false;
+  std::uint64_t LeftQuietUntil = 0;  // presses before these times are discarded
+  std::uint64_t RightQuietUntil = 0;
+};
+
+struct Centre {
+  bool Known;
+  int Column;
+  int Row;
+};
+
+int threshold = 1;
+Pointer pointer;
+unsigned pointerGeneration = 0;
+
+// A new back end brings a new mouse: nothing known of the old one holds.
+void ForgetPointerOfOldBackend() {
+  if (pointerGeneration == console::BackendGeneration()) return;
+  pointer = Pointer{};
+  pointerGeneration = console::BackendGeneration();
+}
+
+bool IsNamedExtended(Key key) {
+  static constexpr Key named[] = {
+      keys::F1,   keys::F2,       keys::F3,        keys::F4,      keys::F5,       keys::F6,
+      keys::F7,   keys::F8,       keys::F9,        keys::F10,     keys::Home,     keys::Up,
+      keys::PgUp, keys::Left,     keys::Right,     keys::End,     keys::Down,     keys::PgDn,
+      keys::Ins,  keys::Del,      keys::CtrlLeft,  keys::CtrlRight, keys::CtrlEnd, keys::CtrlHome};
+  for (Key k : named) {
+    if (k == key) return true;
+  }
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    if (keys::Alt(letter) == key) return true;
+  }
+  return false;
+}
+
+// A character, a named extended key, or a mouse key (a back end may deliver
+// one as a key, as the headless console's scripts do).
+bool KnownKey(Key key) {
+  return (key >= 1 && key <= 255) || IsNamedExtended(key) ||
+         (key >= keys::MouseUp && key <= keys::MouseRightButton);
+}
+
+Key MovementKey(const Centre& centre, const console::MouseReport& report) {
+  const int down = report.Row - centre.Row;
+  const int right = report.Column - centre.Column;
+  if (down <= -kRowsUp) return keys::MouseUp;
+  if (down >= kRowsDown) return keys::MouseDown;
+  if (right <= -threshold) return keys::MouseLeft;
+  if (right >= threshold + kExtraRight) return keys::MouseRight;
+  return 0;
+}
+
+// A press of one button alone makes its key, unless it comes within the
+// quiet time after that button's last key; both buttons held make nothing.
+Key ButtonKey(const console::MouseReport& report, std::uint64_t now) {
+  const bool leftPressed = report.Left && !pointer.LeftHeld;
+  const bool rightPressed = report.Right && !pointer.RightHeld;
+  pointer.LeftHeld = report.Left;
+  pointer.RightHeld = report.Right;
+  if (report.Left && report.Right) return 0;
+  if (leftPressed) {
+    if (now < pointer.LeftQuietUntil) return 0;
+    pointer.LeftQuietUntil = now + kDebounceMs;
+    return keys::MouseLeftButton;
+  }
+  if (rightPressed) {
+    if (now < pointer.RightQuietUntil) return 0;
+    pointer.RightQuietUntil = now + kDebounceMs;
+    return keys::MouseRightButton;
+  }
+  return 0;
+}
+
+// One report is one look at the mouse: a movement past a threshold wins,
+// then the wheel, then a button.
+Key MouseKey(Centre& centre, const console::MouseReport& report) {
+  if (!centre.Known) centre = {true, report.Column, report.Row};
+  pointer.Known = true;
+  pointer.Column = report.Column;
+  pointer.Row = report.Row;
+  const Key moved = MovementKey(centre, report);
+  if (report.Wheel != 0) {
+    if (moved != 0) return moved;
+    return report.Wheel < 0 ? keys::MouseUp : keys::MouseDown;
+  }
+  const Key button = ButtonKey(report, console::Current().NowMs());
+  return moved != 0 ? moved : button;
+}
+
+}  // namespace
+
+void KeyReaderStartup() {
+  threshold = 1;
+  pointer = Pointer{};
+  pointerGeneration = console::BackendGeneration();
+}
+
+bool MousePresent() { return console::HasBackend() && console::Current().HasMouse(); }
+
+void SetMouseThreshold(int columns) { threshold = columns < 1 ? 1 : columns; }
+
+int MouseThreshold() { return threshold; }
+
+Key ReadKey() {
+  console::Present();
+  ForgetPointerOfOldBackend();
+  // The pointer's place at the start of the read is the centre that its
+  // movements are measured from, so one movement gives one key.
+  Centre centre{pointer.Known, pointer.Column, pointer.Row};
+  console::InputEvent event;
+  for (;;) {
+    if (!console::Current().NextEvent(event, -1)) continue;
+    if (event.Kind == console::EventKind::Key) {
+      if (event.Code == keys::CtrlC) platform::CtrlBreak();
+      if (KnownKey(event.Code)) return event.Code;
+      continue;
+    }
+    if (!MousePresent()) continue;
+    const Key key = MouseKey(centre, event.Mouse);
+    if (key != 0) return key;
+  }
+}
+
+}  // namespace kit

@@ -1,0 +1,18 @@
+#include "kit/speaker.h"
+
+#include "platform/console.h"
+
+namespace kit {
+namespace {
+
+// A high, brief tick, unlike the longer alert and refusal tones.
+constexpr int kShortBeepHz = 1000;
+constexpr int kShortBeepMs = 30;
+
+}  // namespace
+
+void Sound(int hz, int ms) { platform::console::Current().Tone(hz, ms); }
+
+void ShortBeep() { Sound(kShortBeepHz, kShortBeepMs); }
+
+}  // namespace kit
