@@ -1,10 +1,178 @@
 #include "picker/sorting.h"
 
-// Placeholder until the sort is built: nothing is reordered.
-namespace picker {
+#include <cstddef>
+#include <string_view>
+#include <utility>
 
-bool EntryGreater(const PickerState&, const DirEntry&, const DirEntry&) { return false; }
-void SortListing(PickerState&) {}
-void ResortListing(PickerState&) {}
+#include "kit/screen_write.h"
+#include "picker/options.h"
+#include "picker/window.h"
+#include "platform/heap.h"
+
+namespace picker {
+namespace {
+
+namespace heap = platform::heap;
+
+// Texts compare by byte value (char_traits<char> compares as unsigned char);
+// a text that begins the other comes first.
+int CompareText(std::string_view a, std::string_view b) { return a.compare(b); }
+
+bool DosGreater(const DirEntry& a, const DirEntry& b) { return a.DosIndex > b.DosIndex; }
+
+bool NameGreater(const DirEntry& a, const DirEntry& b) {
+  const int byName = CompareText(View(a.Name), View(b.Name));
+  return byName != 0 ? byName > 0 : CompareText(View(a.Ext), View(b.Ext)) > 0;
+}
+
+bool ExtGreater(const DirEntry& a, const DirEntry& b) {
+  const int byExt = CompareText(View(a.Ext), View(b.Ext));
+  return byExt != 0 ? byExt > 0 : CompareText(View(a.Name), View(b.Name)) > 0;
+}
+
+bool SizeGreater(const DirEntry& a, const DirEntry& b) { return a.Size > b.Size; }
+
+// The packed DOS value as a signed number: a year field of 64 or more sorts
+// before every earlier date.
+bool TimeGreater(const DirEntry& a, const DirEntry& b) {
+  return static_cast<std::int32_t>(a.Time) > static_cast<std::int32_t>(b.Time);
+}
+
+using Greater = bool (*)(const DirEntry&, const DirEntry&);
+
+Greater GreaterFor(std::uint8_t sortKey) {
+  switch (sortKey) {
+    case 1: return DosGreater;
+    case 2: return NameGreater;
+    case 3: return ExtGreater;
+    case 4: return SizeGreater;
+    case 5: return TimeGreater;
+    default: return nullptr;
+  }
+}
+
+// Everything but the links.
+void CopyContents(DirEntry& to, const DirEntry& from) {
+  DirEntry* const prev = to.Prev;
+  DirEntry* const next = to.Next;
+  to = from;
+  to.Prev = prev;
+  to.Next = next;
+}
+
+void ExchangeContents(DirEntry& a, DirEntry& b) {
+  const DirEntry saved = a;
+  CopyContents(a, b);
+  CopyContents(b, saved);
+}
+
+// The gap-halving procedure: passes of compare-and-exchange over the pairs
+// (k, k + gap); a pass that exchanged something is repeated with the same
+// gap, and only a pass without an exchange halves it.
+template <typename Greater>
+void GapSortArray(DirEntry** items, std::size_t n, Greater greater) {
+  std::size_t gap = n / 2;
+  while (gap > 0) {
+    bool exchanged = false;
+    for (std::size_t k = 0; k + gap < n; ++k) {
+      if (greater(*items[k], *items[k + gap])) {
+        std::swap(items[k], items[k + gap]);
+        exchanged = true;
+      }
+    }
+    if (!exchanged) gap /= 2;
+  }
+}
+
+// The same procedure walking the links, for when the heap has no room for
+// the working arrays: two entries gap links apart move along together.
+void GapSortLinks(PickerState& st, std::size_t n, Greater greater) {
+  std::size_t gap = n / 2;
+  while (gap > 0) {
+    bool exchanged = false;
+    DirEntry* first = st.Head;
+    DirEntry* second = first;
+    for (std::size_t i = 0; i < gap && second; ++i) second = second->Next;
+    for (std::size_t k = 0; k + gap < n && second; ++k) {
+      if (greater(*first, *second)) {
+        ExchangeContents(*first, *second);
+        exchanged = true;
+      }
+      first = first->Next;
+      second = second->Next;
+    }
+    if (!exchanged) gap /= 2;
+  }
+}
+
+// Sorts copies of the contents through an array of references to them and
+// writes the result back along the list. False, with nothing changed, when
+// the heap cannot hold the copies and the references.
+bool SortThroughArray(PickerState& st, std::size_t n, Greater greater) {
+  const heap::Mark mark = heap::TakeMark();
+  if (heap::MaxAvail() < n * sizeof(DirEntry)) return false;
+  auto* copies = static_cast<DirEntry*>(heap::Allocate(n * sizeof(DirEntry)));
+  if (!copies || heap::MaxAvail() < n * sizeof(DirEntry*)) {
+    heap::Release(mark);
+    return false;
+  }
+  auto* items = static_cast<DirEntry**>(heap::Allocate(n * sizeof(DirEntry*)));
+  if (!items) {
+    heap::Release(mark);
+    return false;
+  }
+  std::size_t count = 0;
+  for (DirEntry* e = st.Head; e && count < n; e = e->Next) {
+    new (&copies[count]) DirEntry(*e);
+    items[count] = &copies[count];
+    ++count;
+  }
+  GapSortArray(items, count, greater);
+  std::size_t k = 0;
+  for (DirEntry* e = st.Head; e && k < count; e = e->Next) CopyContents(*e, *items[k++]);
+  heap::Release(mark);
+  return true;
+}
+
+}  // namespace
+
+bool EntryGreater(const PickerState& st, const DirEntry& a, const DirEntry& b) {
+  const Greater greater = GreaterFor(st.SortKey);
+  return greater && greater(a, b);
+}
+
+void SortListing(PickerState& st) {
+  const std::size_t n = st.Count;
+  const Greater greater = GreaterFor(st.SortKey);
+  if (n < 2 || !greater) return;
+  if (!SortThroughArray(st, n, greater)) GapSortLinks(st, n, greater);
+}
+
+void ResortListing(PickerState& st) {
+  kit::ClearRect(st.BoxLeft + 1, st.ListTop + 1, st.BoxRight - 1, st.BoxBottom - 1,
+                 Options.FileFore, Options.ListBack);
+  kit::WriteAt(st.BoxLeft + 2, st.ListTop + 1, Options.FileFore + 0x80, Options.ListBack,
+               "Sorting files");
+  SortListing(st);
+  st.FirstShown = 1;
+  st.Cursor = 1;
+  PageEnd(st);
+  DrawList(st);
+}
+
+void ChooseSortKey(PickerState& st, std::uint8_t sortKey) {
+  if (!Options.SortEnabled || st.SortKey == sortKey) return;
+  st.SortKey = sortKey;
+  ResortListing(st);
+}
+
+void ToggleOrder(PickerState& st) {
+  if (!Options.SortEnabled) return;
+  st.Ascending = !st.Ascending;
+  st.FirstShown = 1;
+  st.Cursor = 1;
+  PageEnd(st);
+  DrawList(st);
+}
 
 }  // namespace picker

@@ -1,6 +1,8 @@
 #pragma once
 // Sorting the listing in place by SortKey: 1 DOS order, 2 name, 3 extension,
 // 4 size, 5 date and time. The view direction is Ascending.
+#include <cstdint>
+
 #include "picker/state.h"
 
 namespace picker {
@@ -11,5 +13,11 @@ bool EntryGreater(const PickerState& st, const DirEntry& a, const DirEntry& b);
 void SortListing(PickerState& st);
 // The "Sorting files" notice, the sort, and the return to the top.
 void ResortListing(PickerState& st);
+
+// The sort keys Alt-D, Alt-N, Alt-E, Alt-S, Alt-T: with SortEnabled, a key
+// other than the one in force becomes SortKey and the listing is resorted.
+void ChooseSortKey(PickerState& st, std::uint8_t sortKey);
+// Alt-O: with SortEnabled, the view is reversed and the top entry highlighted.
+void ToggleOrder(PickerState& st);
 
 }  // namespace picker

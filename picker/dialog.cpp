@@ -1,0 +1,275 @@
+#include "picker/dialog.h"
+
+#include <algorithm>
+
+#include "kit/key_reader.h"
+#include "kit/screen_copy.h"
+#include "kit/screen_write.h"
+#include "picker/directory_change.h"
+#include "picker/help.h"
+#include "picker/listing.h"
+#include "picker/options.h"
+#include "picker/prompts.h"
+#include "picker/sorting.h"
+#include "picker/window.h"
+#include "platform/heap.h"
+
+namespace picker {
+namespace {
+
+namespace keys = platform::keys;
+using keys::Key;
+
+int PageSize(const PickerState& st) { return st.Columns * st.ListRows; }
+int ColumnOf(const PickerState& st, int k) { return (k - 1) % st.Columns + 1; }
+bool InFirstColumn(const PickerState& st, int k) { return ColumnOf(st, k) == 1; }
+bool InLastColumn(const PickerState& st, int k) { return ColumnOf(st, k) == st.Columns; }
+
+// Moves the highlight within the page: two cells are redrawn.
+void MoveTo(PickerState& st, int k) {
+  DrawEntry(st, st.Cursor);
+  st.Cursor = k;
+  DrawBar(st, k);
+}
+
+// Moves the highlight forwards by step entries, scrolling when it leaves
+// the page.
+void StepForward(PickerState& st, int step) {
+  DrawEntry(st, st.Cursor);
+  st.Cursor += step;
+  if (st.Cursor > st.LastShown) ScrollDown(st);
+  else DrawBar(st, st.Cursor);
+}
+
+void StepBack(PickerState& st, int step) {
+  DrawEntry(st, st.Cursor);
+  st.Cursor -= step;
+  if (st.Cursor < st.FirstShown) ScrollUp(st);
+  else DrawBar(st, st.Cursor);
+}
+
+void GoTop(PickerState& st) {
+  if (st.FirstShown == 1) MoveTo(st, 1);
+  else GoFirst(st);
+}
+
+void GoBottom(PickerState& st) {
+  if (st.LastShown == st.Count) {
+    MoveTo(st, st.Count);
+    return;
+  }
+  st.LastShown = st.Count;
+  FirstFromLast(st);
+  st.Cursor = st.Count;
+  DrawList(st);
+}
+
+void HomeKey(PickerState& st) {
+  if (st.Columns == 1) GoTop(st);
+  else if (!InFirstColumn(st, st.Cursor)) MoveTo(st, RowStart(st, st.Cursor));
+}
+
+void EndKey(PickerState& st) {
+  if (st.Columns == 1) {
+    if (st.LastShown >= st.Count) MoveTo(st, st.Count);
+    else GoLast(st);
+  } else if (!InLastColumn(st, st.Cursor)) {
+    const int rowEnd = st.Cursor + st.Columns - st.Cursor % st.Columns;
+    MoveTo(st, std::min(rowEnd, st.LastShown));
+  }
+}
+
+void PageUp(PickerState& st) {
+  const int page = PageSize(st);
+  if (st.FirstShown > 1) st.FirstShown = std::max(st.FirstShown - page, 1);
+  PageEnd(st);
+  st.Cursor = std::max(st.Cursor - page, 1);
+  DrawList(st);
+}
+
+void PageDown(PickerState& st) {
+  if (st.LastShown >= st.Count) {
+    MoveTo(st, st.Count);
+    return;
+  }
+  const int page = PageSize(st);
+  st.FirstShown += page;
+  st.LastShown += page;
+  st.Cursor += page;
+  if (st.LastShown > st.Count) {
+    st.LastShown = st.Count;
+    FirstFromLast(st);
+    if (st.Cursor > st.LastShown) st.Cursor = st.LastShown;
+  }
+  DrawList(st);
+}
+
+void RedrawWindow(const PickerState& st) {
+  DrawFrame(st);
+  DrawHeader(st);
+  DrawList(st);
+}
+
+void SwitchForm(PickerState& st) {
+  st.LongForm = !st.LongForm;
+  st.Columns = st.LongForm ? 1 : Options.ShortColumns;
+  kit::RestoreScreen(st.ScreenCopy, kit::ScreenCells());
+  ComputeLayout(st);
+  if (st.Zoomed) {
+    st.BoxBottom = Options.ZoomBottom;
+    st.ListRows = static_cast<std::uint8_t>(st.BoxBottom - st.ListTop - 1);
+  }
+  Repage(st);
+  RedrawWindow(st);
+}
+
+void SwitchZoom(PickerState& st) {
+  if (st.Zoomed) {
+    kit::RestoreScreen(st.ScreenCopy, kit::ScreenCells());
+    st.Zoomed = false;
+    st.BoxBottom = st.NormalBottom;
+    st.ListRows = static_cast<std::uint8_t>(st.BoxBottom - st.ListTop - 1);
+    PageEnd(st);
+    if (st.Cursor > st.LastShown) st.Cursor = st.LastShown;
+    RedrawWindow(st);
+  } else if (Options.ZoomBottom > st.BoxBottom && Options.ZoomBottom <= kit::ScreenRows()) {
+    kit::RestoreScreen(st.ScreenCopy, kit::ScreenCells());
+    st.Zoomed = true;
+    st.BoxBottom = Options.ZoomBottom;
+    st.ListRows = static_cast<std::uint8_t>(st.BoxBottom - st.ListTop - 1);
+    PageEnd(st);
+    RedrawWindow(st);
+  }
+}
+
+// Enter or the left button: a file is the chosen name; a directory is
+// entered (or, with DirSelectEnabled, chosen). True when the dialog ends.
+bool ChooseEntry(PickerState& st) {
+  const DirEntry* entry = EntryAt(st, st.Cursor);
+  const String<80> name = EntryFileName(st, st.Cursor);
+  if (!IsDirectory(entry->Attr)) {
+    st.ChosenName = st.Directory;
+    Append(st.ChosenName, View(name));
+    return true;
+  }
+  st.Directory = Equal(name, "..") ? ParentDir(st.Directory) : SubdirPath(st, name);
+  if (Options.DirSelectEnabled) {
+    st.ChosenName = RemoveBackslash(st.Directory);
+    return true;
+  }
+  platform::heap::Release(st.ListingMark);
+  ReloadListing(st);
+  return false;
+}
+
+// While the listing is empty the file-name prompt stands in for the keys;
+// true when it ends the dialog.
+bool PromptWhileEmpty(PickerState& st, std::int16_t& code) {
+  while (st.Count == 0) {
+    const int result = EmptyListingPrompt(st);
+    if (result == 0) return true;
+    if (result == 99) {
+      code = 3;
+      return true;
+    }
+  }
+  return false;
+}
+
+Key ToCapital(Key key) { return key >= 'a' && key <= 'z' ? static_cast<Key>(key - 32) : key; }
+
+// Acts on one key; true when it ends the dialog. A key that does not apply
+// does nothing.
+bool ActOnKey(PickerState& st, Key key, std::int16_t& code) {
+  switch (key) {
+    case keys::Enter:
+    case keys::MouseLeftButton:
+      return ChooseEntry(st);
+    case keys::Esc:
+    case keys::MouseRightButton:
+      code = 1;
+      st.ChosenName = String<80>{};
+      return true;
+    case keys::Down:
+    case keys::MouseDown:
+      if (st.Cursor + st.Columns <= st.Count) StepForward(st, st.Columns);
+      return false;
+    case keys::Up:
+    case keys::MouseUp:
+      if (st.Cursor > st.Columns) StepBack(st, st.Columns);
+      return false;
+    case keys::Right:
+      if (st.Cursor < st.Count) StepForward(st, 1);
+      return false;
+    case keys::Left:
+      if (st.Cursor > 1) StepBack(st, 1);
+      return false;
+    case keys::MouseRight:
+      if (!InLastColumn(st, st.Cursor) && st.Cursor < st.LastShown) MoveTo(st, st.Cursor + 1);
+      return false;
+    case keys::MouseLeft:
+      if (!InFirstColumn(st, st.Cursor)) MoveTo(st, st.Cursor - 1);
+      return false;
+    case keys::Home:
+      HomeKey(st);
+      return false;
+    case keys::End:
+      EndKey(st);
+      return false;
+    case keys::CtrlHome:
+      if (st.Cursor > 1) GoTop(st);
+      return false;
+    case keys::CtrlEnd:
+      if (st.Cursor < st.Count) GoBottom(st);
+      return false;
+    case keys::PgUp:
+      if (st.Cursor > 1) PageUp(st);
+      return false;
+    case keys::PgDn:
+      if (st.Cursor < st.Count) PageDown(st);
+      return false;
+    case keys::Space:
+      if (Options.ToggleEnabled) SwitchForm(st);
+      return false;
+    case keys::F1:
+      if (Options.HelpEnabled) HelpScreen(st);
+      return false;
+    default:
+      break;
+  }
+  if (key == keys::Alt('Z')) {
+    if (Options.ZoomEnabled) SwitchZoom(st);
+  } else if (key == keys::Alt('D')) {
+    ChooseSortKey(st, 1);
+  } else if (key == keys::Alt('N')) {
+    ChooseSortKey(st, 2);
+  } else if (key == keys::Alt('E')) {
+    ChooseSortKey(st, 3);
+  } else if (key == keys::Alt('S')) {
+    ChooseSortKey(st, 4);
+  } else if (key == keys::Alt('T')) {
+    ChooseSortKey(st, 5);
+  } else if (key == keys::Alt('O')) {
+    ToggleOrder(st);
+  } else if (key == keys::Alt('C')) {
+    if (Options.DirChangeEnabled) ChangeDirectory(st);
+  } else if (key == keys::Alt('B')) {
+    if (Options.DirChangeEnabled) GoToParent(st);
+  } else if (key >= 33 && key <= 126 && Options.TypingEnabled) {
+    return TypedNameKey(st, static_cast<char>(key));
+  }
+  return false;
+}
+
+}  // namespace
+
+void RunDialog(PickerState& st, std::int16_t& code) {
+  if (PromptWhileEmpty(st, code)) return;
+  bool ended = false;
+  while (!ended) {
+    ended = ActOnKey(st, ToCapital(kit::ReadKey()), code);
+    if (PromptWhileEmpty(st, code)) return;
+  }
+}
+
+}  // namespace picker

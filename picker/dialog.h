@@ -1,0 +1,16 @@
+#pragma once
+// The picker's key loop: moving the highlight and the page, switching form
+// and zoom, entering directories, the prompts, sorting, help and changing
+// directory, until a name is chosen or the user leaves.
+#include <cstdint>
+
+#include "picker/state.h"
+
+namespace picker {
+
+// Runs until the dialog ends; ChosenName then holds the name and code is 0
+// (a name was chosen), 1 (Esc or right button) or 3 (the empty-listing prompt
+// was left without a name).
+void RunDialog(PickerState& st, std::int16_t& code);
+
+}  // namespace picker

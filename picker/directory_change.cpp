@@ -1,0 +1,47 @@
+#include "picker/directory_change.h"
+
+#include "kit/speaker.h"
+#include "picker/listing.h"
+#include "picker/prompts.h"
+#include "picker/window.h"
+#include "platform/heap.h"
+
+namespace picker {
+namespace {
+
+namespace heap = platform::heap;
+
+constexpr std::string_view kTitle = "  Directory of Files  ";
+
+void Relist(PickerState& st) {
+  heap::Release(st.ListingMark);
+  ReloadListing(st);
+}
+
+}  // namespace
+
+void ChangeDirectory(PickerState& st) {
+  const String<80> oldDirectory = st.Directory;
+  const String<80> oldMask = st.NameMask;
+  String<80> place = st.Directory;
+  Append(place, View(st.NameMask));
+  String<80> edited;
+  const platform::keys::Key last = EditInPromptBox(st, kTitle, View(place), edited);
+  if (last == 0 || last == platform::keys::Esc) return;
+  st.PathArg = edited;
+  SplitPathMask(st);
+  Relist(st);
+  if (st.Count > 0) return;
+  kit::Sound(800, 200);
+  st.Directory = oldDirectory;
+  st.NameMask = oldMask;
+  Relist(st);
+}
+
+void GoToParent(PickerState& st) {
+  if (Length(st.Directory) <= 3) return;
+  st.Directory = ParentDir(st.Directory);
+  Relist(st);
+}
+
+}  // namespace picker
