@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kit/cursor.h"
+#include "kit/message_window.h"
+#include "kit/screen_write.h"
+#include "platform/headless_console.h"
+
+namespace {
+
+namespace console = platform::console;
+using console::AttrAt;
+using console::CharAt;
+using console::RowText;
+
+class MessageWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    console::StartHeadless();
+    for (int i = 0; i < 2000; ++i) {
+      console::TheScreen().Cells[i] = {static_cast<std::uint8_t>('A' + i % 26),
+                                       static_cast<std::uint8_t>(i % 251)};
+    }
+    kit::SetCursorPos(33, 22);
+    kit::SetCursorShape(2, 5);
+    kit::HideCursor();
+    before = Cells();
+    cursorBefore = kit::GetCursor();
+  }
+
+  static std::vector<console::Cell> Cells() {
+    const console::Cell* c = console::TheScreen().Cells;
+    return {c, c + 2000};
+  }
+
+  void ExpectAllPutBack() {
+    const std::vector<console::Cell> after = Cells();
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      ASSERT_EQ(after[i].Ch, before[i].Ch) << "cell " << i;
+      ASSERT_EQ(after[i].Attr, before[i].Attr) << "cell " << i;
+    }
+    const kit::CursorInfo c = kit::GetCursor();
+    EXPECT_EQ(c.Column, cursorBefore.Column);
+    EXPECT_EQ(c.Row, cursorBefore.Row);
+    EXPECT_EQ(c.TopLine, cursorBefore.TopLine);
+    EXPECT_EQ(c.BottomLine, cursorBefore.BottomLine);
+    EXPECT_EQ(c.Visible, cursorBefore.Visible);
+  }
+
+  std::vector<console::Cell> before;
+  kit::CursorInfo cursorBefore{};
+};
+
+TEST_F(MessageWindowTest, GrowsWithItsTextAndPutsBackExactlyWhatWasUnderIt) {
+  const std::string text = " Not enough memory to add record ";
+  ASSERT_EQ(text.size(), 33u);
+  kit::MessageWindow window;
+  kit::OpenMessageWindow(window, 10, 21, 14, 4, 2, text);
+
+  EXPECT_EQ(CharAt(10, 21), 201);
+  EXPECT_EQ(CharAt(44, 21), 187);
+  EXPECT_EQ(CharAt(10, 23), 200);
+  EXPECT_EQ(CharAt(44, 23), 188);
+  EXPECT_EQ(CharAt(11, 21), 205);
+  EXPECT_EQ(CharAt(10, 22), 186);
+  EXPECT_EQ(CharAt(44, 22), 186);
+  EXPECT_EQ(RowText(22, 11, 33), text);
+  for (int column = 10; column <= 44; ++column) {
+    for (int row = 21; row <= 23; ++row) ASSERT_EQ(AttrAt(column, row), 0x4E);
+  }
+  EXPECT_EQ(CharAt(45, 22), before[21 * 80 + 44].Ch) << "nothing beyond the frame";
+
+  kit::SetCursorPos(1, 1);
+  kit::SetCursorShape(0, 7);
+  kit::CloseMessageWindow(window);
+  ExpectAllPutBack();
+}
+
+TEST_F(MessageWindowTest, ShowsAtMost80CharactersAndKeepsToTheScreen) {
+  const std::string text(120, 'm');
+  kit::MessageWindow window;
+  kit::OpenMessageWindow(window, 1, 23, 15, 4, 2, text);
+  EXPECT_EQ(CharAt(1, 23), 201);
+  EXPECT_EQ(RowText(24, 2, 79), std::string(79, 'm'));
+  EXPECT_EQ(CharAt(1, 25), 200) << "the cut text does not run into the next row";
+  for (int column = 1; column <= 80; ++column) {
+    ASSERT_EQ(CharAt(column, 22), before[21 * 80 + column - 1].Ch) << "row above untouched";
+  }
+  kit::CloseMessageWindow(window);
+  ExpectAllPutBack();
+}
+
+TEST_F(MessageWindowTest, ClosingTwiceChangesNothingMore) {
+  kit::MessageWindow window;
+  kit::OpenMessageWindow(window, 10, 21, 14, 4, 2, " x ");
+  kit::CloseMessageWindow(window);
+  kit::WriteAt(10, 21, 7, 0, "changed");
+  kit::CloseMessageWindow(window);
+  EXPECT_EQ(RowText(21, 10, 7), "changed");
+}
+
+}  // namespace
