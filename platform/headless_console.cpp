@@ -6,7 +6,10 @@
 
 namespace platform::console {
 
-void HeadlessConsole::Present(const Screen&) { ++Presents; }
+void HeadlessConsole::Present(const Screen& screen) {
+  ++Presents;
+  CursorsShown.push_back(screen.TheCursor);
+}
 
 bool HeadlessConsole::NextEvent(InputEvent& event, int timeoutMs) {
   if (Script.empty()) {

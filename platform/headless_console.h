@@ -29,6 +29,7 @@ struct HeadlessConsole : Backend {
   std::vector<ToneRecord> Tones;
   std::uint64_t Clock = 0;
   int Presents = 0;
+  std::vector<Cursor> CursorsShown;  // the cursor at every Present
   bool Mouse = true;
   bool Mono = false;
   // Called when a wait finds the script empty; the default ends the test
