@@ -4,23 +4,40 @@
 #include <cstdint>
 
 #include "picker/state.h"
+#include "platform/dos/dos.h"
 
 namespace picker {
 
-// Reads Directory anew into an empty listing (directory pass, file pass).
+// Count is 16 bits: a listing holds at most this many entries. A directory
+// with more stops being read there, with the entries read so far kept; that
+// is a full listing, not a memory shortage, so OutOfMemory stays clear.
+constexpr std::uint16_t kMaxEntries = 65535;
+
+// Reads Directory anew into an empty listing: counters to 0, OutOfMemory
+// cleared, ListingMark taken, then the directory pass and the file pass.
 void ReadListing(PickerState& st);
-// One find-first / find-next pass over Directory + pattern.
+// One find-first / find-next pass over Directory + pattern with the search
+// attribute, showing the blinking "Reading files" notice; every entry is
+// preceded by a free-memory check (two entries before the first find).
 void ReadPass(PickerState& st, const String<80>& pattern, std::uint8_t searchAttr);
+// Filters the entry just found and appends it to the listing; sets
+// OutOfMemory when the heap refuses the entry.
+void AddEntry(PickerState& st, const platform::dos::SearchRec& found, std::uint8_t searchAttr);
 
 // Splits PathArg into Directory and NameMask, falling back on StartDir.
 void SplitPathMask(PickerState& st);
 
+// A trailing backslash added (an empty text becomes "\"), cut to 80.
 String<80> AddBackslash(const String<80>& path);
+// One trailing backslash removed, if there is one.
 String<80> RemoveBackslash(const String<80>& path);
+// The text up to and including the backslash before the last component:
+// C:\A\B\ gives C:\A\; a text without one gives an empty text.
 String<80> ParentDir(const String<80>& path);
-// Directory with a backslash, the name, and a trailing backslash.
+// Directory followed by the name, with a trailing backslash added.
 String<80> SubdirPath(const PickerState& st, const String<80>& name);
 
+// Bit 0x10 of the attribute byte.
 bool IsDirectory(std::uint8_t attr);
 
 }  // namespace picker

@@ -1,0 +1,92 @@
+#include "picker/entry_line.h"
+
+#include <charconv>
+#include <string_view>
+
+#include "picker/listing.h"
+
+namespace picker {
+namespace {
+
+using platform::Append;
+using platform::Length;
+using platform::View;
+
+constexpr std::string_view kMonths[12] = {"Jan ", "Feb ", "Mar ", "Apr ", "May ", "Jun ",
+                                          "Jul ", "Aug ", "Sep ", "Oct ", "Nov ", "Dec "};
+
+// The decimal digits of a number (a minus sign only for a negative one).
+String<12> Decimal(long long value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  String<12> s;
+  platform::Assign(s, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  return s;
+}
+
+// The text followed by fill up to n; a longer text keeps its first n.
+void AppendLeft(String<80>& line, std::string_view text, std::size_t n, char fill) {
+  if (text.size() > n) text = text.substr(0, n);
+  Append(line, text);
+  for (std::size_t i = text.size(); i < n; ++i) Append(line, fill);
+}
+
+// Fill followed by the text, n in all; a longer text keeps its first n.
+void AppendRight(String<80>& line, std::string_view text, std::size_t n, char fill) {
+  if (text.size() > n) text = text.substr(0, n);
+  for (std::size_t i = text.size(); i < n; ++i) Append(line, fill);
+  Append(line, text);
+}
+
+void AppendRight(String<80>& line, long long value, std::size_t n, char fill) {
+  const String<12> digits = Decimal(value);
+  AppendRight(line, View(digits), n, fill);
+}
+
+}  // namespace
+
+String<4> AttrLetters(std::uint8_t attr) {
+  String<4> letters;
+  platform::Assign(letters, "    ");
+  if (attr & 0x01) letters.Chars[0] = 'R';
+  if (attr & 0x02) letters.Chars[1] = 'H';
+  if (attr & 0x04) letters.Chars[2] = 'S';
+  if (attr & 0x20) letters.Chars[3] = 'A';
+  return letters;
+}
+
+String<80> FormatEntry(const DirEntry& entry, bool longForm) {
+  String<20> name = platform::Str<20>(View(entry.Name));
+  if (Length(entry.Ext) > 0) {
+    Append(name, '.');
+    Append(name, View(entry.Ext));
+  }
+  String<80> line;
+  AppendLeft(line, View(name), 12, ' ');
+  if (!longForm) return line;
+
+  if (IsDirectory(entry.Attr)) AppendRight(line, "<DIR>", 8, ' ');
+  else AppendRight(line, entry.Size, 8, ' ');
+  Append(line, "    ");
+
+  const unsigned date = entry.Time >> 16;
+  const unsigned time = entry.Time & 0xFFFF;
+  const unsigned month = (date >> 5) & 0x0F;
+  if (month >= 1 && month <= 12) Append(line, kMonths[month - 1]);
+  AppendRight(line, date & 0x1F, 2, '0');
+  Append(line, ',');
+  Append(line, View(Decimal(1980 + (date >> 9))));
+  Append(line, "    ");
+
+  // The 12-hour rule of the listing: hours above 12 are "p", 0..12 are "a".
+  const unsigned hour = time >> 11;
+  AppendRight(line, hour > 12 ? hour - 12 : hour, 2, ' ');
+  Append(line, ':');
+  AppendRight(line, (time >> 5) & 0x3F, 2, '0');
+  Append(line, hour > 12 ? 'p' : 'a');
+  Append(line, "  ");
+  Append(line, View(AttrLetters(entry.Attr)));
+  return line;
+}
+
+}  // namespace picker

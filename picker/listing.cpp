@@ -1,0 +1,181 @@
+#include "picker/listing.h"
+
+#include <algorithm>
+#include <limits>
+#include <string_view>
+
+#include "kit/screen_write.h"
+#include "picker/options.h"
+
+namespace picker {
+namespace {
+
+namespace dos = platform::dos;
+namespace heap = platform::heap;
+using platform::Append;
+using platform::Assign;
+using platform::Length;
+using platform::View;
+
+constexpr std::size_t kMaxSearchText = 79;  // what the DOS find service takes
+
+bool RoomFor(std::size_t entries) { return heap::MaxAvail() >= entries * sizeof(DirEntry); }
+
+// Name and extension of a found name: ".." stays whole; otherwise the text
+// before the first dot (8 at most) and after it (3 at most).
+void SplitFoundName(std::string_view found, DirEntry& entry) {
+  const std::size_t dot = found.find('.');
+  if (found == ".." || dot == std::string_view::npos) {
+    Assign(entry.Name, found);
+    return;
+  }
+  Assign(entry.Name, found.substr(0, dot));
+  Assign(entry.Ext, found.substr(dot + 1));
+}
+
+// The running total stops at the largest 32-bit value rather than wrap
+// round to a negative number.
+std::int32_t AddBytes(std::int32_t total, std::int32_t size) {
+  using Limits = std::numeric_limits<std::int32_t>;
+  const long long sum = static_cast<long long>(total) + size;
+  return static_cast<std::int32_t>(std::clamp<long long>(sum, Limits::min(), Limits::max()));
+}
+
+// The current directory of the drive a letter names (A is 1), with a
+// backslash; a drive whose current directory cannot be read gives its root.
+String<80> CurrentDirOfDrive(char letter) {
+  const char drive = platform::UpCase(letter);
+  String<80> dir;
+  if (dos::GetCurrentDir(drive - 'A' + 1, dir)) return AddBackslash(dir);
+  Assign(dir, std::string_view(&drive, 1));
+  Append(dir, ":\\");
+  return dir;
+}
+
+}  // namespace
+
+bool IsDirectory(std::uint8_t attr) { return (attr & dos::kDirectory) != 0; }
+
+void AddEntry(PickerState& st, const dos::SearchRec& found, std::uint8_t searchAttr) {
+  // The directory pass keeps only entries whose attribute is exactly 0x10.
+  if (searchAttr == dos::kDirectory && found.Attr != dos::kDirectory) return;
+  if (View(found.Name) == ".") return;
+  if (st.Count >= kMaxEntries) return;
+
+  DirEntry* entry = heap::New<DirEntry>();
+  if (!entry) {
+    OutOfMemory = true;
+    return;
+  }
+  entry->Attr = found.Attr;
+  entry->Time = found.Time;
+  entry->Size = found.Size;
+  SplitFoundName(View(found.Name), *entry);
+  entry->DosIndex = static_cast<std::uint16_t>(st.Count + 1);
+  entry->Prev = nullptr;
+  entry->Next = nullptr;
+
+  if (st.Count == 0) {
+    st.Head = entry;
+  } else {
+    st.LastAdded->Next = entry;
+    entry->Prev = st.Tail;
+  }
+  st.Tail = entry;
+  st.LastAdded = entry;
+
+  st.TotalBytes = AddBytes(st.TotalBytes, entry->Size);
+  ++st.Count;
+  if (entry->Attr == dos::kDirectory) ++st.DirCount;
+}
+
+void ReadPass(PickerState& st, const String<80>& pattern, std::uint8_t searchAttr) {
+  if (!RoomFor(2)) {
+    OutOfMemory = true;
+    return;
+  }
+  kit::WriteAttr(st.BoxLeft + 2, st.ListTop + 1, kit::Attr(Options.FileFore + 0x80, Options.ListBack),
+                 "Reading files");
+
+  String<80> search = st.Directory;
+  Append(search, View(pattern));
+  const std::string_view text = View(search).substr(0, kMaxSearchText);
+
+  dos::SearchRec rec;
+  int result = dos::FindFirst(text, searchAttr, rec);
+  if (result != dos::kOk) return;
+  AddEntry(st, rec, searchAttr);
+  while (result == dos::kOk && !OutOfMemory && st.Count < kMaxEntries) {
+    if (!RoomFor(1)) {
+      OutOfMemory = true;
+      break;
+    }
+    result = dos::FindNext(rec);
+    if (result == dos::kOk) AddEntry(st, rec, searchAttr);
+  }
+}
+
+void ReadListing(PickerState& st) {
+  st.Count = 0;
+  st.DirCount = 0;
+  st.TotalBytes = 0;
+  st.Head = st.Tail = st.LastAdded = nullptr;
+  OutOfMemory = false;
+  st.ListingMark = heap::TakeMark();
+
+  if ((Options.DirChangeEnabled || Options.DirSelectEnabled) &&
+      (Options.ListAttributes & dos::kDirectory)) {
+    ReadPass(st, platform::Str<80>("*.*"), dos::kDirectory);
+  }
+  ReadPass(st, st.NameMask, static_cast<std::uint8_t>(Options.ListAttributes & 0x27));
+}
+
+// ---- paths ----
+
+String<80> AddBackslash(const String<80>& path) {
+  String<80> result = path;
+  if (platform::LastChar(path) != '\\') Append(result, '\\');
+  return result;
+}
+
+String<80> RemoveBackslash(const String<80>& path) {
+  String<80> result = path;
+  if (platform::LastChar(path) == '\\') --result.Len;
+  return result;
+}
+
+String<80> ParentDir(const String<80>& path) {
+  std::string_view text = View(RemoveBackslash(path));
+  const std::size_t slash = text.rfind('\\');
+  return platform::Str<80>(slash == std::string_view::npos ? std::string_view() : text.substr(0, slash + 1));
+}
+
+String<80> SubdirPath(const PickerState& st, const String<80>& name) {
+  String<80> path = st.Directory;
+  Append(path, View(name));
+  return AddBackslash(path);
+}
+
+void SplitPathMask(PickerState& st) {
+  const std::string_view arg = View(st.PathArg);
+  const std::size_t lastSlash = arg.rfind('\\');
+  const std::size_t b = lastSlash == std::string_view::npos ? 0 : lastSlash + 1;
+  const std::size_t colon = arg.find(':');
+  const std::size_t c = colon == std::string_view::npos ? 0 : colon + 1;
+
+  if (b == 0 && c == 0) {
+    st.NameMask = st.PathArg;
+    st.Directory = AddBackslash(st.StartDir);
+  } else if (b == arg.size()) {
+    Assign(st.NameMask, "*.*");
+    st.Directory = st.PathArg;
+  } else if (b == 0 && c == 2) {
+    Assign(st.NameMask, arg.substr(2));
+    st.Directory = CurrentDirOfDrive(arg[0]);
+  } else {
+    Assign(st.NameMask, arg.substr(b, 12));
+    Assign(st.Directory, arg.substr(0, b));
+  }
+}
+
+}  // namespace picker
