@@ -47,10 +47,10 @@ void ForgetPointerOfOldBackend() {
 
 bool IsNamedExtended(Key key) {
   static constexpr Key named[] = {
-      keys::F1,   keys::F2,       keys::F3,        keys::F4,      keys::F5,       keys::F6,
-      keys::F7,   keys::F8,       keys::F9,        keys::F10,     keys::Home,     keys::Up,
-      keys::PgUp, keys::Left,     keys::Right,     keys::End,     keys::Down,     keys::PgDn,
-      keys::Ins,  keys::Del,      keys::CtrlLeft,  keys::CtrlRight, keys::CtrlEnd, keys::CtrlHome};
+      keys::F1,   keys::F2,   keys::F3,    keys::F4,       keys::F5,        keys::F6,
+      keys::F7,   keys::F8,   keys::F9,    keys::F10,      keys::Home,      keys::Up,
+      keys::PgUp, keys::Left, keys::Right, keys::End,      keys::Down,      keys::PgDn,
+      keys::Ins,  keys::Del,  keys::CtrlLeft, keys::CtrlRight, keys::CtrlEnd, keys::CtrlHome};
   for (Key k : named) {
     if (k == key) return true;
   }
