@@ -1,6 +1,8 @@
 #include "picker/sorting.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -69,13 +71,13 @@ void ExchangeContents(DirEntry& a, DirEntry& b) {
 // The gap-halving procedure: passes of compare-and-exchange over the pairs
 // (k, k + gap); a pass that exchanged something is repeated with the same
 // gap, and only a pass without an exchange halves it.
-template <typename Greater>
-void GapSortArray(DirEntry** items, std::size_t n, Greater greater) {
+template <typename Item, typename Greater>
+void GapSortArray(Item* items, std::size_t n, Greater greater) {
   std::size_t gap = n / 2;
   while (gap > 0) {
     bool exchanged = false;
     for (std::size_t k = 0; k + gap < n; ++k) {
-      if (greater(*items[k], *items[k + gap])) {
+      if (greater(items[k], items[k + gap])) {
         std::swap(items[k], items[k + gap]);
         exchanged = true;
       }
@@ -105,31 +107,82 @@ void GapSortLinks(PickerState& st, std::size_t n, Greater greater) {
   }
 }
 
-// Sorts copies of the contents through an array of references to them and
-// writes the result back along the list. False, with nothing changed, when
-// the heap cannot hold the copies and the references.
-bool SortThroughArray(PickerState& st, std::size_t n, Greater greater) {
+// An entry's key as two numbers that compare, high then low, exactly as the
+// entries do under one sort key, and the entry's place in the list.
+struct Rank {
+  std::uint64_t Hi = 0;
+  std::uint64_t Lo = 0;
+  std::uint32_t Index = 0;
+};
+
+bool RankGreater(const Rank& a, const Rank& b) { return a.Hi != b.Hi ? a.Hi > b.Hi : a.Lo > b.Lo; }
+
+// The bytes of a text big-endian in width bytes, padded with zeros. Zero
+// padding and then the length order texts as the byte comparison does,
+// zero bytes included.
+std::uint64_t TextBits(std::string_view text, std::size_t width) {
+  std::uint64_t bits = 0;
+  for (std::size_t i = 0; i < width; ++i) {
+    bits = bits << 8 | (i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0u);
+  }
+  return bits;
+}
+
+// A signed 32-bit value as an unsigned one of the same order.
+std::uint64_t SignedBits(std::int32_t value) {
+  return static_cast<std::uint32_t>(value) ^ 0x80000000u;
+}
+
+Rank RankOf(const DirEntry& e, std::uint8_t sortKey, std::uint32_t index) {
+  Rank r;
+  r.Index = index;
+  const std::uint64_t name = TextBits(View(e.Name), 8);
+  const std::uint64_t nameLength = Length(e.Name);
+  const std::uint64_t ext = TextBits(View(e.Ext), 3) << 8 | Length(e.Ext);  // 32 bits
+  switch (sortKey) {
+    case 1: r.Hi = e.DosIndex; break;
+    case 2:
+      r.Hi = name;
+      r.Lo = nameLength << 32 | ext;
+      break;
+    case 3:
+      r.Hi = ext << 32 | name >> 32;
+      r.Lo = (name & 0xFFFFFFFFu) << 32 | nameLength;
+      break;
+    case 4: r.Hi = SignedBits(e.Size); break;
+    case 5: r.Hi = SignedBits(static_cast<std::int32_t>(e.Time)); break;
+    default: break;
+  }
+  return r;
+}
+
+// Runs the procedure over an array of the entries' ranks, then writes the
+// contents back along the list in the order reached. False, with nothing
+// changed, when the heap cannot hold the ranks and a copy of the contents.
+bool SortThroughArray(PickerState& st, std::size_t n) {
   const heap::Mark mark = heap::TakeMark();
   if (heap::MaxAvail() < n * sizeof(DirEntry)) return false;
   auto* copies = static_cast<DirEntry*>(heap::Allocate(n * sizeof(DirEntry)));
-  if (!copies || heap::MaxAvail() < n * sizeof(DirEntry*)) {
+  if (!copies || heap::MaxAvail() < n * sizeof(Rank)) {
     heap::Release(mark);
     return false;
   }
-  auto* items = static_cast<DirEntry**>(heap::Allocate(n * sizeof(DirEntry*)));
-  if (!items) {
+  auto* ranks = static_cast<Rank*>(heap::Allocate(n * sizeof(Rank)));
+  if (!ranks) {
     heap::Release(mark);
     return false;
   }
   std::size_t count = 0;
   for (DirEntry* e = st.Head; e && count < n; e = e->Next) {
     new (&copies[count]) DirEntry(*e);
-    items[count] = &copies[count];
+    new (&ranks[count]) Rank(RankOf(*e, st.SortKey, static_cast<std::uint32_t>(count)));
     ++count;
   }
-  GapSortArray(items, count, greater);
+  GapSortArray(ranks, count, RankGreater);
   std::size_t k = 0;
-  for (DirEntry* e = st.Head; e && k < count; e = e->Next) CopyContents(*e, *items[k++]);
+  for (DirEntry* e = st.Head; e && k < count; e = e->Next) {
+    CopyContents(*e, copies[ranks[k++].Index]);
+  }
   heap::Release(mark);
   return true;
 }
@@ -145,7 +198,7 @@ void SortListing(PickerState& st) {
   const std::size_t n = st.Count;
   const Greater greater = GreaterFor(st.SortKey);
   if (n < 2 || !greater) return;
-  if (!SortThroughArray(st, n, greater)) GapSortLinks(st, n, greater);
+  if (!SortThroughArray(st, n)) GapSortLinks(st, n, greater);
 }
 
 void ResortListing(PickerState& st) {
