@@ -1,0 +1,56 @@
+#pragma once
+// Starting the picker on a headless console for a test, and listings made
+// of entries the test describes, without a directory behind them.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "kit/key_reader.h"
+#include "kit/screen_write.h"
+#include "picker/listing.h"
+#include "picker/options.h"
+#include "picker/state.h"
+#include "platform/dos/dos.h"
+#include "platform/headless_console.h"
+#include "platform/heap.h"
+
+namespace testsupport {
+
+// A fresh screen, the kit's screen writing and key reader, a heap of the
+// given budget, and the picker's options at their defaults.
+inline platform::console::HeadlessConsole& StartPicker(bool monochrome = false,
+                                                       std::size_t heapBytes = std::size_t{1} << 24) {
+  platform::console::HeadlessConsole& console = platform::console::StartHeadless(monochrome);
+  kit::ScreenWriteStartup();
+  kit::KeyReaderStartup();
+  platform::heap::Start(heapBytes);
+  picker::PickerStartup();
+  return console;
+}
+
+// A packed DOS date and time.
+constexpr std::uint32_t DosTime(int year, int month, int day, int hour, int minute, int second = 0) {
+  const auto date = static_cast<std::uint32_t>(((year - 1980) << 9) | (month << 5) | day);
+  const auto time = static_cast<std::uint32_t>((hour << 11) | (minute << 5) | (second / 2));
+  return (date << 16) | time;
+}
+
+// Appends an entry as the file pass would find it ("NAME.EXT", attribute 0x20
+// by default); a directory (0x10) as the directory pass would.
+inline void AddFakeEntry(picker::PickerState& st, std::string_view dosName, std::uint8_t attr = 0x20,
+                         std::int32_t size = 0, std::uint32_t time = DosTime(1990, 1, 1, 0, 0)) {
+  platform::dos::SearchRec rec;
+  rec.Attr = attr;
+  rec.Size = size;
+  rec.Time = time;
+  platform::Assign(rec.Name, dosName);
+  picker::AddEntry(st, rec, attr == 0x10 ? 0x10 : 0x21);
+}
+
+// n files F1.HHG, F2.HHG, ... of sizes 1, 2, ...
+inline void AddFakeFiles(picker::PickerState& st, int n) {
+  for (int i = 1; i <= n; ++i) AddFakeEntry(st, "F" + std::to_string(i) + ".HHG", 0x20, i);
+}
+
+}  // namespace testsupport

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "picker/listing.h"
+#include "tests/support/picker_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using platform::Str;
+using platform::ToStd;
+
+std::string AddBackslash(std::string_view p) { return ToStd(picker::AddBackslash(Str<80>(p))); }
+std::string RemoveBackslash(std::string_view p) { return ToStd(picker::RemoveBackslash(Str<80>(p))); }
+std::string ParentDir(std::string_view p) { return ToStd(picker::ParentDir(Str<80>(p))); }
+
+TEST(PathOps, AddBackslash) {
+  EXPECT_EQ(AddBackslash(""), "\\");
+  EXPECT_EQ(AddBackslash("C:"), "C:\\");
+  EXPECT_EQ(AddBackslash("C:\\DATA"), "C:\\DATA\\");
+  EXPECT_EQ(AddBackslash("C:\\DATA\\"), "C:\\DATA\\");
+  const std::string full(80, 'X');
+  EXPECT_EQ(AddBackslash(full), full);  // no room: stays without
+}
+
+TEST(PathOps, RemoveBackslash) {
+  EXPECT_EQ(RemoveBackslash("C:\\"), "C:");
+  EXPECT_EQ(RemoveBackslash("C:\\DATA\\"), "C:\\DATA");
+  EXPECT_EQ(RemoveBackslash("C:\\DATA"), "C:\\DATA");
+  EXPECT_EQ(RemoveBackslash(""), "");
+}
+
+TEST(PathOps, ParentDir) {
+  EXPECT_EQ(ParentDir("C:\\A\\B\\"), "C:\\A\\");
+  EXPECT_EQ(ParentDir("C:\\A\\"), "C:\\");
+  EXPECT_EQ(ParentDir("C:\\"), "");
+  EXPECT_EQ(ParentDir("DATA\\"), "");
+  EXPECT_EQ(ParentDir("DATA\\SUB\\"), "DATA\\");
+}
+
+TEST(PathOps, SubdirPath) {
+  picker::PickerState st;
+  platform::Assign(st.Directory, "C:\\");
+  EXPECT_EQ(ToStd(picker::SubdirPath(st, Str<80>("DATA"))), "C:\\DATA\\");
+  platform::Assign(st.Directory, "C:\\DATA\\");
+  EXPECT_EQ(ToStd(picker::SubdirPath(st, Str<80>("OLD.V1"))), "C:\\DATA\\OLD.V1\\");
+}
+
+TEST(PathOps, IsDirectoryTestsTheBitOnly) {
+  EXPECT_TRUE(picker::IsDirectory(0x10));
+  EXPECT_TRUE(picker::IsDirectory(0x30));
+  EXPECT_TRUE(picker::IsDirectory(0x11));
+  EXPECT_FALSE(picker::IsDirectory(0x20));
+  EXPECT_FALSE(picker::IsDirectory(0x00));
+  EXPECT_FALSE(picker::IsDirectory(0xEF));
+}
+
+struct SplitCase {
+  const char* pathArg;
+  const char* mask;
+  const char* directory;
+};
+
+class SplitPathMaskTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitPathMaskTest, Splits) {
+  picker::PickerState st;
+  platform::Assign(st.StartDir, "C:\\DATA");
+  platform::Assign(st.PathArg, GetParam().pathArg);
+  picker::SplitPathMask(st);
+  EXPECT_EQ(ToStd(st.NameMask), GetParam().mask) << GetParam().pathArg;
+  EXPECT_EQ(ToStd(st.Directory), GetParam().directory) << GetParam().pathArg;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitPathMaskTest,
+    ::testing::Values(SplitCase{"*.HHG", "*.HHG", "C:\\DATA\\"},
+                      SplitCase{"", "", "C:\\DATA\\"},
+                      SplitCase{"C:\\DATA\\", "*.*", "C:\\DATA\\"},
+                      SplitCase{"C:\\DATA\\*.HHG", "*.HHG", "C:\\DATA\\"},
+                      SplitCase{"C:\\DATA", "DATA", "C:\\"},
+                      SplitCase{"DATA\\*.HHG", "*.HHG", "DATA\\"},
+                      SplitCase{"\\", "*.*", "\\"},
+                      // Drive A has no disk: its root stands in for its current directory.
+                      SplitCase{"A:", "", "A:\\"},
+                      SplitCase{"a:*.HHG", "*.HHG", "A:\\"},
+                      SplitCase{"Q:X", "X", "Q:\\"},
+                      // At most 12 characters of the mask after the last backslash.
+                      SplitCase{"C:\\DATA\\ABCDEFGHIJKLMNOP", "ABCDEFGHIJKL", "C:\\DATA\\"},
+                      // A colon anywhere but second is no drive.
+                      SplitCase{"XY:*.HHG", "XY:*.HHG", ""}));
+
+TEST(SplitPathMask, DriveCIsTheWorkingDirectory) {
+  testsupport::TempDir dir;
+  testsupport::ScopedCwd cwd(dir.Path);
+  const std::string expected = testsupport::DosPathOf(dir.Path) + "\\";
+  for (const char* arg : {"C:", "c:*.HHG"}) {
+    picker::PickerState st;
+    platform::Assign(st.StartDir, "C:\\ELSE");
+    platform::Assign(st.PathArg, arg);
+    picker::SplitPathMask(st);
+    EXPECT_EQ(ToStd(st.Directory), expected) << arg;
+    EXPECT_EQ(ToStd(st.NameMask), std::string(arg).substr(2)) << arg;
+  }
+}
+
+TEST(SplitPathMask, RootStartDirGetsNoSecondBackslash) {
+  picker::PickerState st;
+  platform::Assign(st.StartDir, "C:\\");
+  platform::Assign(st.PathArg, "*.HHG");
+  picker::SplitPathMask(st);
+  EXPECT_EQ(ToStd(st.Directory), "C:\\");
+}
+
+}  // namespace
