@@ -1,0 +1,19 @@
+// convert103: converts household goods files from v1.01/1.02 to v1.03.
+#include "convert/main_program.h"
+
+namespace {
+
+const convert::ProgramTexts kTexts = {
+    &convert::kPair103,
+    {
+        "  These are the available HOUSEHOLD GOODS FILES.  Select a  ",
+        "  file to convert from v1.01/1.02 format to v1.03 format    ",
+        "  using <ENTER>.  After conversion the v1.01/1.02 file will ",
+        "  have an extension of '.$HG'.                              ",
+        "               (Press ESC when complete)                    ",
+    },
+};
+
+}  // namespace
+
+int main() { convert::RunProgram(kTexts); }

@@ -1,0 +1,19 @@
+// convert104: converts household goods files from v1.03 to v1.04.
+#include "convert/main_program.h"
+
+namespace {
+
+const convert::ProgramTexts kTexts = {
+    &convert::kPair104,
+    {
+        "  These are the available HOUSEHOLD GOODS FILES.  Select a  ",
+        "  file to convert from v1.03 format to v1.04 format    ",
+        "  using <ENTER>.  After conversion the v1.03 file will ",
+        "  have an extension of '.$HG'.                              ",
+        "               (Press ESC when complete)                    ",
+    },
+};
+
+}  // namespace
+
+int main() { convert::RunProgram(kTexts); }

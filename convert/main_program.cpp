@@ -1,0 +1,81 @@
+#include "convert/main_program.h"
+
+#include "convert/colours.h"
+#include "kit/key_reader.h"
+#include "kit/line_editor.h"
+#include "kit/screen_write.h"
+#include "picker/options.h"
+#include "picker/pick_file.h"
+#include "platform/console.h"
+#include "platform/heap.h"
+#include "platform/runtime_error.h"
+#include "platform/terminal/terminal.h"
+
+namespace convert {
+namespace {
+
+constexpr std::string_view kMask = "*.HHG";
+
+constexpr int kPanelLeft = 9;
+constexpr int kPanelTop = 17;
+constexpr int kPanelRight = 70;
+constexpr int kPanelBottom = 25;
+constexpr int kDoubleLine = 2;
+constexpr int kTextColumn = 10;
+constexpr int kTextRows[kPanelTexts] = {19, 20, 21, 22, 24};
+
+// Ends the program: the screen is shown cleared before the terminal is put back.
+[[noreturn]] void EndProgram() {
+  kit::ClearScreen();
+  platform::console::Present();
+  platform::Exit(0);
+}
+
+}  // namespace
+
+void StartModules() {
+  platform::heap::Start(platform::heap::DefaultBudget());
+  if (!platform::terminal::StartTerminal()) platform::Exit(platform::terminal::kExitNoTerminal);
+  kit::ScreenWriteStartup();
+  kit::KeyReaderStartup();
+  kit::LineEditorStartup();
+  picker::PickerStartup();
+  ColourStartup();
+}
+
+void ShowInstructions(const ProgramTexts& texts) {
+  kit::DrawBox(kPanelLeft, kPanelTop, kPanelRight, kPanelBottom, Colours.HighlightColour,
+               Colours.BackgroundColour, kDoubleLine);
+  for (int i = 0; i < kPanelTexts; ++i) {
+    const int fore = i == kPanelTexts - 1 ? Colours.HighlightColour : Colours.TextColour;
+    kit::WriteAt(kTextColumn, kTextRows[i], fore, Colours.BackgroundColour, texts.Panel[i]);
+  }
+}
+
+bool SelectFile(const ProgramTexts& texts, platform::String<80>& fileName) {
+  kit::ClearScreen();
+  ShowInstructions(texts);
+  std::int16_t code = 0;
+  fileName = picker::PickFile(kMask, code);
+  if (code == 0) return true;
+  kit::ClearScreen();
+  return false;
+}
+
+void RunProgram(const ProgramTexts& texts) {
+  StartModules();
+  bool done = false;
+  while (!done) {
+    Conversion conversion;
+    conversion.Pair = texts.Pair;
+    if (!SelectFile(texts, conversion.FileName)) {
+      done = true;
+    } else if (CheckFile(conversion) && LoadFile(conversion)) {
+      BackupFile(conversion);
+      WriteConverted(conversion);
+    }
+  }
+  EndProgram();
+}
+
+}  // namespace convert
