@@ -1,0 +1,126 @@
+#include "convert/file_services.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace convert;
+using testsupport::ReadHostFile;
+using testsupport::WriteHostFile;
+namespace fs = std::filesystem;
+
+TEST(PathPartsTest, NameAndExtensionSplitTheDosWay) {
+  struct Case {
+    const char* Path;
+    const char* Name;
+    const char* Ext;
+  };
+  const Case cases[] = {
+      {"C:\\DATA\\HOME.HHG", "HOME", "HHG"},
+      {"HOME.HHG", "HOME", "HHG"},
+      {"A.B.C", "A", "B.C"},              // the extension starts at the first dot
+      {"C:\\DATA\\HOME", "HOME", ""},      // no extension
+      {"HOME.", "HOME", "."},              // only the dot
+      {"C:HOME.HHG", "HOME", "HHG"},       // a drive without a directory
+      {"C:\\A.B\\HOME.HHG", "HOME", "HHG"}, // a dot in a directory is not the extension
+      {"C:\\A.B\\HOME", "HOME", ""},
+      {"LONGFILENAME.HHGX", "LONGFILE", "HHG"},
+      {"C:\\DATA\\", "", ""},
+      {".HHG", "", "HHG"},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(View(NameOfPath(c.Path)), c.Name) << c.Path;
+    EXPECT_EQ(View(ExtOfPath(c.Path)), c.Ext) << c.Path;
+  }
+}
+
+class CopyFileTest : public testing::Test {
+ protected:
+  testsupport::TempDir dir;
+  std::unique_ptr<testsupport::ScopedCwd> cwd;
+  void SetUp() override { cwd = std::make_unique<testsupport::ScopedCwd>(dir.Path); }
+};
+
+TEST_F(CopyFileTest, CopiesByteForByteAcrossManyBuffers) {
+  for (std::size_t size : {std::size_t{0}, std::size_t{2048}, std::size_t{5000}}) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + 3);
+    WriteHostFile(dir / "SOURCE.HHG", bytes);
+    EXPECT_EQ(CopyFile("SOURCE.HHG", "COPY.$HG"), kCopied) << size;
+    EXPECT_EQ(ReadHostFile(dir / "COPY.$HG"), bytes) << size;
+  }
+}
+
+TEST_F(CopyFileTest, EqualNamesGiveOneAndOpenNothing) {
+  // The source does not even exist: nothing is opened to find that out.
+  EXPECT_EQ(CopyFile("MISSING.HHG", "MISSING.HHG"), kCopySameName);
+  EXPECT_FALSE(fs::exists(dir / "MISSING.HHG"));
+}
+
+TEST_F(CopyFileTest, SourceThatFailsToOpenGivesTwo) {
+  EXPECT_EQ(CopyFile("MISSING.HHG", "COPY.$HG"), kCopyNoSource);
+  WriteHostFile(dir / "RO.HHG", "data");
+  chmod((dir / "RO.HHG").c_str(), 0444);
+  EXPECT_EQ(CopyFile("RO.HHG", "COPY.$HG"), kCopyNoSource);
+  EXPECT_FALSE(fs::exists(dir / "COPY.$HG"));
+}
+
+TEST_F(CopyFileTest, DestinationThatCannotBeCreatedGivesThree) {
+  WriteHostFile(dir / "SOURCE.HHG", "data");
+  fs::create_directory(dir / "SUB");
+  EXPECT_EQ(CopyFile("SOURCE.HHG", "NODIR\\COPY.$HG"), kCopyNoDestination);
+  EXPECT_EQ(CopyFile("SOURCE.HHG", "SUB"), kCopyNoDestination);
+}
+
+// Names that differ only in letter case are different names, but they name
+// the same file: creating the destination would empty the source.
+TEST_F(CopyFileTest, AnotherNameOfTheSourceIsNeverCreatedAnew) {
+  WriteHostFile(dir / "SOURCE.HHG", "precious");
+  EXPECT_EQ(CopyFile("SOURCE.HHG", "source.hhg"), kCopyNoDestination);
+  EXPECT_EQ(CopyFile("SOURCE.HHG", ".\\SOURCE.HHG"), kCopyNoDestination);
+  EXPECT_EQ(ReadHostFile(dir / "SOURCE.HHG"), "precious");
+}
+
+// A destination that takes fewer bytes than were read (here a file-size
+// limit) gives four and leaves no half-written copy.
+TEST_F(CopyFileTest, ShortWriteGivesFourAndLeavesNoCopy) {
+  WriteHostFile(dir / "SOURCE.HHG", std::string(10000, 'x'));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {4096 + 100, 4096 + 100};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const std::uint8_t code = CopyFile("SOURCE.HHG", "COPY.$HG");
+    _exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kCopyShortWrite);
+  EXPECT_FALSE(fs::exists(dir / "COPY.$HG"));
+  EXPECT_EQ(ReadHostFile(dir / "SOURCE.HHG"), std::string(10000, 'x'));
+}
+
+TEST_F(CopyFileTest, FileSizeOfOpensForReadingAndWriting) {
+  WriteHostFile(dir / "A.HHG", std::string(940, 'a'));
+  WriteHostFile(dir / "RO.HHG", std::string(94, 'a'));
+  chmod((dir / "RO.HHG").c_str(), 0444);
+  EXPECT_EQ(FileSizeOf("A.HHG"), 940);
+  EXPECT_EQ(FileSizeOf("MISSING.HHG"), -1);
+  EXPECT_EQ(FileSizeOf("RO.HHG"), -1);
+}
+
+}  // namespace
