@@ -158,6 +158,17 @@ TEST_F(ListingTest, NothingToListShowsNoFiles) {
   EXPECT_EQ(RowText(8, 52, 15), "Total bytes: 0 ");
 }
 
+TEST_F(ListingTest, ReloadSortsByAStartKeyOtherThanDosOrder) {
+  for (const char* name : {"C.HHG", "A.HHG", "B.HHG"}) testsupport::WriteHostFile(dir / name, "x");
+  fs::create_directory(dir / "SUB");
+  st.SortKey = 2;
+  st.Ascending = false;
+  Show(dir.Path);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"..", "A.HHG", "B.HHG", "C.HHG", "SUB"}));
+  EXPECT_EQ(RowText(10, 14, 5), " SUB ");  // the view runs from the tail
+  EXPECT_EQ(RowText(14, 14, 4), " .. ");
+}
+
 TEST_F(ListingTest, EachPassShowsTheBlinkingNotice) {
   Files(dir.Path, 1);
   Point(dir.Path, "*.HHG");
