@@ -1,0 +1,264 @@
+#include "platform/dos/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "platform/dos/errors.h"
+#include "platform/dos/paths.h"
+#include "platform/runtime_error.h"
+
+namespace platform::dos {
+
+constexpr std::size_t kBufferSize = 32768;
+
+// The buffer is either reading (Data[0..Fill) came from the file at Start,
+// the host position is Start + Fill) or writing (Data[0..Pos) is still to be
+// written at Start, the host position is Start). The file's own position is
+// Start + Pos in both.
+struct FileBuffer {
+  std::unique_ptr<char[]> Data = std::make_unique<char[]>(kBufferSize);
+  std::int64_t Start = 0;
+  std::size_t Pos = 0;
+  std::size_t Fill = 0;
+  bool Writing = false;
+};
+
+namespace {
+
+constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
+constexpr std::int64_t kMaxOpenSize = std::int64_t{1} << 31;
+
+FileBuffer& BufferOf(File& f) {
+  if (!IsOpen(f) || !f.Buffer) RunError(kFileNotOpen);
+  return *f.Buffer;
+}
+
+// Writes at the host position; returns how many bytes the file took, fewer
+// when the host refuses for want of room. Any other failure is a write fault.
+std::size_t WriteOut(int fd, const char* data, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = write(fd, data + done, count - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n == 0 || IsOutOfRoom(errno)) {
+      break;
+    } else if (errno != EINTR) {
+      RunError(kWriteFault);
+    }
+  }
+  return done;
+}
+
+// Writes out what the buffer holds; what the file does not take was a
+// record written short.
+void FlushWrites(int fd, FileBuffer& b) {
+  if (!b.Writing || b.Pos == 0) return;
+  if (WriteOut(fd, b.Data.get(), b.Pos) < b.Pos) RunError(kErrorWriteShort);
+  b.Start += static_cast<std::int64_t>(b.Pos);
+  b.Pos = 0;
+}
+
+void ToReading(int fd, FileBuffer& b) {
+  if (!b.Writing) return;
+  FlushWrites(fd, b);
+  b.Writing = false;
+  b.Fill = 0;
+}
+
+void ToWriting(int fd, FileBuffer& b) {
+  if (b.Writing) return;
+  b.Start += static_cast<std::int64_t>(b.Pos);
+  if (b.Pos != b.Fill && lseek(fd, b.Start, SEEK_SET) < 0) RunError(kWriteFault);
+  b.Pos = 0;
+  b.Fill = 0;
+  b.Writing = true;
+}
+
+// Reads the next piece of the file into the buffer; false at the end.
+bool Refill(int fd, FileBuffer& b) {
+  b.Start += static_cast<std::int64_t>(b.Fill);
+  b.Pos = 0;
+  b.Fill = 0;
+  for (;;) {
+    const ssize_t n = read(fd, b.Data.get(), kBufferSize);
+    if (n >= 0) {
+      b.Fill = static_cast<std::size_t>(n);
+      return n > 0;
+    }
+    if (errno != EINTR) RunError(kReadFault);
+  }
+}
+
+std::size_t ReadBytes(File& f, char* out, std::size_t count) {
+  FileBuffer& b = BufferOf(f);
+  ToReading(f.Fd, b);
+  std::size_t done = 0;
+  while (done < count) {
+    if (b.Pos == b.Fill && !Refill(f.Fd, b)) break;
+    const std::size_t n = std::min(count - done, b.Fill - b.Pos);
+    std::memcpy(out + done, b.Data.get() + b.Pos, n);
+    b.Pos += n;
+    done += n;
+  }
+  return done;
+}
+
+std::int64_t HostSize(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) RunError(kReadFault);
+  return st.st_size;
+}
+
+// Opens host with flags without blocking on a pipe or device, and keeps it
+// only when it is a regular file. Returns a DOS error number.
+int OpenRegular(File& f, const std::string& host, int flags, std::uint32_t recordSize) {
+  const int fd = open(host.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) return OpenError(errno);
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size >= kMaxOpenSize) {
+    close(fd);
+    return kAccessDenied;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  f.Fd = fd;
+  f.RecordSize = std::max<std::uint32_t>(recordSize, 1);
+  f.HostPath = host;
+  f.Buffer = std::make_shared<FileBuffer>();
+  return kOk;
+}
+
+}  // namespace
+
+bool IsOpen(const File& f) { return f.Fd >= 0; }
+
+int OpenExisting(File& f, std::string_view name, std::uint32_t recordSize) {
+  Close(f);
+  std::string host;
+  if (const int error = ResolvePath(name, host); error != kOk) return error;
+  struct stat st {};
+  if (stat(host.c_str(), &st) != 0) return OpenError(errno);
+  // Devices and pipes are never opened; a file without write bits is
+  // read-only for the superuser as well.
+  if (!S_ISREG(st.st_mode) || (st.st_mode & kWriteBits) == 0) return kAccessDenied;
+  if (st.st_size >= kMaxOpenSize) return kAccessDenied;
+  return OpenRegular(f, host, O_RDWR, recordSize);
+}
+
+int CreateFile(File& f, std::string_view name, std::uint32_t recordSize) {
+  Close(f);
+  std::string host;
+  if (const int error = ResolvePath(name, host); error != kOk) return error;
+  struct stat st {};
+  if (stat(host.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode) || (st.st_mode & kWriteBits) == 0) return kAccessDenied;
+  } else if (errno != ENOENT) {
+    return OpenError(errno);
+  } else if (lstat(host.c_str(), &st) == 0) {
+    return kAccessDenied;  // a link that leads nowhere: never created through
+  }
+  return OpenRegular(f, host, O_RDWR | O_CREAT | O_TRUNC, recordSize);
+}
+
+void ReadRecord(File& f, void* record) {
+  BufferOf(f);
+  if (ReadBytes(f, static_cast<char*>(record), f.RecordSize) < f.RecordSize) {
+    RunError(kErrorReadShort);
+  }
+}
+
+void WriteRecord(File& f, const void* record) {
+  FileBuffer& b = BufferOf(f);
+  ToWriting(f.Fd, b);
+  const char* data = static_cast<const char*>(record);
+  std::size_t left = f.RecordSize;
+  while (left > 0) {
+    if (b.Pos == kBufferSize) FlushWrites(f.Fd, b);
+    const std::size_t n = std::min(left, kBufferSize - b.Pos);
+    std::memcpy(b.Data.get() + b.Pos, data, n);
+    b.Pos += n;
+    data += n;
+    left -= n;
+  }
+}
+
+std::uint32_t ReadBlock(File& f, void* buffer, std::uint32_t count) {
+  return static_cast<std::uint32_t>(ReadBytes(f, static_cast<char*>(buffer), count));
+}
+
+std::uint32_t WriteBlock(File& f, const void* buffer, std::uint32_t count) {
+  FileBuffer& b = BufferOf(f);
+  ToWriting(f.Fd, b);
+  FlushWrites(f.Fd, b);
+  const std::size_t took = WriteOut(f.Fd, static_cast<const char*>(buffer), count);
+  b.Start += static_cast<std::int64_t>(took);
+  return static_cast<std::uint32_t>(took);
+}
+
+std::int32_t FileSize(File& f) {
+  FileBuffer& b = BufferOf(f);
+  FlushWrites(f.Fd, b);
+  const std::int64_t records = HostSize(f.Fd) / f.RecordSize;
+  return static_cast<std::int32_t>(
+      std::min<std::int64_t>(records, std::numeric_limits<std::int32_t>::max()));
+}
+
+bool Eof(File& f) {
+  FileBuffer& b = BufferOf(f);
+  if (b.Writing) {
+    FlushWrites(f.Fd, b);
+    return b.Start >= HostSize(f.Fd);
+  }
+  return b.Pos == b.Fill && !Refill(f.Fd, b);
+}
+
+void Flush(File& f) {
+  FileBuffer& b = BufferOf(f);
+  FlushWrites(f.Fd, b);
+  if (fsync(f.Fd) != 0 && errno != EINVAL) {
+    RunError(IsOutOfRoom(errno) ? kErrorWriteShort : kWriteFault);
+  }
+}
+
+void Close(File& f) {
+  if (!IsOpen(f)) return;
+  if (f.Buffer) FlushWrites(f.Fd, *f.Buffer);
+  const int fd = f.Fd;
+  f = File();
+  if (close(fd) != 0 && errno != EINTR) {
+    RunError(IsOutOfRoom(errno) ? kErrorWriteShort : kWriteFault);
+  }
+}
+
+bool Exists(std::string_view name) {
+  std::string host;
+  struct stat st {};
+  return ResolvePath(name, host) == kOk && stat(host.c_str(), &st) == 0;
+}
+
+int RenameFile(std::string_view from, std::string_view to) {
+  std::string hostFrom;
+  std::string hostTo;
+  if (const int error = ResolvePath(from, hostFrom); error != kOk) return error;
+  if (const int error = ResolvePath(to, hostTo); error != kOk) return error;
+  if (rename(hostFrom.c_str(), hostTo.c_str()) != 0) return OpenError(errno);
+  return kOk;
+}
+
+int EraseFile(std::string_view name) {
+  std::string host;
+  if (const int error = ResolvePath(name, host); error != kOk) return error;
+  struct stat st {};
+  if (stat(host.c_str(), &st) != 0) return OpenError(errno);
+  if (S_ISDIR(st.st_mode) || (st.st_mode & kWriteBits) == 0) return kAccessDenied;
+  if (unlink(host.c_str()) != 0) return OpenError(errno);
+  return kOk;
+}
+
+}  // namespace platform::dos

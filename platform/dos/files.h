@@ -1,0 +1,68 @@
+#pragma once
+// Files of fixed-size records over host files. Records and blocks go
+// through one buffer per file, so reading or writing a record costs no
+// system call. The opens report their failures as DOS error numbers; every
+// other failure is the run-time error: 100 for a record read short, 101 for
+// a record written short (a full disk, a file-size limit), otherwise the DOS
+// error number (29 write fault, 30 read fault).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform::dos {
+
+struct FileBuffer;
+
+struct File {
+  int Fd = -1;
+  std::uint32_t RecordSize = 1;
+  std::string HostPath;
+  std::shared_ptr<FileBuffer> Buffer;  // reads and writes go through it
+};
+
+bool IsOpen(const File& f);
+
+// Opens an existing file for reading and writing, as a file of records of
+// the given size (0 counts as 1). A read-only file (for every user, the
+// superuser included), a directory, a device or pipe (never opened), or a
+// file of 2 GiB or more fails (5). An open f is closed first. Returns a DOS
+// error number.
+int OpenExisting(File& f, std::string_view name, std::uint32_t recordSize);
+
+// Creates a file, or truncates an existing one, for reading and writing
+// records of the given size. An existing read-only file, directory, device
+// or pipe fails (5). Returns a DOS error number.
+int CreateFile(File& f, std::string_view name, std::uint32_t recordSize);
+
+// Reads one record; a record read short is run-time error 100.
+void ReadRecord(File& f, void* record);
+// Writes one record; a record written short is run-time error 101.
+void WriteRecord(File& f, const void* record);
+
+// Reads up to count bytes; returns how many were read (0 at the end).
+std::uint32_t ReadBlock(File& f, void* buffer, std::uint32_t count);
+// Writes up to count bytes; returns how many the file took (fewer when the
+// disk is full or a size limit is reached).
+std::uint32_t WriteBlock(File& f, const void* buffer, std::uint32_t count);
+
+// The size in whole records.
+std::int32_t FileSize(File& f);
+// True when the position is at (or past) the end of the file.
+bool Eof(File& f);
+// Writes out the buffer and asks the host to put the data on disk.
+void Flush(File& f);
+// Writes out the buffer and closes the file; a closed file is left alone.
+void Close(File& f);
+
+// Host services beside the DOS ones, for the safe rewrite of a file.
+// True when the DOS path names an existing entry.
+bool Exists(std::string_view name);
+// Renames (and moves within the drive) a file; an existing target is
+// replaced in one step. Returns a DOS error number.
+int RenameFile(std::string_view from, std::string_view to);
+// Erases a file; a read-only file or a directory fails (5). Returns a DOS
+// error number.
+int EraseFile(std::string_view name);
+
+}  // namespace platform::dos

@@ -1,0 +1,156 @@
+#include "platform/dos/find.h"
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/dos/attributes.h"
+#include "platform/dos/errors.h"
+#include "platform/dos/host_dir.h"
+#include "platform/dos/mask.h"
+#include "platform/dos/names.h"
+#include "platform/dos/paths.h"
+#include "platform/dos/times.h"
+
+namespace platform::dos {
+
+struct FoundEntry {
+  DosKey Name;
+  std::uint8_t Attr = 0;
+  std::uint32_t Time = 0;
+  std::int32_t Size = 0;
+};
+
+struct FindState {
+  std::vector<FoundEntry> Found;
+  std::size_t Next = 0;
+};
+
+namespace {
+
+// Files written together share their second, so the last conversion to local
+// time is kept.
+struct TimePacker {
+  std::int64_t Seconds = std::numeric_limits<std::int64_t>::min();
+  std::uint32_t Packed = 0;
+  std::uint32_t Pack(std::int64_t seconds) {
+    if (seconds != Seconds) {
+      Seconds = seconds;
+      Packed = PackTime(seconds);
+    }
+    return Packed;
+  }
+};
+
+std::int32_t SizeOf(const HostStat& stat) {
+  if (!S_ISREG(stat.Mode)) return 0;
+  constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(stat.Size > kMax ? kMax : stat.Size);
+}
+
+mode_t ModeOfType(std::uint8_t type) {
+  if (type == DT_DIR) return S_IFDIR;
+  if (type == DT_REG) return S_IFREG;
+  return S_IFIFO;
+}
+
+bool OnReadOnlyFileSystem(int fd) {
+  struct statvfs vfs {};
+  return fstatvfs(fd, &vfs) == 0 && (vfs.f_flag & ST_RDONLY) != 0;
+}
+
+void Fill(SearchRec& rec, const FoundEntry& found) {
+  rec.Attr = found.Attr;
+  rec.Time = found.Time;
+  rec.Size = found.Size;
+  Assign(rec.Name, found.Name.View());
+}
+
+// "." with the directory's own time and ".." with its parent's.
+void AddDotEntries(const HostDir& dir, const ParsedMask& mask, std::uint8_t searchAttr,
+                   TimePacker& times, std::vector<FoundEntry>& found) {
+  if (!AttrAdmitted(kDirectory, searchAttr)) return;
+  for (const char* name : {".", ".."}) {
+    HostStat stat;
+    if (!MatchMask(name, mask) || !StatAt(dir.Fd(), name, stat)) continue;
+    FoundEntry entry;
+    entry.Name.Len = static_cast<std::uint8_t>(std::char_traits<char>::length(name));
+    std::char_traits<char>::copy(entry.Name.Text, name, entry.Name.Len);
+    entry.Attr = kDirectory;
+    entry.Time = times.Pack(stat.WriteTime);
+    found.push_back(entry);
+  }
+}
+
+// The directory part of a search text (up to its last backslash, or its
+// drive) and the mask after it.
+void SplitSearch(std::string_view text, std::string_view& dir, std::string_view& mask) {
+  std::size_t cut = text.find_last_of("\\/");
+  if (cut == std::string_view::npos && text.size() >= 2 && text[1] == ':') cut = 1;
+  const std::size_t split = cut == std::string_view::npos ? 0 : cut + 1;
+  dir = text.substr(0, split);
+  mask = text.substr(split);
+}
+
+}  // namespace
+
+int FindFirst(std::string_view pathMask, std::uint8_t searchAttr, SearchRec& rec) {
+  rec.State.reset();
+  std::string_view dirText;
+  std::string_view maskText;
+  SplitSearch(pathMask.substr(0, kMaxPath), dirText, maskText);
+  std::string host;
+  if (const int error = ResolveDirectory(dirText, host); error != kOk) {
+    return error == kInvalidDrive ? kInvalidDrive : kPathNotFound;
+  }
+  HostDir dir;
+  if (ReadHostDir(host, dir) != kOk) return kPathNotFound;
+  const ParsedMask mask = ParseMask(maskText);
+  if (mask.Empty) return kNoMoreFiles;
+
+  std::vector<DosKey> dos;
+  std::vector<std::uint32_t> order;
+  AssignDosNames(dir.Views, dos, order);
+
+  auto state = std::make_shared<FindState>();
+  TimePacker times;
+  if (host != "/") AddDotEntries(dir, mask, searchAttr, times, state->Found);
+  const HostUser user = CurrentUser();
+  const bool readOnlyFs = OnReadOnlyFileSystem(dir.Fd());
+  for (const std::uint32_t i : order) {
+    if (!MatchMask(dos[i].View(), mask)) continue;
+    HostEntry& entry = dir.Entries[i];
+    // The type from the directory read decides admission before any status.
+    if (!AttrAdmitted(AttrOf(dir.Views[i], ModeOfType(entry.Type), false), searchAttr)) continue;
+    if (!entry.HaveStat && !StatAt(dir.Fd(), dir.CName(i), entry.Stat)) continue;
+    const HostStat& stat = entry.Stat;
+    const bool readOnly = readOnlyFs || IsReadOnly(stat.Mode, stat.Uid, stat.Gid, user);
+    FoundEntry found;
+    found.Name = dos[i];
+    found.Attr = AttrOf(dir.Views[i], stat.Mode, readOnly);
+    if (!AttrAdmitted(found.Attr, searchAttr)) continue;
+    found.Time = times.Pack(stat.WriteTime);
+    found.Size = SizeOf(stat);
+    state->Found.push_back(found);
+  }
+  if (state->Found.empty()) return kNoMoreFiles;
+  Fill(rec, state->Found.front());
+  state->Next = 1;
+  rec.State = std::move(state);
+  return kOk;
+}
+
+int FindNext(SearchRec& rec) {
+  FindState* state = rec.State.get();
+  if (state == nullptr || state->Next >= state->Found.size()) {
+    rec.State.reset();
+    return kNoMoreFiles;
+  }
+  Fill(rec, state->Found[state->Next++]);
+  return kOk;
+}
+
+}  // namespace platform::dos

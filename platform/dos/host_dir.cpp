@@ -1,0 +1,72 @@
+#include "platform/dos/host_dir.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/dos/errors.h"
+
+namespace platform::dos {
+namespace {
+
+std::uint8_t TypeOf(mode_t mode) {
+  if (S_ISREG(mode)) return DT_REG;
+  if (S_ISDIR(mode)) return DT_DIR;
+  if (S_ISFIFO(mode)) return DT_FIFO;
+  if (S_ISCHR(mode)) return DT_CHR;
+  if (S_ISBLK(mode)) return DT_BLK;
+  return DT_SOCK;
+}
+
+}  // namespace
+
+HostDir::~HostDir() {
+  if (Stream != nullptr) closedir(Stream);
+}
+
+bool StatAt(int dirFd, const char* name, HostStat& stat) {
+  struct stat st {};
+  if (fstatat(dirFd, name, &st, 0) != 0) return false;
+  stat.Mode = st.st_mode;
+  stat.Uid = st.st_uid;
+  stat.Gid = st.st_gid;
+  stat.Size = st.st_size;
+  stat.WriteTime = st.st_mtim.tv_sec;
+  return true;
+}
+
+int ReadHostDir(const std::string& hostPath, HostDir& dir) {
+  const int fd = open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno == EACCES ? kAccessDenied : kPathNotFound;
+  dir.Stream = fdopendir(fd);
+  if (dir.Stream == nullptr) {
+    close(fd);
+    return kPathNotFound;
+  }
+  while (const dirent* e = readdir(dir.Stream)) {
+    const char* name = e->d_name;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    HostEntry entry;
+    entry.Type = e->d_type;
+    if (entry.Type == DT_LNK || entry.Type == DT_UNKNOWN) {
+      if (!StatAt(fd, name, entry.Stat)) continue;
+      entry.HaveStat = true;
+      entry.Type = TypeOf(entry.Stat.Mode);
+    }
+    const std::size_t length = std::strlen(name);
+    entry.Offset = static_cast<std::uint32_t>(dir.Names.size());
+    entry.Length = static_cast<std::uint16_t>(length);
+    dir.Names.append(name, length + 1);  // with its terminating zero
+    dir.Entries.push_back(entry);
+  }
+  dir.Views.reserve(dir.Entries.size());
+  for (const HostEntry& entry : dir.Entries) {
+    dir.Views.emplace_back(dir.Names.data() + entry.Offset, entry.Length);
+  }
+  return kOk;
+}
+
+}  // namespace platform::dos

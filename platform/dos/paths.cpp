@@ -1,0 +1,176 @@
+#include "platform/dos/paths.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+#include "platform/dos/errors.h"
+#include "platform/dos/names.h"
+
+namespace platform::dos {
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool SameUpper(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (UpCase(a[i]) != UpCase(b[i])) return false;
+  }
+  return true;
+}
+
+std::string Join(const std::string& dir, std::string_view name) {
+  std::string path = dir;
+  if (path.empty() || path.back() != '/') path.push_back('/');
+  path.append(name);
+  return path;
+}
+
+// The host path of the working directory, or empty when it cannot be had.
+std::string WorkingDir() {
+  char buffer[PATH_MAX];
+  if (getcwd(buffer, sizeof buffer) == nullptr) return {};
+  return buffer;
+}
+
+// Removes a drive prefix; a drive other than C is 15.
+int TakeDrive(std::string_view& path) {
+  if (path.size() < 2 || path[1] != ':') return kOk;
+  if (UpCase(path[0]) != 'C') return kInvalidDrive;
+  path.remove_prefix(2);
+  return kOk;
+}
+
+// Characters that no host entry created through DOS may have in its name.
+bool IsNewNameOk(std::string_view name) {
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7F || std::string_view("\"*:<>?|").find(c) != std::string_view::npos;
+  });
+}
+
+// The host name of the entry whose DOS name is component; empty for none.
+std::string HostNameOf(const HostDir& dir, std::string_view component) {
+  if (component.size() > 12) return {};
+  if (component.find('~') == std::string_view::npos) {
+    // Without a "~" only a valid name can match: of the names with its
+    // upper-case form, the first in byte order has it.
+    if (!IsValid83(component)) return {};
+    std::string_view best;
+    for (std::string_view name : dir.Views) {
+      if (SameUpper(name, component) && (best.empty() || name < best)) best = name;
+    }
+    return std::string(best);
+  }
+  std::vector<DosKey> dos;
+  std::vector<std::uint32_t> order;
+  AssignDosNames(dir.Views, dos, order);
+  for (std::size_t i = 0; i < dos.size(); ++i) {
+    if (SameUpper(dos[i].View(), component)) return std::string(dir.Views[i]);
+  }
+  return {};
+}
+
+// Walks the components of path (after its drive) from the root or the
+// working directory. The last component may name a new entry when allowNew.
+int Walk(std::string_view path, bool allowNew, std::string& hostPath) {
+  std::string host = "/";
+  if (path.empty() || !IsSeparator(path.front())) {
+    host = WorkingDir();
+    if (host.empty()) return kPathNotFound;
+  } else {
+    path.remove_prefix(1);
+  }
+  if (!path.empty() && IsSeparator(path.back())) path.remove_suffix(1);
+  std::vector<std::string_view> components;
+  for (std::size_t start = 0, i = 0; !path.empty() && i <= path.size(); ++i) {
+    if (i == path.size() || IsSeparator(path[i])) {
+      components.push_back(path.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    const std::string_view component = components[i];
+    const bool last = i + 1 == components.size();
+    if (component.empty()) return kPathNotFound;
+    if (component == ".") continue;
+    if (component == "..") {
+      if (host == "/") return kPathNotFound;
+      host.erase(std::max<std::size_t>(host.rfind('/'), 1));
+      continue;
+    }
+    HostDir dir;
+    if (const int error = ReadHostDir(host, dir); error != kOk) return error;
+    std::string name = HostNameOf(dir, component);
+    if (name.empty()) {
+      if (!last || !allowNew || !IsNewNameOk(component)) return kPathNotFound;
+      name = component;
+    }
+    host = Join(host, name);
+  }
+  hostPath = host;
+  return kOk;
+}
+
+}  // namespace
+
+std::string DosNameIn(const HostDir& dir, std::string_view hostName) {
+  const auto it = std::find(dir.Views.begin(), dir.Views.end(), hostName);
+  if (it == dir.Views.end()) return {};
+  if (IsValid83(hostName)) {
+    // A valid name keeps its upper-case form unless an earlier name has it.
+    const bool earlier = std::any_of(dir.Views.begin(), dir.Views.end(), [&](std::string_view n) {
+      return n < hostName && SameUpper(n, hostName);
+    });
+    if (!earlier) {
+      std::string upper(hostName);
+      for (char& c : upper) c = UpCase(c);
+      return upper;
+    }
+  }
+  std::vector<DosKey> dos;
+  std::vector<std::uint32_t> order;
+  AssignDosNames(dir.Views, dos, order);
+  return std::string(dos[static_cast<std::size_t>(it - dir.Views.begin())].View());
+}
+
+bool GetCurrentDir(int drive, String<80>& dir) {
+  if (drive != 0 && drive != kCurrentDrive) return false;
+  const std::string cwd = WorkingDir();
+  if (cwd.empty() || cwd.front() != '/') return false;
+  std::string dos = "C:";
+  std::string parent = "/";
+  std::string_view rest = std::string_view(cwd).substr(1);
+  while (!rest.empty()) {
+    const std::size_t slash = rest.find('/');
+    const std::string_view name = rest.substr(0, slash);
+    HostDir listing;
+    if (ReadHostDir(parent, listing) != kOk) return false;
+    const std::string dosName = DosNameIn(listing, name);
+    if (dosName.empty()) return false;
+    dos += "\\" + dosName;
+    if (dos.size() > kMaxCurrentDir) return false;
+    parent = Join(parent, name);
+    rest.remove_prefix(slash == std::string_view::npos ? rest.size() : slash + 1);
+  }
+  if (dos == "C:") dos = "C:\\";
+  Assign(dir, dos);
+  return true;
+}
+
+int ResolvePath(std::string_view dosPath, std::string& hostPath) {
+  if (dosPath.empty() || dosPath.size() > kMaxPath) return kPathNotFound;
+  if (const int error = TakeDrive(dosPath); error != kOk) return error;
+  return Walk(dosPath, true, hostPath);
+}
+
+int ResolveDirectory(std::string_view dosDir, std::string& hostPath) {
+  if (dosDir.size() > kMaxPath) return kPathNotFound;
+  if (const int error = TakeDrive(dosDir); error != kOk) return error;
+  return Walk(dosDir, false, hostPath);
+}
+
+}  // namespace platform::dos

@@ -1,0 +1,289 @@
+#include "platform/dos/files.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "platform/dos/errors.h"
+#include "tests/support/temp_dir.h"
+
+namespace dos = platform::dos;
+using testsupport::DosPathOf;
+using testsupport::ReadHostFile;
+using testsupport::WriteHostFile;
+
+namespace {
+
+constexpr std::uint32_t kRecord = 94;
+
+std::string RecordOf(char fill) { return std::string(kRecord, fill); }
+
+// The write system calls this process has made so far, or -1 when the host
+// does not count them.
+long WriteCalls() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long value = 0;
+  while (io >> key >> value) {
+    if (key == "syscw:") return value;
+  }
+  return -1;
+}
+
+long ReadCalls() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long value = 0;
+  while (io >> key >> value) {
+    if (key == "syscr:") return value;
+  }
+  return -1;
+}
+
+class Files : public ::testing::Test {
+ protected:
+  testsupport::TempDir tmp;
+  std::string dir = DosPathOf(tmp.Path) + "\\";
+};
+
+TEST_F(Files, RecordsWrittenAndReadBack) {
+  dos::File f;
+  ASSERT_EQ(dos::CreateFile(f, dir + "HOUSE.HHG", kRecord), dos::kOk);
+  for (char c = 'a'; c <= 'z'; ++c) dos::WriteRecord(f, RecordOf(c).data());
+  EXPECT_EQ(dos::FileSize(f), 26);
+  dos::Close(f);
+  EXPECT_FALSE(dos::IsOpen(f));
+  EXPECT_EQ(ReadHostFile(tmp / "HOUSE.HHG").size(), 26 * kRecord);
+
+  ASSERT_EQ(dos::OpenExisting(f, dir + "house.hhg", kRecord), dos::kOk);
+  EXPECT_EQ(dos::FileSize(f), 26);
+  std::string record(kRecord, '\0');
+  for (char c = 'a'; c <= 'z'; ++c) {
+    ASSERT_FALSE(dos::Eof(f));
+    dos::ReadRecord(f, record.data());
+    ASSERT_EQ(record, RecordOf(c));
+  }
+  EXPECT_TRUE(dos::Eof(f));
+  dos::Close(f);
+}
+
+TEST_F(Files, FileSizeCountsWholeRecords) {
+  WriteHostFile(tmp / "odd.hhg", std::string(kRecord * 3 + 5, 'x'));
+  dos::File f;
+  ASSERT_EQ(dos::OpenExisting(f, dir + "ODD.HHG", kRecord), dos::kOk);
+  EXPECT_EQ(dos::FileSize(f), 3);
+  dos::Close(f);
+  ASSERT_EQ(dos::OpenExisting(f, dir + "ODD.HHG", 1), dos::kOk);
+  EXPECT_EQ(dos::FileSize(f), static_cast<std::int32_t>(kRecord * 3 + 5));
+  dos::Close(f);
+}
+
+TEST_F(Files, ReadingThenWritingGoesOnFromThePosition) {
+  WriteHostFile(tmp / "mix.hhg", RecordOf('a') + RecordOf('b') + RecordOf('c'));
+  dos::File f;
+  ASSERT_EQ(dos::OpenExisting(f, dir + "MIX.HHG", kRecord), dos::kOk);
+  std::string record(kRecord, '\0');
+  dos::ReadRecord(f, record.data());
+  dos::WriteRecord(f, RecordOf('X').data());
+  dos::ReadRecord(f, record.data());
+  EXPECT_EQ(record, RecordOf('c'));
+  EXPECT_TRUE(dos::Eof(f));
+  dos::Close(f);
+  EXPECT_EQ(ReadHostFile(tmp / "mix.hhg"), RecordOf('a') + RecordOf('X') + RecordOf('c'));
+}
+
+TEST_F(Files, CreateTruncatesAnExistingFile) {
+  WriteHostFile(tmp / "house.hhg", std::string(1000, 'x'));
+  dos::File f;
+  ASSERT_EQ(dos::CreateFile(f, dir + "HOUSE.HHG", 114), dos::kOk);
+  EXPECT_EQ(dos::FileSize(f), 0);
+  EXPECT_TRUE(dos::Eof(f));
+  dos::Close(f);
+  EXPECT_EQ(ReadHostFile(tmp / "house.hhg"), "");
+}
+
+TEST_F(Files, BlocksReportWhatTheyMoved) {
+  WriteHostFile(tmp / "src", std::string(5000, 's'));
+  dos::File in;
+  dos::File out;
+  ASSERT_EQ(dos::OpenExisting(in, dir + "SRC", 1), dos::kOk);
+  ASSERT_EQ(dos::CreateFile(out, dir + "DST", 1), dos::kOk);
+  char buffer[2048];
+  std::uint32_t total = 0;
+  for (std::uint32_t n; (n = dos::ReadBlock(in, buffer, sizeof buffer)) > 0; total += n) {
+    ASSERT_EQ(dos::WriteBlock(out, buffer, n), n);
+  }
+  EXPECT_EQ(total, 5000u);
+  EXPECT_EQ(dos::ReadBlock(in, buffer, sizeof buffer), 0u);
+  dos::Close(in);
+  dos::Flush(out);
+  dos::Close(out);
+  EXPECT_EQ(ReadHostFile(tmp / "DST"), std::string(5000, 's'));
+}
+
+TEST_F(Files, NoSystemCallPerRecord) {
+  if (WriteCalls() < 0) GTEST_SKIP() << "the host does not count system calls";
+  dos::File f;
+  ASSERT_EQ(dos::CreateFile(f, dir + "MANY.HHG", kRecord), dos::kOk);
+  const std::string record = RecordOf('r');
+  const long writesBefore = WriteCalls();
+  for (int i = 0; i < 2000; ++i) dos::WriteRecord(f, record.data());
+  dos::Close(f);
+  EXPECT_LT(WriteCalls() - writesBefore, 20);
+
+  ASSERT_EQ(dos::OpenExisting(f, dir + "MANY.HHG", kRecord), dos::kOk);
+  std::string back(kRecord, '\0');
+  const long readsBefore = ReadCalls();
+  while (!dos::Eof(f)) dos::ReadRecord(f, back.data());
+  EXPECT_LT(ReadCalls() - readsBefore, 20);
+  dos::Close(f);
+}
+
+struct OpenCase {
+  const char* Name;  // in the test directory, or with a drive of its own
+  int Error;
+};
+
+TEST_F(Files, OpensThatFailReportTheDosError) {
+  WriteHostFile(tmp / "house.hhg", "x");
+  ASSERT_EQ(mkdir((tmp / "sub").c_str(), 0755), 0);
+  const OpenCase cases[] = {
+      {"MISSING.HHG", dos::kFileNotFound},   {"NOWHERE\\HOUSE.HHG", dos::kPathNotFound},
+      {"SUB", dos::kAccessDenied},           {"HOUSE.HHG\\X", dos::kPathNotFound},
+      {"A:\\HOUSE.HHG", dos::kInvalidDrive}, {"D:HOUSE.HHG", dos::kInvalidDrive},
+      {"", dos::kPathNotFound},              {"\x01", dos::kPathNotFound},
+  };
+  for (const OpenCase& c : cases) {
+    const std::string name =
+        std::strchr(c.Name, ':') != nullptr || c.Name[0] == '\0' ? c.Name : dir + c.Name;
+    dos::File f;
+    EXPECT_EQ(dos::OpenExisting(f, name, kRecord), c.Error) << c.Name;
+    EXPECT_FALSE(dos::IsOpen(f));
+  }
+  dos::File f;
+  EXPECT_EQ(dos::OpenExisting(f, dir + std::string(90, 'A'), 1), dos::kPathNotFound);
+  EXPECT_EQ(dos::CreateFile(f, dir + "SUB", 1), dos::kAccessDenied);
+  EXPECT_EQ(dos::CreateFile(f, dir + "NOWHERE\\NEW", 1), dos::kPathNotFound);
+  EXPECT_EQ(dos::CreateFile(f, dir + "A*B", 1), dos::kPathNotFound);
+}
+
+TEST_F(Files, ACreatedNameKeepsTheCaseGiven) {
+  dos::File f;
+  ASSERT_EQ(dos::CreateFile(f, dir + "New.$hg", 1), dos::kOk);
+  dos::Close(f);
+  struct stat st {};
+  EXPECT_EQ(stat((tmp / "New.$hg").c_str(), &st), 0);
+}
+
+TEST_F(Files, ExistsRenameAndErase) {
+  WriteHostFile(tmp / "a.hhg", "old");
+  WriteHostFile(tmp / "b.tmp", "new");
+  EXPECT_TRUE(dos::Exists(dir + "A.HHG"));
+  EXPECT_FALSE(dos::Exists(dir + "C.HHG"));
+  EXPECT_FALSE(dos::Exists("A:\\A.HHG"));
+  EXPECT_FALSE(dos::Exists(""));
+  // the rename replaces the target in one step
+  EXPECT_EQ(dos::RenameFile(dir + "B.TMP", dir + "A.HHG"), dos::kOk);
+  EXPECT_EQ(ReadHostFile(tmp / "a.hhg"), "new");
+  EXPECT_FALSE(dos::Exists(dir + "B.TMP"));
+  EXPECT_EQ(dos::RenameFile(dir + "B.TMP", dir + "A.HHG"), dos::kFileNotFound);
+  EXPECT_EQ(dos::EraseFile(dir + "A.HHG"), dos::kOk);
+  EXPECT_FALSE(dos::Exists(dir + "A.HHG"));
+  EXPECT_EQ(dos::EraseFile(dir + "A.HHG"), dos::kFileNotFound);
+  WriteHostFile(tmp / "ro", "x");
+  ASSERT_EQ(chmod((tmp / "ro").c_str(), 0444), 0);
+  EXPECT_EQ(dos::EraseFile(dir + "RO"), dos::kAccessDenied);
+  EXPECT_EQ(dos::EraseFile(DosPathOf(tmp.Path)), dos::kAccessDenied);
+}
+
+TEST_F(Files, ARecordReadShortIsRunTimeError100) {
+  WriteHostFile(tmp / "short.hhg", RecordOf('a') + "tail");
+  EXPECT_EXIT(
+      {
+        dos::File f;
+        if (dos::OpenExisting(f, dir + "SHORT.HHG", kRecord) != dos::kOk) _exit(1);
+        std::string record(kRecord, '\0');
+        dos::ReadRecord(f, record.data());
+        dos::ReadRecord(f, record.data());
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(100), "Runtime error 100 at ");
+}
+
+// Runs body in a child whose files may grow to limit bytes; a write beyond
+// fails instead of raising SIGXFSZ.
+void UnderFileSizeLimit(rlim_t limit) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit lim{limit, limit};
+  if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(2);
+}
+
+TEST_F(Files, AWriteRefusedForWantOfRoomIsRunTimeError101) {
+  EXPECT_EXIT(
+      {
+        UnderFileSizeLimit(1000);
+        dos::File f;
+        if (dos::CreateFile(f, dir + "FULL.HHG", kRecord) != dos::kOk) _exit(1);
+        const std::string record = RecordOf('w');
+        for (int i = 0; i < 100; ++i) dos::WriteRecord(f, record.data());
+        dos::Close(f);
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(101), "Runtime error 101 at ");
+  // what did fit is in the file
+  EXPECT_EQ(ReadHostFile(tmp / "FULL.HHG").size(), 1000u);
+}
+
+TEST_F(Files, ABlockWrittenShortIsACountNotAnError) {
+  EXPECT_EXIT(
+      {
+        UnderFileSizeLimit(3000);
+        dos::File f;
+        if (dos::CreateFile(f, dir + "FULL", 1) != dos::kOk) _exit(1);
+        char buffer[2048] = {};
+        const std::uint32_t first = dos::WriteBlock(f, buffer, sizeof buffer);
+        const std::uint32_t second = dos::WriteBlock(f, buffer, sizeof buffer);
+        const std::uint32_t third = dos::WriteBlock(f, buffer, sizeof buffer);
+        dos::Close(f);
+        _exit(first == 2048 && second == 952 && third == 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Files, AFlushThatFindsNoRoomIs101) {
+  EXPECT_EXIT(
+      {
+        UnderFileSizeLimit(100);
+        dos::File f;
+        if (dos::CreateFile(f, dir + "FULL", kRecord) != dos::kOk) _exit(1);
+        const std::string record = RecordOf('w');
+        dos::WriteRecord(f, record.data());
+        dos::WriteRecord(f, record.data());
+        dos::Flush(f);
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(101), "Runtime error 101 at ");
+}
+
+TEST_F(Files, AFileThatIsNotOpenIsARunTimeError) {
+  EXPECT_EXIT(
+      {
+        dos::File f;
+        char record[kRecord];
+        dos::ReadRecord(f, record);
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(dos::kFileNotOpen), "Runtime error 103 at ");
+  dos::File f;
+  dos::Close(f);  // closing a closed file does nothing
+  EXPECT_FALSE(dos::IsOpen(f));
+}
+
+}  // namespace

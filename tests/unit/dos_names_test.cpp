@@ -1,0 +1,141 @@
+#include "platform/dos/names.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/dos/attributes.h"
+
+namespace dos = platform::dos;
+
+namespace {
+
+// host name -> DOS name
+std::map<std::string, std::string> NamesOf(std::vector<std::string> hostNames) {
+  std::map<std::string, std::string> byHost;
+  for (const dos::DosName& n : dos::DosNamesOf(std::move(hostNames))) byHost[n.Host] = n.Dos;
+  return byHost;
+}
+
+struct ValidCase {
+  const char* Name;
+  bool Valid;
+};
+
+class Valid83 : public ::testing::TestWithParam<ValidCase> {};
+
+TEST_P(Valid83, OnceUpperCased) {
+  EXPECT_EQ(dos::IsValid83(GetParam().Name), GetParam().Valid) << GetParam().Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Valid83,
+    ::testing::Values(ValidCase{"HOUSE.HHG", true}, ValidCase{"house.hhg", true},
+                      ValidCase{"ABCDEFGH.ABC", true}, ValidCase{"HOUSE.$HG", true},
+                      ValidCase{"~1", true}, ValidCase{"A", true}, ValidCase{"ABCDEFGHI", false},
+                      ValidCase{"A.ABCD", false}, ValidCase{".A", false}, ValidCase{"A.", false},
+                      ValidCase{"A.B.C", false}, ValidCase{"A B", false}, ValidCase{"A+B", false},
+                      ValidCase{"A;B", false}, ValidCase{"A[1]", false},
+                      ValidCase{"caf\xC3\xA9", false}, ValidCase{"A\x01", false},
+                      ValidCase{"A\x7F", false}, ValidCase{"", false}));
+
+struct NameCase {
+  const char* Host;
+  const char* Dos;
+};
+
+class AliasOfOneName : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(AliasOfOneName, InADirectoryOfItsOwn) {
+  EXPECT_EQ(NamesOf({GetParam().Host})[GetParam().Host], GetParam().Dos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AliasOfOneName,
+    ::testing::Values(
+        // a name that fits 8.3 is itself in upper case
+        NameCase{"house.hhg", "HOUSE.HHG"}, NameCase{"Readme", "README"},
+        NameCase{"HOUSE.$HG", "HOUSE.$HG"},
+        // every other name: six characters of the base, ~N, three of the
+        // last extension; characters DOS does not allow are left out
+        NameCase{"household.hhg", "HOUSEH~1.HHG"}, NameCase{"my file.txt", "MYFILE~1.TXT"},
+        NameCase{"a+b.txt", "AB~1.TXT"}, NameCase{"caf\xC3\xA9.txt", "CAF~1.TXT"},
+        NameCase{"archive.tar.gz", "ARCHIV~1.GZ"}, NameCase{"page.html", "PAGE~1.HTM"},
+        NameCase{".bashrc", "BASHRC~1"}, NameCase{".config.json", "CONFIG~1.JSO"},
+        NameCase{"A.", "A~1"}, NameCase{"abc.\xC3\xA9", "ABC~1"},
+        NameCase{"\xE6\x97\xA5\xE6\x9C\xAC.txt", "~1.TXT"}));
+
+TEST(DosNames, OfTwoEqualUpperCaseFormsTheFirstInByteOrderKeepsIt) {
+  auto names = NamesOf({"house.hhg", "HOUSE.HHG"});
+  EXPECT_EQ(names["HOUSE.HHG"], "HOUSE.HHG");
+  EXPECT_EQ(names["house.hhg"], "HOUSE~1.HHG");
+  names = NamesOf({"house.hhg", "House.Hhg"});
+  EXPECT_EQ(names["House.Hhg"], "HOUSE.HHG");
+  EXPECT_EQ(names["house.hhg"], "HOUSE~1.HHG");
+}
+
+TEST(DosNames, AliasesAreNumberedInTheByteOrderOfTheHostNames) {
+  std::vector<std::string> hosts;
+  for (int i = 1; i <= 12; ++i) hosts.push_back("longname" + std::to_string(i));
+  auto names = NamesOf(hosts);
+  // byte order: longname1, longname10, longname11, longname12, longname2 ...
+  EXPECT_EQ(names["longname1"], "LONGNA~1");
+  EXPECT_EQ(names["longname10"], "LONGNA~2");
+  EXPECT_EQ(names["longname12"], "LONGNA~4");
+  EXPECT_EQ(names["longname2"], "LONGNA~5");
+  EXPECT_EQ(names["longname6"], "LONGNA~9");
+  // from ~10 on the base gives up a character, so the alias stays 8 long
+  EXPECT_EQ(names["longname7"], "LONGN~10");
+  EXPECT_EQ(names["longname9"], "LONGN~12");
+}
+
+TEST(DosNames, AValidNameKeepsItsFormAgainstAnAliasThatWouldTakeIt) {
+  // "longnamefile" comes first in byte order, yet LONGNA~1 is a real name.
+  auto names = NamesOf({"longnamefile", "longna~1"});
+  EXPECT_EQ(names["longna~1"], "LONGNA~1");
+  EXPECT_EQ(names["longnamefile"], "LONGNA~2");
+}
+
+TEST(DosNames, AreTheSameWhateverOrderTheHostGivesAndSortedByDosName) {
+  std::vector<std::string> hosts = {"zeta.txt",     "Alpha",       "my file.txt", "HOUSE.HHG",
+                                    "house.hhg",    "household.x", ".hidden",     "b+c",
+                                    "mixedCase.Hh", "_under"};
+  const auto first = dos::DosNamesOf(hosts);
+  std::reverse(hosts.begin(), hosts.end());
+  const auto second = dos::DosNamesOf(hosts);
+  ASSERT_EQ(first.size(), second.size());
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    EXPECT_EQ(first[i].Host, second[i].Host);
+    EXPECT_EQ(first[i].Dos, second[i].Dos);
+    if (i > 0) {
+      EXPECT_LT(first[i - 1].Dos, first[i].Dos);
+    }
+  }
+}
+
+TEST(DosNames, AreDistinctInABigDirectoryOfSimilarNames) {
+  std::vector<std::string> hosts;
+  for (int i = 0; i < 3000; ++i) {
+    hosts.push_back("household inventory " + std::to_string(i) + ".hhg");
+    hosts.push_back("HOUSE" + std::to_string(i % 1000) + ".hhg");
+    hosts.push_back("house" + std::to_string(i % 1000) + ".hhg");
+  }
+  const auto names = dos::DosNamesOf(hosts);
+  for (std::size_t i = 1; i < names.size(); ++i) {
+    ASSERT_LT(names[i - 1].Dos, names[i].Dos);
+    ASSERT_TRUE(dos::IsValid83(names[i].Dos)) << names[i].Dos;
+  }
+}
+
+TEST(DosNames, DotNamesAreHiddenButDotAndDotDotNever) {
+  constexpr mode_t kFile = S_IFREG | 0644;
+  EXPECT_EQ(dos::AttrOf(".bashrc", kFile, false), dos::kArchive | dos::kHidden);
+  EXPECT_EQ(dos::AttrOf(".cache", S_IFDIR | 0755, false), dos::kDirectory | dos::kHidden);
+  EXPECT_EQ(dos::AttrOf(".", S_IFDIR | 0755, false), dos::kDirectory);
+  EXPECT_EQ(dos::AttrOf("..", S_IFDIR | 0755, false), dos::kDirectory);
+}
+
+}  // namespace
