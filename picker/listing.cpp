@@ -145,7 +145,8 @@ String<80> RemoveBackslash(const String<80>& path) {
 }
 
 String<80> ParentDir(const String<80>& path) {
-  std::string_view text = View(RemoveBackslash(path));
+  const String<80> trimmed = RemoveBackslash(path);
+  const std::string_view text = View(trimmed);
   const std::size_t slash = text.rfind('\\');
   return platform::Str<80>(slash == std::string_view::npos ? std::string_view() : text.substr(0, slash + 1));
 }
