@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <random>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -224,6 +225,8 @@ struct OrderCase {
   std::vector<Content> Listing;
   std::vector<std::string> Ascending;
 };
+
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.What; }
 
 class SortOrderTest : public SortTest, public ::testing::WithParamInterface<OrderCase> {};
 

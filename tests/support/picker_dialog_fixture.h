@@ -1,0 +1,131 @@
+#pragma once
+// Running the picker's dialog on a headless console that records the screen
+// at every wait for a key, over real temporary directories.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/cursor.h"
+#include "kit/key_reader.h"
+#include "kit/line_editor.h"
+#include "kit/screen_copy.h"
+#include "kit/screen_write.h"
+#include "picker/dialog.h"
+#include "picker/listing.h"
+#include "picker/options.h"
+#include "picker/state.h"
+#include "picker/window.h"
+#include "platform/console.h"
+#include "platform/dos/dos.h"
+#include "platform/headless_console.h"
+#include "platform/heap.h"
+#include "tests/support/temp_dir.h"
+
+namespace testsupport {
+
+namespace console = platform::console;
+
+// The headless console that keeps a copy of the screen (cursor included)
+// each time the program waits for an event, and can act just before an
+// event is delivered (to change the directories while the picker runs).
+struct RecordingConsole : console::HeadlessConsole {
+  std::vector<console::Screen> Shots;
+  std::function<void(std::size_t)> BeforeEvent;
+
+  bool NextEvent(console::InputEvent& event, int timeoutMs) override {
+    Shots.push_back(console::TheScreen());
+    if (BeforeEvent) BeforeEvent(Shots.size() - 1);
+    return HeadlessConsole::NextEvent(event, timeoutMs);
+  }
+};
+
+// A fresh blank screen on a new recording console, the kit's start-ups, a
+// heap of the given budget, and the picker's options at their defaults.
+inline RecordingConsole& StartRecordingPicker(std::size_t heapBytes = std::size_t{16} << 20,
+                                              bool monochrome = false) {
+  static RecordingConsole* current = nullptr;
+  delete current;
+  current = new RecordingConsole();
+  current->Mono = monochrome;
+  console::TheScreen() = console::Screen{};
+  console::Use(current);
+  kit::ScreenWriteStartup();
+  kit::KeyReaderStartup();
+  kit::LineEditorStartup();
+  platform::heap::Start(heapBytes);
+  picker::PickerStartup();
+  return *current;
+}
+
+// Text and attribute of cells of a recorded screen (1-based).
+inline std::string ShotText(const console::Screen& s, int column, int row, int length) {
+  std::string text;
+  for (int c = column; c < column + length && c <= console::kColumns; ++c) {
+    text.push_back(static_cast<char>(s.Cells[(row - 1) * console::kColumns + c - 1].Ch));
+  }
+  return text;
+}
+
+inline std::uint8_t ShotAttr(const console::Screen& s, int column, int row) {
+  return s.Cells[(row - 1) * console::kColumns + column - 1].Attr;
+}
+
+inline bool SameCells(const console::Screen& a, const console::Screen& b) {
+  for (int i = 0; i < console::kScreenRows * console::kColumns; ++i) {
+    if (a.Cells[i].Ch != b.Cells[i].Ch || a.Cells[i].Attr != b.Cells[i].Attr) return false;
+  }
+  return true;
+}
+
+inline bool SameCursor(const console::Cursor& a, const console::Cursor& b) {
+  return a.Column == b.Column && a.Row == b.Row && a.TopLine == b.TopLine &&
+         a.BottomLine == b.BottomLine && a.Visible == b.Visible;
+}
+
+// Sets up a call's state as PickFile does before its dialog: the screen
+// copy, the start values from the options, the current directory, the
+// split of pathMask, the layout and the first listing.
+inline void OpenPicker(picker::PickerState& st, std::string_view pathMask) {
+  namespace heap = platform::heap;
+  st = picker::PickerState{};
+  platform::Assign(st.PathArg, pathMask);
+  st.PickerMark = heap::TakeMark();
+  st.LongForm = picker::Options.StartLongForm != 0;
+  st.Ascending = picker::Options.InitialAscending == 1;
+  st.SortKey = picker::Options.InitialSortKey;
+  st.Columns = st.LongForm ? 1 : picker::Options.ShortColumns;
+  st.ScreenCopy = heap::Allocate(kit::ScreenBytes());
+  kit::SaveScreen(st.ScreenCopy, kit::ScreenCells());
+  kit::HideCursor();
+  if (!platform::dos::GetCurrentDir(0, st.StartDir)) platform::Assign(st.StartDir, "C:\\");
+  picker::SplitPathMask(st);
+  picker::ComputeLayout(st);
+  st.NormalBottom = st.BoxBottom;
+  picker::ReloadListing(st);
+}
+
+// Host files NAME in a directory, each of the given size.
+inline void MakeFiles(const TempDir& dir, const std::vector<std::string>& names,
+                      std::size_t size = 0) {
+  for (const std::string& name : names) WriteHostFile(dir / name, std::string(size, 'x'));
+}
+
+// The names F01.HHG, F02.HHG, ... : n of them.
+inline std::vector<std::string> NumberedNames(int n, std::string_view ext = "HHG") {
+  std::vector<std::string> names;
+  for (int i = 1; i <= n; ++i) {
+    std::string name = "F" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+    names.push_back(name + "." + std::string(ext));
+  }
+  return names;
+}
+
+// The DOS form of a temporary directory with its trailing backslash.
+inline std::string DosDir(const TempDir& dir) { return DosPathOf(dir.Path) + "\\"; }
+
+}  // namespace testsupport
