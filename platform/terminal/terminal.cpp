@@ -1,0 +1,417 @@
+#include "platform/terminal/terminal.h"
+
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+#include <langinfo.h>
+#include <signal.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/runtime_error.h"
+#include "platform/terminal/colours.h"
+#include "platform/terminal/cursor_shape.h"
+#include "platform/terminal/glyphs.h"
+#include "platform/terminal/input_decoder.h"
+
+namespace platform::terminal {
+namespace {
+
+// Buttons, every movement, SGR coordinates; off again in reverse order.
+constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1003h\x1b[?1006h";
+constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1003l\x1b[?1000l";
+// The Linux console's bell pitch and length back to their defaults.
+constexpr char kLinuxBellDefaults[] = "\x1b[10]\x1b[11]";
+constexpr char kTooSmall[] = "needs a terminal of at least 80 x 25";
+constexpr int kEscDelayMs = 25;
+constexpr int kDrainQuietMs = 20;
+constexpr int kDrainMaxReads = 512;
+constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+
+// What a signal handler writes to put the terminal back, prepared while it
+// is still safe to build strings.
+char restoreBytes[512];
+std::size_t restoreLength = 0;
+struct termios savedModes;
+volatile sig_atomic_t active = 0;
+
+void WriteRaw(const char* bytes, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = write(STDOUT_FILENO, bytes, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
+
+void WriteRaw(const std::string& text) { WriteRaw(text.data(), text.size()); }
+
+// A terminfo string capability, empty when the terminal has none.
+std::string Capability(const char* name) {
+  const char* s = tigetstr(name);
+  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
+  return s;
+}
+
+void SleepMs(int ms) {
+  if (ms <= 0) return;
+  timespec rest{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+  while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
+  }
+}
+
+struct Terminal final : console::Backend {
+  Display TheDisplay = Display::Mono;
+  bool Utf8 = false;
+  bool Mouse = false;
+  bool LinuxConsole = false;
+  std::string CursorStyleFormat;  // empty when the cursor's shape is fixed
+  int ShownStyle = 0;             // 0 until a shape has been sent
+  int ShownVisibility = -1;
+  bool RedrawWhole = false;
+  const console::Screen* Last = nullptr;
+  DecoderState Decoder;
+
+  void Present(const console::Screen& screen) override;
+  bool NextEvent(console::InputEvent& event, int timeoutMs) override;
+  std::uint64_t NowMs() override;
+  void Tone(int hz, int ms) override;
+  bool HasMouse() override { return Mouse; }
+  bool Monochrome() override { return TheDisplay == Display::Mono; }
+
+  void ToCchar(const console::Cell& cell, cchar_t& out) const;
+  void SetVisibility(bool visible);
+  void ShowNotice();
+};
+
+Terminal terminal;
+
+void Terminal::ToCchar(const console::Cell& cell, cchar_t& out) const {
+  const CellLook look = LookOf(cell.Attr, TheDisplay);
+  attr_t attrs = A_NORMAL;
+  if (look.Bold) attrs |= A_BOLD;
+  if (look.Blink) attrs |= A_BLINK;
+  if (look.Reverse) attrs |= A_REVERSE;
+  wchar_t text[2] = {L' ', L'\0'};
+  if (Utf8) {
+    text[0] = static_cast<wchar_t>(UnicodeOf(cell.Ch));
+  } else {
+    const StandIn standIn = StandInOf(cell.Ch);
+    text[0] = static_cast<wchar_t>(standIn.Ch);
+    if (standIn.LineDrawing) attrs |= A_ALTCHARSET;
+  }
+  setcchar(&out, text, attrs, static_cast<short>(PairOf(look, TheDisplay)), nullptr);
+}
+
+void Terminal::SetVisibility(bool visible) {
+  if (ShownVisibility == static_cast<int>(visible)) return;
+  curs_set(visible ? 1 : 0);
+  ShownVisibility = visible ? 1 : 0;
+}
+
+void Terminal::ShowNotice() {
+  werase(stdscr);
+  mvwaddnstr(stdscr, 0, 0, kTooSmall, COLS);
+  SetVisibility(false);
+  wrefresh(stdscr);
+  RedrawWhole = true;  // the screen comes back whole once there is room
+}
+
+void Terminal::Present(const console::Screen& screen) {
+  Last = &screen;
+  if (LINES < console::kScreenRows || COLS < console::kColumns) {
+    ShowNotice();
+    return;
+  }
+  if (RedrawWhole) {
+    clearok(curscr, TRUE);
+    RedrawWhole = false;
+  }
+  const console::Cursor& cursor = screen.TheCursor;
+  if (!cursor.Visible) SetVisibility(false);
+  cchar_t row[console::kColumns];
+  for (int r = 0; r < console::kScreenRows; ++r) {
+    for (int c = 0; c < console::kColumns; ++c) {
+      ToCchar(screen.Cells[r * console::kColumns + c], row[c]);
+    }
+    mvwadd_wchnstr(stdscr, r, 0, row, console::kColumns);
+  }
+  const int column = cursor.Column < 1
+                         ? 1
+                         : (cursor.Column > console::kColumns ? console::kColumns : cursor.Column);
+  const int line =
+      cursor.Row < 1 ? 1 : (cursor.Row > console::kScreenRows ? console::kScreenRows : cursor.Row);
+  wmove(stdscr, line - 1, column - 1);
+  wrefresh(stdscr);
+  if (cursor.Visible) SetVisibility(true);
+  const int style = CursorStyle(cursor.TopLine, cursor.BottomLine);
+  if (!CursorStyleFormat.empty() && style != ShownStyle) {
+    WriteRaw(tiparm(CursorStyleFormat.c_str(), style));
+    ShownStyle = style;
+  }
+}
+
+// One read of the terminal: a resize is noted (the screen is drawn again
+// whole before the next event) and reads as nothing.
+int ReadTerminal(void* context, int waitMs) {
+  auto* self = static_cast<Terminal*>(context);
+  wtimeout(stdscr, waitMs);
+  const int ch = wgetch(stdscr);
+  if (ch == ERR) return kNoInput;
+  if (ch == KEY_RESIZE) {
+    self->RedrawWhole = true;
+    return kNoInput;
+  }
+  return ch;
+}
+
+bool Terminal::NextEvent(console::InputEvent& event, int timeoutMs) {
+  const std::uint64_t deadline =
+      timeoutMs < 0 ? 0 : NowMs() + static_cast<std::uint64_t>(timeoutMs);
+  const InputSource source{ReadTerminal, this};
+  for (;;) {
+    int waitMs = -1;
+    if (timeoutMs >= 0) {
+      const std::uint64_t now = NowMs();
+      waitMs = now >= deadline ? 0 : static_cast<int>(deadline - now);
+    }
+    const int first = ReadTerminal(this, waitMs);
+    const bool decoded = first != kNoInput && DecodeInput(first, source, Decoder, event);
+    if (RedrawWhole && Last != nullptr) Present(*Last);
+    if (decoded) return true;
+    if (first == kNoInput && timeoutMs >= 0 && NowMs() >= deadline) return false;
+  }
+}
+
+std::uint64_t Terminal::NowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000u +
+         static_cast<std::uint64_t>(now.tv_nsec / 1000000);
+}
+
+void Terminal::Tone(int hz, int ms) {
+  if (hz > 0 && ms > 0) {
+    if (LinuxConsole) {
+      char setup[48];
+      const int pitch = hz > 32767 ? 32767 : hz;
+      const int length = ms > 2000 ? 2000 : ms;
+      std::snprintf(setup, sizeof setup, "\x1b[10;%d]\x1b[11;%d]", pitch, length);
+      WriteRaw(setup, std::strlen(setup));
+    }
+    beep();
+  }
+  SleepMs(ms);
+}
+
+// Reports already on their way when the mouse is turned off are read and
+// dropped, so they do not reach the shell.
+void DrainInput() {
+  wtimeout(stdscr, kDrainQuietMs);
+  for (int i = 0; i < kDrainMaxReads && wgetch(stdscr) != ERR; ++i) {
+  }
+  flushinp();
+}
+
+void BlockSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : kSignals) sigaddset(&set, s);
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+void PutBack() {
+  if (!active) return;
+  BlockSignals();
+  active = 0;
+  if (terminal.Mouse) {
+    WriteRaw(kMouseOff, sizeof kMouseOff - 1);
+    DrainInput();
+  }
+  if (terminal.ShownStyle != 0) {
+    const std::string reset = Capability("Se");
+    WriteRaw(reset.empty() ? std::string(tiparm(terminal.CursorStyleFormat.c_str(), 0)) : reset);
+  }
+  if (terminal.LinuxConsole) WriteRaw(kLinuxBellDefaults, sizeof kLinuxBellDefaults - 1);
+  curs_set(1);
+  endwin();
+}
+
+void PutBackAtExit() { PutBack(); }
+
+extern "C" void OnSignal(int signal) {
+  if (active) {
+    active = 0;
+    WriteRaw(restoreBytes, restoreLength);
+    tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
+  }
+  platform::RunExitHooks();
+  _exit(128 + signal);
+}
+
+void InstallSignalHandlers() {
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  for (int s : kSignals) sigaddset(&action.sa_mask, s);
+  for (int s : kSignals) {
+    struct sigaction old {};
+    sigaction(s, &action, &old);
+    if (old.sa_handler == SIG_IGN) sigaction(s, &old, nullptr);  // left ignored, as found
+  }
+}
+
+// The bytes a signal handler sends, in the order of a normal put-back.
+void PrepareRestoreBytes() {
+  std::string bytes;
+  if (terminal.Mouse) bytes += kMouseOff;
+  if (!terminal.CursorStyleFormat.empty()) {
+    const std::string reset = Capability("Se");
+    bytes += reset.empty() ? std::string(tiparm(terminal.CursorStyleFormat.c_str(), 0)) : reset;
+  }
+  if (terminal.LinuxConsole) bytes += kLinuxBellDefaults;
+  bytes += Capability("sgr0");
+  bytes += Capability("cnorm");
+  bytes += Capability("rmkx");
+  bytes += Capability("rmcup");
+  restoreLength = bytes.size() < sizeof restoreBytes ? bytes.size() : sizeof restoreBytes;
+  std::memcpy(restoreBytes, bytes.data(), restoreLength);
+}
+
+// A key code that no string is bound to yet, for a sequence of our own.
+int FreeKeyCode() {
+  for (int code = KEY_MAX + 1; code < KEY_MAX + 1024; ++code) {
+    char* bound = keybound(code, 0);
+    if (bound == nullptr) return code;
+    std::free(bound);
+  }
+  return 0;
+}
+
+// Ctrl-Home and its kin have codes that ncurses assigns at run time: they
+// are found by their terminfo names, and the xterm sequences are added
+// where the terminal description lacks them.
+void SetUpKeys(DecoderState& decoder) {
+  define_key(nullptr, KEY_MOUSE);  // mouse reports are decoded here
+  struct Named {
+    const char* Cap;
+    const char* Xterm;
+    keys::Key Code;
+  };
+  static constexpr Named named[] = {{"kHOM5", "\x1b[1;5H", keys::CtrlHome},
+                                    {"kEND5", "\x1b[1;5F", keys::CtrlEnd},
+                                    {"kLFT5", "\x1b[1;5D", keys::CtrlLeft},
+                                    {"kRIT5", "\x1b[1;5C", keys::CtrlRight}};
+  for (const Named& n : named) {
+    const std::string own = Capability(n.Cap);
+    if (!own.empty()) {
+      const int code = key_defined(own.c_str());
+      if (code > 0) AddRuntimeKey(decoder, code, n.Code);
+    }
+    int code = key_defined(n.Xterm);
+    if (code == 0) {
+      code = FreeKeyCode();
+      if (code > 0 && define_key(n.Xterm, code) != OK) code = 0;
+    }
+    if (code > 0 && KeyOfCursesCode(code, decoder) == 0) AddRuntimeKey(decoder, code, n.Code);
+  }
+}
+
+void SetUpColours(Terminal& t) {
+  t.TheDisplay = ChooseDisplay(tigetnum("colors"), tigetnum("pairs"), std::getenv("NO_COLOR"));
+  if (t.TheDisplay == Display::Mono) return;
+  start_color();
+  const int fores = t.TheDisplay == Display::Colour16 ? 16 : 8;
+  for (int fore = 0; fore < fores; ++fore) {
+    for (int back = 0; back < 8; ++back) {
+      CellLook look;
+      look.Fore = fore;
+      look.Back = back;
+      const int pair = PairOf(look, t.TheDisplay);
+      if (pair > 0)
+        init_pair(static_cast<short>(pair), static_cast<short>(fore), static_cast<short>(back));
+    }
+  }
+}
+
+// One line to standard error; the terminal type is shown printable only.
+void Complain(const char* what, const char* term = nullptr) {
+  std::string line = program_invocation_short_name;
+  line += ": ";
+  line += what;
+  if (term != nullptr) {
+    line += " \"";
+    for (const char* p = term; *p != '\0' && line.size() < 200; ++p) {
+      const unsigned char c = static_cast<unsigned char>(*p);
+      line += (c < 0x20 || c >= 0x7F) ? '?' : static_cast<char>(c);
+    }
+    line += '"';
+  }
+  line += '\n';
+  std::fflush(stderr);
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+bool StartTerminal() {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    Complain("needs a terminal: standard input and output must be a terminal");
+    return false;
+  }
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || term[0] == '\0') {
+    Complain("needs a terminal: TERM is not set");
+    return false;
+  }
+  std::setlocale(LC_CTYPE, "");
+  tcgetattr(STDIN_FILENO, &savedModes);
+  InstallSignalHandlers();
+  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  if (screen == nullptr) {
+    Complain("needs a terminal: unknown terminal type", term);
+    return false;
+  }
+  set_term(screen);
+  if (Capability("cup").empty()) {
+    endwin();
+    Complain("needs a terminal that can move its cursor: terminal type", term);
+    return false;
+  }
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  meta(stdscr, TRUE);
+  set_escdelay(kEscDelayMs);
+
+  terminal.Utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  terminal.Decoder.Utf8 = terminal.Utf8;
+  terminal.LinuxConsole = std::strncmp(term, "linux", 5) == 0;
+  terminal.Mouse = !terminal.LinuxConsole && !Capability("kmous").empty();
+  terminal.CursorStyleFormat = Capability("Ss");
+  SetUpColours(terminal);
+  SetUpKeys(terminal.Decoder);
+  PrepareRestoreBytes();
+
+  wrefresh(stdscr);  // enters the alternate screen
+  if (terminal.Mouse) WriteRaw(kMouseOn, sizeof kMouseOn - 1);
+  active = 1;
+  platform::AddExitHook(PutBack);
+  std::atexit(PutBackAtExit);
+  console::Use(&terminal);
+  return true;
+}
+
+}  // namespace platform::terminal
