@@ -124,7 +124,7 @@ void MouseMove(Session& session, int column, int row);
 void MouseButton(Session& session, int button, bool pressed);
 
 // Resizes the terminal; the program gets SIGWINCH.
-void Resize(Session& session, int columns, int rows);
+void Resize(Session& session, int width, int height);
 // Sends a signal to the program.
 void Signal(Session& session, int signal);
 
