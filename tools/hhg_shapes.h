@@ -58,7 +58,8 @@ enum class Shape { Flat, Deep, Wide, Household, Random };
 enum class Texts { Numbered, Household, Full, Empty };
 
 // A link value of 0 below means "arbitrary": random non-zero values (for a
-// ChildLink never one, which would be the child marker).
+// ChildLink never one, which would be the child marker; a chosen one is
+// used in NextLink only).
 struct ShapeOptions {
   int Version = 102;
   Shape TheShape = Shape::Household;
@@ -183,7 +184,10 @@ inline void FillData(RecordSpec& r, std::int64_t n, std::int32_t depth) {
   r.Data[13] = 0x5A;
 }
 
+// A ChildLink of one would be the child marker: a chosen one applies to
+// NextLink only, and an announcing ChildLink gets 2.
 inline std::uint32_t LinkValue(std::uint32_t chosen, bool childLink, std::mt19937& rng) {
+  if (chosen == 1 && childLink) return 2;
   if (chosen != 0) return chosen;
   std::uint32_t v = 0;
   while (v == 0 || (childLink && v == 1)) v = static_cast<std::uint32_t>(rng());

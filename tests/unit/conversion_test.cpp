@@ -1,0 +1,466 @@
+#include "convert/conversion.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/heap.h"
+#include "tests/support/conversion_run.h"
+#include "tests/support/temp_dir.h"
+#include "tools/hhg_shapes.h"
+
+namespace {
+
+using namespace convert;
+using hhggen::RecordSpec;
+using testsupport::ReadHostFile;
+using testsupport::RunConversion;
+using testsupport::WriteHostFile;
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t kAny = 0xDEADBEEF;
+
+RecordSpec Spec(const std::string& text1, std::uint32_t parent, std::uint32_t next,
+                std::uint32_t child) {
+  RecordSpec r;
+  r.Text1 = text1;
+  r.Text2 = "T2";
+  r.Text3 = "T3 " + text1;
+  r.Data[0] = static_cast<std::uint8_t>(text1.empty() ? 0 : text1[0]);
+  r.Parent = parent;
+  r.Next = next;
+  r.Child = child;
+  return r;
+}
+
+std::string Bytes(const RecordLayout& layout, const std::vector<RecordSpec>& records) {
+  return hhggen::FileBytes(layout, records);
+}
+
+// The conversion runs in the directory WORK; files are chosen by name there
+// unless a test says otherwise.
+class ConversionTest : public testing::Test {
+ protected:
+  testsupport::TempDir dir;
+  std::unique_ptr<testsupport::ScopedCwd> cwd;
+  std::string work;
+
+  void SetUp() override {
+    work = dir / "WORK";
+    fs::create_directory(work);
+    cwd = std::make_unique<testsupport::ScopedCwd>(work);
+    testsupport::StartConverter();
+  }
+
+  std::string Path(const std::string& name) const { return work + "/" + name; }
+  void Put(const std::string& name, const std::string& bytes) { WriteHostFile(Path(name), bytes); }
+  std::string Get(const std::string& name) const { return ReadHostFile(Path(name)); }
+
+  std::set<std::string> Entries() const {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(work)) names.insert(e.path().filename().string());
+    return names;
+  }
+};
+
+// ---- the tree and its links ----
+
+TEST_F(ConversionTest, OneRecordWithZeroLinksIsBackedUpAndRewritten) {
+  const std::string source = Bytes(kLayout102, {Spec("SOFA", 0, 0, 0)});
+  Put("HOME.HHG", source);
+  const auto result = RunConversion(kPair103, "HOME.HHG");
+  EXPECT_TRUE(result.Loaded);
+  EXPECT_TRUE(result.Messages.empty());
+  EXPECT_EQ(Get("HOME.$HG"), source);
+  EXPECT_EQ(Get("HOME.HHG"), Bytes(kLayout103, {Spec("SOFA", 0, 0, 0)}));
+}
+
+// A first record with each link case in ChildLink and NextLink: what it
+// announces is read, what it does not announce stays unread, and the links
+// are written as 0, 1 or 2.
+TEST_F(ConversionTest, LinkCasesDecideWhatFollowsAndHowLinksAreWritten) {
+  const std::uint32_t childCases[] = {0, 1, 2, kAny, 0x01000000, 0x00000100};
+  const std::uint32_t nextCases[] = {0, 1, 2, kAny, 0x01000000};
+  for (const ConversionPair* pair : {&kPair103, &kPair104}) {
+    for (std::uint32_t child : childCases) {
+      for (std::uint32_t next : nextCases) {
+        const bool childFollows = child > 1;
+        const bool nextFollows = next != 0;
+        std::vector<RecordSpec> in = {Spec("FIRST", 0, next, child)};
+        std::vector<RecordSpec> out = {
+            Spec("FIRST", 0, nextFollows ? 2u : 0u, child == 0 ? 0u : childFollows ? 2u : 1u)};
+        if (childFollows) {
+          in.push_back(Spec("CHILD", kAny, 0, 0));
+          out.push_back(Spec("CHILD", 2, 0, 0));
+        }
+        if (nextFollows) {
+          in.push_back(Spec("SIBLING", kAny, 0, 0));
+          out.push_back(Spec("SIBLING", 0, 0, 0));
+        }
+        in.push_back(Spec("NOT IN THE TREE", 0, 0, 0));
+        Put("LINKS.HHG", Bytes(*pair->Source, in));
+        const auto result = RunConversion(*pair, "LINKS.HHG");
+        EXPECT_TRUE(result.Loaded);
+        EXPECT_EQ(Get("LINKS.HHG"), Bytes(*pair->Target, out))
+            << "child " << child << " next " << next << " source " << int(pair->Source->Size);
+        fs::remove(Path("LINKS.$HG"));
+      }
+    }
+  }
+}
+
+struct ShapeCase {
+  const char* Name;
+  hhggen::Shape Shape;
+  std::int64_t Records;
+  std::uint32_t Link;  // 0: arbitrary values
+  std::int64_t Markers;
+};
+
+// Whole files of every shape with arbitrary stored links and parents: the
+// conversion is the file of the same shape with links written 0, 1, 2 (a
+// top-level record's ParentLink 0, every other record's 2).
+TEST_F(ConversionTest, EveryShapeConvertsToTheSameTreeInTheTargetLayout) {
+  const ShapeCase cases[] = {{"flat", hhggen::Shape::Flat, 50, 0, 0},
+                             {"deep", hhggen::Shape::Deep, 50, 0, 7},
+                             {"wide", hhggen::Shape::Wide, 50, 1, 5},
+                             {"household", hhggen::Shape::Household, 400, 0, 3},
+                             {"random", hhggen::Shape::Random, 2000, 0, 4},
+                             {"random links 2", hhggen::Shape::Random, 500, 2, 0}};
+  for (const ConversionPair* pair : {&kPair103, &kPair104}) {
+    for (const ShapeCase& c : cases) {
+      hhggen::ShapeOptions o;
+      o.Version = pair->Source->Size == 94 ? 102 : 103;
+      o.TheShape = c.Shape;
+      o.Records = c.Records;
+      o.PresentLink = c.Link;
+      o.ChildParent = c.Link;
+      o.MarkerEvery = c.Markers;
+      o.Seed = 7;
+      Put("SHAPE.HHG", hhggen::GenerateBytes(o));
+      const auto result = RunConversion(*pair, "SHAPE.HHG");
+      EXPECT_TRUE(result.Loaded) << c.Name;
+      o.Version += 1;
+      o.PresentLink = 2;
+      o.ChildParent = 2;
+      EXPECT_TRUE(Get("SHAPE.HHG") == hhggen::GenerateBytes(o)) << c.Name << " to " << o.Version;
+      fs::remove(Path("SHAPE.$HG"));
+    }
+  }
+}
+
+TEST_F(ConversionTest, RecordsAfterTheFirstRecordsSequenceAreNotConverted) {
+  hhggen::ShapeOptions o;
+  o.Records = 60;
+  o.Trailing = 25;
+  const std::string source = hhggen::GenerateBytes(o);
+  Put("HOME.HHG", source);
+  EXPECT_TRUE(RunConversion(kPair103, "HOME.HHG").Loaded);
+  o.Version = 103;
+  o.Trailing = 0;
+  EXPECT_TRUE(Get("HOME.HHG") == hhggen::GenerateBytes(o));
+  EXPECT_TRUE(Get("HOME.$HG") == source);  // the backup keeps them
+}
+
+TEST_F(ConversionTest, TextsAtFullSourceCapacityAreCarriedOverWhole) {
+  for (const ConversionPair* pair : {&kPair103, &kPair104}) {
+    hhggen::ShapeOptions o;
+    o.Version = pair->Source->Size == 94 ? 102 : 103;
+    o.Records = 30;
+    o.TheTexts = hhggen::Texts::Full;
+    const std::string source = hhggen::GenerateBytes(o);
+    Put("FULL.HHG", source);
+    EXPECT_TRUE(RunConversion(*pair, "FULL.HHG").Loaded);
+    const std::string out = Get("FULL.HHG");
+    const RecordLayout& s = *pair->Source;
+    const RecordLayout& t = *pair->Target;
+    ASSERT_EQ(out.size(), 30u * t.Size);
+    for (std::size_t i = 0; i < 30; ++i) {
+      const auto* in = reinterpret_cast<const std::uint8_t*>(source.data()) + i * s.Size;
+      const auto* conv = reinterpret_cast<const std::uint8_t*>(out.data()) + i * t.Size;
+      EXPECT_EQ(GetText(conv, t.Text1), GetText(in, s.Text1));
+      EXPECT_EQ(GetText(conv, t.Text2), GetText(in, s.Text2));
+      EXPECT_EQ(GetText(conv, t.Text3), GetText(in, s.Text3));
+      EXPECT_EQ(GetText(in, s.Text3).size(), s.Text3.Capacity);
+    }
+    fs::remove(Path("FULL.$HG"));
+  }
+}
+
+TEST_F(ConversionTest, AFileTakenFromV102ThroughV103ToV104KeepsEverything) {
+  hhggen::ShapeOptions o;
+  o.TheShape = hhggen::Shape::Random;
+  o.Records = 1500;
+  o.PresentLink = 0;
+  o.ChildParent = 0;
+  o.MarkerEvery = 5;
+  o.TheTexts = hhggen::Texts::Household;
+  Put("HOME.HHG", hhggen::GenerateBytes(o));
+  EXPECT_TRUE(RunConversion(kPair103, "HOME.HHG").Loaded);
+  fs::remove(Path("HOME.$HG"));
+  EXPECT_TRUE(RunConversion(kPair104, "HOME.HHG").Loaded);
+  o.Version = 104;
+  o.PresentLink = 2;
+  o.ChildParent = 2;
+  EXPECT_TRUE(Get("HOME.HHG") == hhggen::GenerateBytes(o));
+}
+
+// ---- rejections ----
+
+struct Rejection {
+  const char* Name;
+  const ConversionPair* Pair;
+  std::string Bytes;
+};
+
+TEST_F(ConversionTest, ABadSizeOrAFirstParentLinkIsRejectedWithTheFileUntouched) {
+  const RecordSpec first = Spec("FIRST", 0, 0, 0);
+  auto withParent = [&](const RecordLayout& l, std::uint32_t parent) {
+    RecordSpec r = first;
+    r.Parent = parent;
+    return Bytes(l, {r, first});
+  };
+  const Rejection cases[] = {
+      {"94k+1", &kPair103, Bytes(kLayout102, {first, first, first}) + "x"},
+      {"one byte", &kPair103, "x"},
+      {"94k-1", &kPair103, Bytes(kLayout102, {first}).substr(1)},
+      {"114k+1", &kPair104, Bytes(kLayout103, {first}) + "x"},
+      {"a v1.02 file of two records given to convert104", &kPair104, Bytes(kLayout102, {first, first})},
+      {"parent one", &kPair103, withParent(kLayout102, 1)},
+      {"parent other", &kPair103, withParent(kLayout102, kAny)},
+      {"parent high byte", &kPair104, withParent(kLayout103, 0x01000000)},
+  };
+  for (const Rejection& c : cases) {
+    Put("HOME.HHG", c.Bytes);
+    const auto result = RunConversion(*c.Pair, "HOME.HHG");
+    EXPECT_FALSE(result.Loaded) << c.Name;
+    const std::string expected = std::string(" Sorry, but HOME.HHG") +
+                                 (c.Pair == &kPair103 ? " is not a v1.01/1.02 file "
+                                                      : " is not a v1.03 file ");
+    EXPECT_EQ(result.Messages, std::vector<std::string>{expected}) << c.Name;
+    EXPECT_EQ(Get("HOME.HHG"), c.Bytes) << c.Name;
+    EXPECT_EQ(Entries(), std::set<std::string>{"HOME.HHG"}) << c.Name;  // no backup, no temp
+  }
+}
+
+TEST_F(ConversionTest, TheRejectionNamesTheFileByNameAndExtensionOnly) {
+  struct Case {
+    std::string HostName;
+    std::string Shown;
+  };
+  const Case cases[] = {{"HOME.HHG", "HOME.HHG"}, {"HOME", "HOME."}, {"A.B.C", "A.B.C"}};
+  fs::create_directory(dir / "DATA");
+  for (const Case& c : cases) {
+    WriteHostFile(dir / ("DATA/" + c.HostName), "x");
+    const std::string chosen = testsupport::DosPathOf(dir / "DATA") + "\\" + c.HostName;
+    const auto result = RunConversion(kPair103, chosen);
+    EXPECT_EQ(result.Messages,
+              std::vector<std::string>{" Sorry, but " + c.Shown + " is not a v1.01/1.02 file "});
+  }
+  // A name ending in a dot: the extension is the lone dot.
+  WriteHostFile(dir / "DATA/HOME.", "x");
+  const auto result = RunConversion(kPair104, testsupport::DosPathOf(dir / "DATA") + "\\HOME.");
+  EXPECT_EQ(result.Messages, std::vector<std::string>{" Sorry, but HOME.. is not a v1.03 file "});
+}
+
+// 114 x 47 = 94 x 57: a file of another version passes the size test only
+// at those multiples, and is then taken when the bytes at the source
+// ParentLink position of its first record are zero.
+TEST_F(ConversionTest, FilesOfOtherVersionsPassOnlyAtMultiplesOf47Or57) {
+  struct Case {
+    const ConversionPair* Pair;
+    int Version;
+    std::int64_t Records;
+    bool Accepted;
+  };
+  const Case cases[] = {{&kPair103, 103, 47, true},  {&kPair103, 103, 46, false},
+                        {&kPair103, 103, 94, true},  {&kPair103, 103, 48, false},
+                        {&kPair104, 102, 57, true},  {&kPair104, 102, 56, false},
+                        {&kPair103, 104, 47, true},  {&kPair103, 104, 57, false},
+                        {&kPair104, 104, 57, true},  {&kPair104, 104, 47, false}};
+  for (const Case& c : cases) {
+    hhggen::ShapeOptions o;
+    o.Version = c.Version;
+    o.TheShape = hhggen::Shape::Flat;
+    o.Records = c.Records;
+    o.TheTexts = hhggen::Texts::Empty;
+    Put("OTHER.HHG", hhggen::GenerateBytes(o));
+    const auto result = RunConversion(*c.Pair, "OTHER.HHG");
+    EXPECT_EQ(result.Loaded, c.Accepted) << c.Version << " x " << c.Records;
+    EXPECT_EQ(result.Messages.size(), c.Accepted ? 0u : 1u) << c.Version << " x " << c.Records;
+    fs::remove(Path("OTHER.$HG"));
+  }
+}
+
+TEST_F(ConversionTest, AFileThatCannotBeOpenedShowsNothing) {
+  const std::string source = Bytes(kLayout102, {Spec("SOFA", 0, 0, 0)});
+  Put("RO.HHG", source);
+  chmod(Path("RO.HHG").c_str(), 0444);
+  for (const char* name : {"RO.HHG", "MISSING.HHG"}) {
+    const auto result = RunConversion(kPair103, name);
+    EXPECT_FALSE(result.Checked) << name;
+    EXPECT_TRUE(result.Messages.empty()) << name;
+  }
+  EXPECT_TRUE(testsupport::Console().Tones.empty());
+  EXPECT_EQ(Get("RO.HHG"), source);
+  EXPECT_EQ(Entries(), std::set<std::string>{"RO.HHG"});
+}
+
+// ---- the backup ----
+
+TEST_F(ConversionTest, TheBackupGoesToTheWorkingDirectoryForAFileChosenElsewhere) {
+  const std::string source = Bytes(kLayout102, {Spec("SOFA", 0, 0, 0)});
+  WriteHostFile(dir / "DATA/HOME.HHG", source);
+  const std::string chosen = testsupport::DosPathOf(dir / "DATA") + "\\HOME.HHG";
+  EXPECT_TRUE(RunConversion(kPair103, chosen).Loaded);
+  EXPECT_EQ(Get("HOME.$HG"), source);
+  EXPECT_FALSE(fs::exists(dir / "DATA/HOME.$HG"));
+  EXPECT_EQ(ReadHostFile(dir / "DATA/HOME.HHG"), Bytes(kLayout103, {Spec("SOFA", 0, 0, 0)}));
+}
+
+// An existing backup is moved to the first free NAME.$H1 .. NAME.$H9; with
+// all nine taken no backup is made, and the file is converted all the same.
+TEST_F(ConversionTest, AnExistingBackupIsKeptUnderTheFirstFreeName) {
+  const std::string source = Bytes(kLayout102, {Spec("SOFA", 0, 0, 0)});
+  const std::string converted = Bytes(kLayout103, {Spec("SOFA", 0, 0, 0)});
+  struct Case {
+    std::vector<std::string> Existing;
+    std::string KeptAs;  // empty: no backup made
+  };
+  const Case cases[] = {{{"HOME.$HG"}, "HOME.$H1"},
+                        {{"HOME.$HG", "HOME.$H1", "HOME.$H2"}, "HOME.$H3"},
+                        {{"HOME.$HG", "HOME.$H2"}, "HOME.$H1"},
+                        {{"HOME.$HG", "HOME.$H1", "HOME.$H2", "HOME.$H3", "HOME.$H4", "HOME.$H5",
+                          "HOME.$H6", "HOME.$H7", "HOME.$H8", "HOME.$H9"},
+                         ""}};
+  for (const Case& c : cases) {
+    for (const auto& e : fs::directory_iterator(work)) fs::remove(e.path());
+    for (const std::string& name : c.Existing) Put(name, "old " + name);
+    Put("HOME.HHG", source);
+    const auto result = RunConversion(kPair103, "HOME.HHG");
+    EXPECT_EQ(Get("HOME.HHG"), converted);
+    if (c.KeptAs.empty()) {
+      EXPECT_EQ(result.Messages, std::vector<std::string>{" Unable to create backup:  HOME.$HG "});
+      for (const std::string& name : c.Existing) EXPECT_EQ(Get(name), "old " + name);
+    } else {
+      EXPECT_TRUE(result.Messages.empty());
+      EXPECT_EQ(Get("HOME.$HG"), source);
+      EXPECT_EQ(Get(c.KeptAs), "old HOME.$HG");
+    }
+  }
+}
+
+TEST_F(ConversionTest, ABackupThatFailsStillLeadsToTheRewrite) {
+  const std::string source = Bytes(kLayout102, {Spec("SOFA", 0, 0, 0)});
+  WriteHostFile(dir / "DATA/HOME.HHG", source);
+  chmod(work.c_str(), 0555);  // the working directory takes no new file
+  const std::string chosen = testsupport::DosPathOf(dir / "DATA") + "\\HOME.HHG";
+  const auto result = RunConversion(kPair103, chosen);
+  chmod(work.c_str(), 0755);
+  if (geteuid() != 0) {
+    EXPECT_EQ(result.Messages, std::vector<std::string>{" Unable to create backup:  HOME.$HG "});
+  }
+  EXPECT_EQ(ReadHostFile(dir / "DATA/HOME.HHG"), Bytes(kLayout103, {Spec("SOFA", 0, 0, 0)}));
+}
+
+// ---- the choices the format leaves open ----
+
+TEST_F(ConversionTest, AnEmptyFileIsBackedUpAndStaysAnEmptyFile) {
+  Put("EMPTY.HHG", "");
+  const auto result = RunConversion(kPair103, "EMPTY.HHG");
+  EXPECT_TRUE(result.Loaded);
+  EXPECT_TRUE(result.Messages.empty());
+  EXPECT_TRUE(fs::exists(Path("EMPTY.$HG")));
+  EXPECT_EQ(Get("EMPTY.$HG"), "");
+  EXPECT_EQ(Get("EMPTY.HHG"), "");
+  EXPECT_EQ(Entries(), (std::set<std::string>{"EMPTY.HHG", "EMPTY.$HG"}));
+}
+
+// A file that ends while links still announce records: every record present
+// is kept, and each announcing link whose record is missing is written 0.
+TEST_F(ConversionTest, AFileEndingBeforeAnnouncedRecordsKeepsWhatIsThere) {
+  struct Case {
+    const char* Name;
+    std::vector<RecordSpec> In, Out;
+  };
+  const Case cases[] = {
+      {"child announced", {Spec("A", 0, 0, 2)}, {Spec("A", 0, 0, 0)}},
+      {"sibling announced", {Spec("A", 0, 1, 0)}, {Spec("A", 0, 0, 0)}},
+      {"child there, sibling missing",
+       {Spec("A", 0, 9, 9), Spec("B", 2, 0, 0)},
+       {Spec("A", 0, 0, 2), Spec("B", 2, 0, 0)}},
+      {"child's child missing and both siblings missing",
+       {Spec("A", 0, 9, 9), Spec("B", 2, 9, 9)},
+       {Spec("A", 0, 0, 2), Spec("B", 2, 0, 0)}},
+      {"deep pending siblings",
+       {Spec("A", 0, 5, 5), Spec("B", 2, 5, 5), Spec("C", 2, 0, 1), Spec("D", 2, 0, 0)},
+       {Spec("A", 0, 0, 2), Spec("B", 2, 2, 2), Spec("C", 2, 0, 1), Spec("D", 2, 0, 0)}},
+  };
+  for (const Case& c : cases) {
+    Put("CUT.HHG", Bytes(kLayout102, c.In));
+    const auto result = RunConversion(kPair103, "CUT.HHG");
+    EXPECT_TRUE(result.Loaded) << c.Name;
+    EXPECT_EQ(Get("CUT.HHG"), Bytes(kLayout103, c.Out)) << c.Name;
+    fs::remove(Path("CUT.$HG"));
+  }
+}
+
+// No memory for a node: the message, then the file is left alone (no
+// backup, no rewrite) and no node is kept.
+TEST_F(ConversionTest, RunningOutOfMemoryLeavesTheFileUntouched) {
+  hhggen::ShapeOptions o;
+  o.TheShape = hhggen::Shape::Random;
+  o.Records = 40;
+  const std::string source = hhggen::GenerateBytes(o);
+  for (std::size_t nodes : {0, 1, 2, 39}) {
+    Put("HOME.HHG", source);
+    testsupport::StartConverter(nodes * 120 + 100);  // 94 + links, aligned to 8
+    const auto result = RunConversion(kPair103, "HOME.HHG");
+    EXPECT_FALSE(result.Loaded) << nodes;
+    EXPECT_EQ(result.Messages, std::vector<std::string>{" Not enough memory to add record "});
+    EXPECT_EQ(Get("HOME.HHG"), source);
+    EXPECT_EQ(Entries(), std::set<std::string>{"HOME.HHG"});
+    EXPECT_EQ(platform::heap::Used(), 0u);
+  }
+  testsupport::StartConverter(40 * 120);
+  EXPECT_TRUE(RunConversion(kPair103, "HOME.HHG").Loaded);
+}
+
+// The walks are loops, not recursion: a million siblings and a chain of a
+// million children both load and convert.
+class MillionTest : public ConversionTest, public testing::WithParamInterface<hhggen::Shape> {};
+
+TEST_P(MillionTest, AMillionRecordsLoadAndConvert) {
+  hhggen::ShapeOptions o;
+  o.TheShape = GetParam();
+  o.Records = 1000000;
+  o.TheTexts = hhggen::Texts::Empty;
+  Put("BIG.HHG", hhggen::GenerateBytes(o));
+  EXPECT_TRUE(RunConversion(kPair103, "BIG.HHG").Loaded);
+  o.Version = 103;
+  EXPECT_TRUE(Get("BIG.HHG") == hhggen::GenerateBytes(o));
+}
+
+INSTANTIATE_TEST_SUITE_P(SiblingChainAndChildChain, MillionTest,
+                         testing::Values(hhggen::Shape::Flat, hhggen::Shape::Deep));
+
+// ---- the safe rewrite ----
+
+TEST_F(ConversionTest, TheRewrittenFileKeepsItsPermissionBitsAndLeavesNothingBehind) {
+  Put("HOME.HHG", Bytes(kLayout102, {Spec("SOFA", 0, 0, 0)}));
+  chmod(Path("HOME.HHG").c_str(), 0641);
+  // What an earlier rewrite that was killed left behind is reused.
+  Put(".HOME.$$$", "left over");
+  EXPECT_TRUE(RunConversion(kPair103, "HOME.HHG").Loaded);
+  struct stat st {};
+  ASSERT_EQ(stat(Path("HOME.HHG").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0641u);
+  EXPECT_EQ(Entries(), (std::set<std::string>{"HOME.HHG", "HOME.$HG"}));
+}
+
+}  // namespace
