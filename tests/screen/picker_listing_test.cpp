@@ -169,6 +169,22 @@ TEST_F(ListingTest, ReloadSortsByAStartKeyOtherThanDosOrder) {
   EXPECT_EQ(RowText(14, 14, 4), " .. ");
 }
 
+// DOS takes 79 characters of the search text: behind a directory of 78,
+// "*.HHG" becomes "*", which finds the names without an extension.
+TEST_F(ListingTest, TheSearchTextIsCutTo79Characters) {
+  std::string host = dir.Path;
+  for (const char* part : {"DIRNAME1", "DIRNAME2", "DIRNAME3", "DIRNAME4", "DIRNAME5", "DIRNAME6", "DIRNAME"}) {
+    host += std::string("/") + part;
+  }
+  fs::create_directories(host);
+  ASSERT_EQ(testsupport::DosPathOf(host).size() + 1, 78u);
+  testsupport::WriteHostFile(host + "/A.HHG", "a");
+  testsupport::WriteHostFile(host + "/B", "b");
+  Options.DirChangeEnabled = 0;
+  Show(host);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"B"}));
+}
+
 TEST_F(ListingTest, EachPassShowsTheBlinkingNotice) {
   Files(dir.Path, 1);
   Point(dir.Path, "*.HHG");
