@@ -1,0 +1,300 @@
+// The file-name prompts: the empty-listing prompt, the typed-name prompt,
+// the prompt box's place, and whatever text the user types there.
+#include "picker/prompts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "kit/cursor.h"
+#include "kit/screen_write.h"
+#include "picker/dialog.h"
+#include "picker/options.h"
+#include "picker/pick_file.h"
+#include "tests/support/picker_dialog_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace keys = platform::keys;
+using keys::Key;
+using picker::Options;
+using platform::console::Screen;
+using testsupport::ShotAttr;
+using testsupport::ShotText;
+
+constexpr std::string_view kNoFiles = "  No files  - enter filename  ";
+constexpr std::string_view kTypedName = "  Enter filename (or Esc)  ";
+
+class PromptTest : public ::testing::Test {
+ protected:
+  void SetUp() override { console = &testsupport::StartRecordingPicker(); }
+
+  void Push(std::string_view text) { platform::console::PushText(*console, text); }
+  void Push(Key key) { platform::console::PushKey(*console, key); }
+
+  // PickFile in the temporary directory, from a screen with some text on it
+  // and the cursor at a place and shape of its own.
+  std::string PickHere(std::string_view mask = "*.HHG") {
+    kit::WriteAt(1, 1, 14, 1, "before the picker");
+    kit::WriteAt(30, 12, 7, 0, "some text under the window");
+    kit::SetCursorPos(10, 20);
+    kit::SetCursorShape(3, 9);
+    before = platform::console::TheScreen();
+    return platform::ToStd(picker::PickFile(mask, code));
+  }
+
+  void ExpectScreenAndCursorAsBefore() const {
+    EXPECT_TRUE(testsupport::SameCells(platform::console::TheScreen(), before));
+    EXPECT_TRUE(testsupport::SameCursor(platform::console::TheScreen().TheCursor, before.TheCursor));
+  }
+
+  std::int16_t RunDialog() {
+    std::int16_t result = 0;
+    picker::RunDialog(st, result);
+    return result;
+  }
+
+  const Screen& Shot(std::size_t i) const { return console->Shots.at(i); }
+
+  testsupport::TempDir dir;
+  testsupport::ScopedCwd cwd{dir.Path};  // the start directory
+  picker::PickerState st;
+  testsupport::RecordingConsole* console = nullptr;
+  Screen before;
+  std::int16_t code = -1;
+};
+
+// ---- the empty-listing prompt ----
+
+TEST_F(PromptTest, AnEmptyListingAtTheStartOpensTheEmptyPrompt) {
+  Options.DirChangeEnabled = 0;  // no ".." either: nothing at all is listed
+  Push(keys::Esc);
+  PickHere();
+  const Screen& prompt = Shot(0);
+  EXPECT_EQ(ShotText(prompt, 13 + 13, 5, 30), kNoFiles);
+  EXPECT_EQ(ShotAttr(prompt, 26, 5), 0x1E);
+  EXPECT_EQ(ShotText(prompt, 14, 6, 53), std::string(53, ' '));
+  EXPECT_EQ(ShotAttr(prompt, 14, 6), 0x70);
+  EXPECT_EQ(prompt.TheCursor.Column, 14);
+  EXPECT_EQ(prompt.TheCursor.Row, 6);
+  EXPECT_EQ(ShotText(prompt, 15, 10, 13), "No files ... ") << "the window under the prompt";
+}
+
+TEST_F(PromptTest, EscOrAnEmptyEnterAtTheEmptyPromptGivesCodeThree) {
+  Options.DirChangeEnabled = 0;
+  for (Key key : {keys::Esc, keys::Enter}) {
+    Push(key);
+    EXPECT_EQ(PickHere(), "");
+    EXPECT_EQ(code, 3);
+    ExpectScreenAndCursorAsBefore();
+  }
+}
+
+struct EmptyCase {
+  const char* Typed;
+  std::int16_t Code;
+  std::string Name;  // "=" marks the temporary directory's DOS form
+};
+
+void PrintTo(const EmptyCase& c, std::ostream* os) { *os << c.Typed; }
+
+class EmptyPromptTest : public PromptTest, public ::testing::WithParamInterface<EmptyCase> {};
+
+TEST_P(EmptyPromptTest, TypedTextGivesANameOrANewListing) {
+  const EmptyCase& c = GetParam();
+  Options.DirChangeEnabled = 0;
+  Push(c.Typed);
+  Push(keys::Enter);
+  Push(keys::Esc);  // leaves a second empty prompt
+  const std::string name = PickHere();
+  EXPECT_EQ(code, c.Code);
+  std::string want = c.Name;
+  if (!want.empty() && want[0] == '=') want = testsupport::DosDir(dir) + want.substr(1);
+  EXPECT_EQ(name, want);
+  ExpectScreenAndCursorAsBefore();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, EmptyPromptTest,
+    ::testing::Values(EmptyCase{"house.hhg", 0, "=HOUSE.HHG"},
+                      EmptyCase{"c:\\tmp\\x.hhg", 0, "C:\\TMP\\X.HHG"},
+                      EmptyCase{"sub\\x.hhg", 0, "SUB\\X.HHG"},
+                      EmptyCase{"q:\\x.hhg", 0, "Q:\\X.HHG"},
+                      EmptyCase{"a:", 3, ""},
+                      EmptyCase{"*.txt", 3, ""},
+                      EmptyCase{"q:\\", 3, ""}));
+
+TEST_F(PromptTest, ADriveAtTheEmptyPromptListsItWithAllFiles) {
+  Options.DirChangeEnabled = 0;
+  testsupport::OpenPicker(st, testsupport::DosDir(dir) + "*.HHG");
+  Push("a:");
+  Push(keys::Enter);
+  Push(keys::Esc);
+  EXPECT_EQ(RunDialog(), 3);
+  EXPECT_EQ(platform::ToStd(st.Directory), "A:\\");
+  EXPECT_EQ(platform::ToStd(st.NameMask), "*.*");
+  // The second prompt stands over the empty window of drive A.
+  EXPECT_EQ(ShotText(Shot(3), 26, 5, 30), kNoFiles);
+  EXPECT_EQ(ShotText(Shot(3), 15, 10, 13), "No files ... ");
+}
+
+TEST_F(PromptTest, AMaskAtTheEmptyPromptReadsTheDirectoryAnew) {
+  Options.DirChangeEnabled = 0;
+  testsupport::MakeFiles(dir, {"A.TXT"});
+  Push("*.*");
+  Push(keys::Enter);
+  Push(keys::Enter);  // on A.TXT
+  EXPECT_EQ(PickHere(), testsupport::DosDir(dir) + "A.TXT");
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(ShotText(Shot(4), 15, 10, 12), "A.TXT       ");
+}
+
+TEST_F(PromptTest, WithoutRoomForItsScreenCopyTheEmptyPromptEndsTheCall) {
+  Options.DirChangeEnabled = 0;
+  testsupport::OpenPicker(st, testsupport::DosDir(dir) + "*.HHG");
+  ASSERT_EQ(st.Count, 0);
+  platform::heap::Allocate(platform::heap::MaxAvail() - 100);
+  EXPECT_EQ(RunDialog(), 3);  // no key is read: the script is empty
+  EXPECT_EQ(platform::Length(st.ChosenName), 0u);
+}
+
+// ---- the typed-name prompt ----
+
+struct TypedCase {
+  const char* What;
+  std::string Typed;  // "=" is replaced by the temporary directory's DOS form
+  std::int16_t Code;  // 1: the dialog went on; 3: the new listing was empty
+  std::string Name;
+};
+
+void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.What; }
+
+class TypedNameTest : public PromptTest, public ::testing::WithParamInterface<TypedCase> {
+ protected:
+  static std::string Expand(const std::string& text, const std::string& dosDir) {
+    std::string out;
+    for (char ch : text) {
+      if (ch == '=') out += dosDir;
+      else out += ch;
+    }
+    return out;
+  }
+};
+
+TEST_P(TypedNameTest, GivesANameANewListingOrNothing) {
+  const TypedCase& c = GetParam();
+  testsupport::MakeFiles(dir, {"F01.HHG", "F02.TXT", "SUB/F03.HHG"});
+  testsupport::OpenPicker(st, testsupport::DosDir(dir) + "*.HHG");
+  const std::string dosDir = testsupport::DosDir(dir);
+  Push(Expand(c.Typed, dosDir));
+  Push(keys::Enter);
+  Push(keys::Esc);  // leaves the dialog, or the empty prompt of an empty listing
+  EXPECT_EQ(RunDialog(), c.Code);
+  EXPECT_EQ(platform::ToStd(st.ChosenName), Expand(c.Name, dosDir));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TypedNameTest,
+    ::testing::Values(
+        TypedCase{"a plain name", "x.hhg", 0, "=X.HHG"},
+        TypedCase{"a full path, as typed", "c:\\tmp\\x.hhg", 0, "C:\\TMP\\X.HHG"},
+        TypedCase{"a relative path, as typed", "sub\\x", 0, "SUB\\X"},
+        TypedCase{"a drive without a disk", "q:\\x.hhg", 0, "Q:\\X.HHG"},
+        TypedCase{"a drive alone lists it", "a:", 3, ""},
+        TypedCase{"a drive and a mask", "q:*.hhg", 3, ""},
+        TypedCase{"a wildcard in a directory part", "c:\\t*\\x.hhg", 3, ""},
+        TypedCase{"a path through a file", "=F01.HHG\\*.*", 3, ""},
+        TypedCase{"a name below a file, as typed", "=F01.HHG\\X", 0, "=F01.HHG\\X"},
+        TypedCase{"a mask lists the directory anew", "*.txt", 1, ""},
+        TypedCase{"a directory with a backslash", "=SUB\\", 1, ""},
+        TypedCase{"the parent's name", "..", 0, "=.."},
+        TypedCase{"a very long path keeps 53 characters",
+                  "c:\\" + std::string(40, 'd') + "\\" + std::string(30, 'f'), 0,
+                  "C:\\" + std::string(40, 'D') + "\\" + std::string(9, 'F')},
+        TypedCase{"control characters are refused",
+                  std::string("x\x01\x02\x07\x7f.h", 7), 0, "=X.H"}),
+    [](const auto& param) { return "Case" + std::to_string(param.index); });
+
+TEST_F(PromptTest, TheTypedPromptsNewListings) {
+  testsupport::MakeFiles(dir, {"F01.HHG", "F02.TXT", "SUB/F03.HHG"});
+  testsupport::OpenPicker(st, testsupport::DosDir(dir) + "*.HHG");
+  Push("*.txt");
+  Push(keys::Enter);
+  Push(keys::Esc);
+  RunDialog();
+  EXPECT_EQ(platform::ToStd(st.Directory), testsupport::DosDir(dir));
+  EXPECT_EQ(platform::ToStd(st.NameMask), "*.TXT");
+  EXPECT_EQ(st.Count, 3);  // "..", SUB, F02.TXT
+
+  Push("a:");
+  Push(keys::Enter);
+  Push(keys::Esc);
+  EXPECT_EQ(RunDialog(), 3);
+  EXPECT_EQ(platform::ToStd(st.Directory), "A:\\");
+  EXPECT_EQ(platform::ToStd(st.NameMask), "*.*");
+}
+
+TEST_F(PromptTest, EscAtTheTypedPromptChangesNothing) {
+  testsupport::MakeFiles(dir, {"F01.HHG"});
+  testsupport::OpenPicker(st, testsupport::DosDir(dir) + "*.HHG");
+  Push("b\\x");
+  Push(keys::Esc);
+  Push(keys::Esc);
+  EXPECT_EQ(RunDialog(), 1);
+  const Screen& prompt = Shot(3);
+  EXPECT_EQ(ShotText(prompt, 13 + 14, 5, 27), kTypedName);
+  EXPECT_EQ(ShotText(prompt, 14, 6, 4), "B\\X ");
+  EXPECT_TRUE(testsupport::SameCells(Shot(0), Shot(4)));
+}
+
+TEST_F(PromptTest, WithoutRoomForItsScreenCopyTheTypedPromptDoesNothing) {
+  testsupport::MakeFiles(dir, {"F01.HHG"});
+  testsupport::OpenPicker(st, testsupport::DosDir(dir) + "*.HHG");
+  platform::heap::Allocate(platform::heap::MaxAvail() - 100);
+  Push('x');
+  Push(keys::Esc);
+  EXPECT_EQ(RunDialog(), 1);
+  EXPECT_TRUE(testsupport::SameCells(Shot(0), Shot(1)));
+}
+
+// ---- the prompt box ----
+
+struct BoxCase {
+  int BoxColumn;
+  int BoxLeft;
+  int PromptLeft;
+};
+
+class PromptBoxTest : public PromptTest, public ::testing::WithParamInterface<BoxCase> {};
+
+TEST_P(PromptBoxTest, StandsAtBoxLeftUnlessItWouldPassColumn80) {
+  const BoxCase& c = GetParam();
+  Options.BoxColumn = static_cast<std::uint8_t>(c.BoxColumn);
+  testsupport::MakeFiles(dir, {"F01.HHG"});
+  testsupport::OpenPicker(st, testsupport::DosDir(dir) + "*.HHG");
+  ASSERT_EQ(st.BoxLeft, c.BoxLeft);
+  EXPECT_EQ(picker::PromptLeft(st), c.PromptLeft);
+  Push('z');
+  Push(keys::Esc);
+  Push(keys::Esc);
+  RunDialog();
+  const Screen& prompt = Shot(1);
+  const int left = c.PromptLeft;
+  EXPECT_EQ(ShotText(prompt, left, 5, 55), "\xC9" + std::string(13, '\xCD') + std::string(kTypedName) +
+                                                std::string(13, '\xCD') + "\xBB");
+  EXPECT_EQ(ShotText(prompt, left, 6, 55), "\xBA" "Z" + std::string(52, ' ') + "\xBA");
+  EXPECT_EQ(ShotText(prompt, left, 7, 55), "\xC8" + std::string(53, '\xCD') + "\xBC");
+  EXPECT_EQ(ShotAttr(prompt, left, 5), 0x17);
+  EXPECT_EQ(ShotAttr(prompt, left + 14, 5), 0x1E) << "the title in KeyFore";
+  EXPECT_EQ(ShotAttr(prompt, left + 1, 6), 0x70) << "the field in the editor's colours";
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, PromptBoxTest,
+                         ::testing::Values(BoxCase{26, 26, 11}, BoxCase{25, 25, 25},
+                                           BoxCase{0, 13, 13}));
+
+}  // namespace
