@@ -14,7 +14,6 @@ namespace dos = platform::dos;
 namespace heap = platform::heap;
 using platform::Append;
 using platform::Assign;
-using platform::Length;
 using platform::View;
 
 constexpr std::size_t kMaxSearchText = 79;  // what the DOS find service takes
