@@ -1,10 +1,10 @@
 // Terminfo look-ups for the harness, apart from the rest because <term.h>
 // defines a macro for every capability name.
+#include "tests/e2e/harness.h"
+// <term.h> last of all: its macros would rename whatever follows it.
+#include <unistd.h>
 #include <curses.h>
 #include <term.h>
-#include <unistd.h>
-
-#include "tests/e2e/harness.h"
 
 namespace e2e {
 namespace {
