@@ -1,0 +1,280 @@
+// The conversion under hostile conditions: killed in the middle of the
+// rewrite, stopped by a file-size limit, and fed damaged files.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "convert/conversion.h"
+#include "platform/dos/dos.h"
+#include "tests/support/conversion_run.h"
+#include "tests/support/temp_dir.h"
+#include "tools/hhg_shapes.h"
+
+namespace {
+
+using namespace convert;
+using testsupport::ReadHostFile;
+using testsupport::RunConversion;
+using testsupport::WriteHostFile;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+class ReliabilityTest : public testing::Test {
+ protected:
+  testsupport::TempDir dir;
+  std::unique_ptr<testsupport::ScopedCwd> cwd;
+  std::string work;
+
+  void SetUp() override {
+    work = dir / "WORK";
+    fs::create_directory(work);
+    cwd = std::make_unique<testsupport::ScopedCwd>(work);
+    testsupport::StartConverter();
+  }
+
+  std::string Path(const std::string& name) const { return work + "/" + name; }
+
+  std::vector<std::string> HiddenEntries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(work)) {
+      const std::string name = e.path().filename().string();
+      if (name[0] == '.') names.push_back(name);
+    }
+    return names;
+  }
+
+  // What the picker's two passes would list here: directories, and files
+  // with the default attribute set (read-only and archive, no hidden ones).
+  std::set<std::string> Listed() const {
+    std::set<std::string> names;
+    for (std::uint8_t attr : {std::uint8_t{0x10}, std::uint8_t{0x21}}) {
+      platform::dos::SearchRec rec;
+      for (int e = platform::dos::FindFirst("*.*", attr, rec); e == 0;
+           e = platform::dos::FindNext(rec)) {
+        names.insert(platform::ToStd(rec.Name));
+      }
+    }
+    return names;
+  }
+};
+
+hhggen::ShapeOptions LargeFile() {
+  hhggen::ShapeOptions o;
+  o.TheShape = hhggen::Shape::Household;
+  o.Records = 30000;
+  o.TheTexts = hhggen::Texts::Household;
+  o.PresentLink = 0;
+  o.ChildParent = 0;
+  return o;
+}
+
+// Runs the rewrite of HOME.HHG in a child process; the child writes one
+// byte to ready once the file is loaded, just before the rewrite begins.
+pid_t StartRewrite(int ready) {
+  const pid_t child = fork();
+  if (child != 0) return child;
+  testsupport::StartConverter();
+  Conversion c;
+  c.Pair = &kPair103;
+  platform::Assign(c.FileName, "HOME.HHG");
+  if (!CheckFile(c) || !LoadFile(c)) _exit(2);
+  const char byte = 1;
+  if (write(ready, &byte, 1) != 1) _exit(3);
+  WriteConverted(c);
+  _exit(0);
+}
+
+void WaitReady(int ready) {
+  char byte = 0;
+  ASSERT_EQ(read(ready, &byte, 1), 1);
+}
+
+// Killed at any moment of the rewrite, the chosen file is either the
+// original or the complete conversion, never anything in between; what a
+// kill leaves of the hidden file is never listed and never more than one.
+TEST_F(ReliabilityTest, AKillDuringTheRewriteLeavesTheOriginalOrTheConversion) {
+  hhggen::ShapeOptions o = LargeFile();
+  const std::string original = hhggen::GenerateBytes(o);
+  o.Version = 103;
+  o.PresentLink = 2;
+  o.ChildParent = 2;
+  const std::string converted = hhggen::GenerateBytes(o);
+  WriteHostFile(Path("HOME.HHG"), original);
+
+  const std::set<std::string> listed = Listed();
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  // One undisturbed rewrite tells how long the kills have to spread over.
+  const pid_t first = StartRewrite(pipe_fds[1]);
+  WaitReady(pipe_fds[0]);
+  const auto start = Clock::now();
+  int status = 0;
+  ASSERT_EQ(waitpid(first, &status, 0), first);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const auto span = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+  ASSERT_TRUE(ReadHostFile(Path("HOME.HHG")) == converted);
+
+  std::mt19937 rng(12345);
+  int originals = 0, conversions = 0;
+  for (int round = 0; round < 60; ++round) {
+    WriteHostFile(Path("HOME.HHG"), original);
+    const pid_t child = StartRewrite(pipe_fds[1]);
+    WaitReady(pipe_fds[0]);
+    const long delay = static_cast<long>(rng() % static_cast<unsigned>(span.count() * 6 / 5 + 1));
+    const struct timespec pause = {delay / 1000000, (delay % 1000000) * 1000};
+    nanosleep(&pause, nullptr);
+    kill(child, SIGKILL);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const std::string now = ReadHostFile(Path("HOME.HHG"));
+    const bool isOriginal = now == original;
+    const bool isConversion = now == converted;
+    ASSERT_TRUE(isOriginal || isConversion) << "round " << round << " after " << delay << " us";
+    originals += isOriginal;
+    conversions += isConversion;
+    EXPECT_LE(HiddenEntries().size(), 1u);
+    EXPECT_EQ(Listed(), listed);
+  }
+  close(pipe_fds[0]);
+  close(pipe_fds[1]);
+  // The kills met both sides of the rename.
+  EXPECT_GT(originals, 0);
+  EXPECT_GT(conversions, 0);
+  // The next complete rewrite takes the leftover with it.
+  WriteHostFile(Path("HOME.HHG"), original);
+  EXPECT_TRUE(RunConversion(kPair103, "HOME.HHG").Loaded);
+  EXPECT_TRUE(ReadHostFile(Path("HOME.HHG")) == converted);
+  EXPECT_TRUE(HiddenEntries().empty());
+}
+
+// A rewrite that runs into a file-size limit stops with run-time error 101;
+// the chosen file is as it was and no hidden file is left.
+TEST_F(ReliabilityTest, AFileSizeLimitDuringTheRewriteIsError101WithTheOriginalIntact) {
+  const std::string original = hhggen::GenerateBytes(LargeFile());
+  WriteHostFile(Path("HOME.HHG"), original);
+  const std::string errors = dir / "stderr.txt";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, STDERR_FILENO);
+    signal(SIGXFSZ, SIG_IGN);
+    // Room for the backup, not for the larger converted file.
+    const rlim_t room = original.size() + 4096;
+    const struct rlimit limit = {room, room};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    RunConversion(kPair103, "HOME.HHG");
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 101);
+  EXPECT_EQ(ReadHostFile(errors).rfind("Runtime error 101 at ", 0), 0u) << ReadHostFile(errors);
+  EXPECT_TRUE(ReadHostFile(Path("HOME.HHG")) == original);
+  EXPECT_TRUE(ReadHostFile(Path("HOME.$HG")) == original);
+  EXPECT_TRUE(HiddenEntries().empty());
+}
+
+// An independent reading of a converted file: its records form exactly one
+// pre-order sequence from the first record, with only the values 0, 1 and 2
+// in its links and ParentLink 0 exactly for the top-level records.
+bool WellFormed(const std::string& bytes, const RecordLayout& l) {
+  if (bytes.size() % l.Size != 0) return false;
+  const std::size_t count = bytes.size() / l.Size;
+  std::vector<std::size_t> pendingDepths;
+  std::size_t depth = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto* r = reinterpret_cast<const std::uint8_t*>(bytes.data()) + i * l.Size;
+    const std::uint32_t parent = GetLink(r, l.ParentLink);
+    const std::uint32_t next = GetLink(r, l.NextLink);
+    const std::uint32_t child = GetLink(r, l.ChildLink);
+    if (parent != (depth == 0 ? 0u : 2u) || (next != 0 && next != 2) || child > 2) return false;
+    if (child == 2) {
+      if (next == 2) pendingDepths.push_back(depth);
+      ++depth;
+    } else if (next != 2) {
+      if (pendingDepths.empty()) return i + 1 == count;
+      depth = pendingDepths.back();
+      pendingDepths.pop_back();
+    }
+  }
+  return count == 0;
+}
+
+// Random and damaged files of sizes around whole numbers of records, under
+// plenty of memory and under too little: each is rejected with its message
+// (and left alone) or converted into a well-formed file, never a crash.
+TEST_F(ReliabilityTest, RandomAndDamagedFilesAreRejectedOrConverted) {
+  std::mt19937 rng(2024);
+  auto below = [&rng](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  int converted = 0, rejected = 0, outOfMemory = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const ConversionPair& pair = round % 2 == 0 ? kPair103 : kPair104;
+    const std::size_t size = round % 3 == 0 ? 94u : 114u;
+    std::string bytes;
+    if (round % 4 == 0) {
+      // Random bytes, the first record's ParentLink mostly cleared.
+      bytes.resize((1 + below(40)) * size + below(3) - 1);
+      for (char& b : bytes) b = static_cast<char>(rng());
+    } else {
+      // A good file of the source version, damaged in a few places.
+      hhggen::ShapeOptions o;
+      o.Version = pair.Source->Size == 94 ? 102 : 103;
+      o.TheShape = static_cast<hhggen::Shape>(below(5));
+      o.Records = static_cast<std::int64_t>(below(60));
+      o.Seed = static_cast<std::uint32_t>(round);
+      o.MarkerEvery = static_cast<std::int64_t>(below(4));
+      o.PresentLink = 0;
+      o.ChildParent = 0;
+      o.TheTexts = static_cast<hhggen::Texts>(below(4));
+      bytes = hhggen::GenerateBytes(o);
+      for (std::size_t k = below(6); k > 0 && !bytes.empty(); --k) {
+        bytes[below(bytes.size())] = static_cast<char>(rng() % 3 == 0 ? rng() % 3 : rng());
+      }
+      if (below(5) == 0 && !bytes.empty()) bytes.resize(bytes.size() - below(bytes.size()));
+    }
+    if (bytes.size() >= pair.Source->ParentLink + 4u && below(3) != 0) {
+      for (int k = 0; k < 4; ++k) bytes[pair.Source->ParentLink + k] = 0;
+    }
+    WriteHostFile(Path("FUZZ.HHG"), bytes);
+    const std::size_t budget = below(4) == 0 ? below(70) * 150 : std::size_t{1} << 24;
+    testsupport::StartConverter(budget);
+    const auto result = RunConversion(pair, "FUZZ.HHG");
+    const std::string now = ReadHostFile(Path("FUZZ.HHG"));
+    if (result.Loaded) {
+      ++converted;
+      ASSERT_TRUE(result.Messages.empty()) << round;
+      ASSERT_TRUE(WellFormed(now, *pair.Target)) << round;
+      ASSERT_LE(now.size() / pair.Target->Size, bytes.size() / pair.Source->Size) << round;
+      ASSERT_TRUE(ReadHostFile(Path("FUZZ.$HG")) == bytes) << round;
+    } else {
+      ASSERT_EQ(result.Messages.size(), 1u) << round;
+      const bool memory = result.Messages[0] == " Not enough memory to add record ";
+      ASSERT_TRUE(memory || result.Messages[0] == std::string(" Sorry, but FUZZ.HHG") +
+                                                      std::string(pair.NotVersionText))
+          << round;
+      outOfMemory += memory;
+      rejected += !memory;
+      ASSERT_TRUE(now == bytes) << round;
+    }
+    fs::remove(Path("FUZZ.$HG"));
+    ASSERT_TRUE(HiddenEntries().empty()) << round;
+  }
+  EXPECT_GT(converted, 500);
+  EXPECT_GT(rejected, 500);
+  EXPECT_GT(outOfMemory, 50);
+}
+
+}  // namespace
