@@ -4,6 +4,8 @@
 #   ./build.sh sanitize   the same suite under AddressSanitizer and UBSan
 #   ./build.sh demo       build and start convert103 on a demo directory
 #   ./build.sh build      build only (release)
+#   ./build.sh fuzz       build the libFuzzer targets with clang and run each
+#                         for FUZZ_SECONDS (default 60)
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
@@ -58,13 +60,34 @@ case "${1:-test}" in
     install_missing
     configure_and_build build/release -DCMAKE_BUILD_TYPE=Release
     ;;
+  fuzz)
+    install_missing
+    dir=build/fuzz
+    CC=clang CXX=clang++ cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DHHG_FUZZ=ON \
+      -DHHG_SANITIZE=ON -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
+    cmake --build "$dir" -j "$(jobs)" --target load_fuzzer hhggen
+    # Seeds: small files of every shape for both conversions (the first
+    # byte chooses the conversion and the memory, see load_fuzzer.cpp).
+    # The fuzzer works in a directory of its own: give it absolute paths.
+    corpus="$ROOT/$dir/corpus"
+    mkdir -p "$corpus"
+    for shape in flat deep wide household random; do
+      for v in 102 103; do
+        mode='\000'; [ "$v" = 103 ] && mode='\001'
+        { printf "$mode"; "$dir/hhggen" --version $v --shape $shape --records 12 \
+            --link any --parent any --markers 3 --trailing 2 -o -; } > "$corpus/$shape-$v"
+      done
+    done
+    ASAN_OPTIONS=detect_leaks=0 "$dir/tests/fuzz/load_fuzzer" -max_total_time="${FUZZ_SECONDS:-60}" \
+      -max_len=4096 -timeout=10 -print_final_stats=1 -artifact_prefix="$ROOT/$dir/" "$corpus"
+    ;;
   demo)
     install_missing
     configure_and_build build/release -DCMAKE_BUILD_TYPE=Release
     exec "$ROOT/tools/demo.sh" "$ROOT/build/release"
     ;;
   *)
-    echo "usage: $0 [test|sanitize|build|demo]" >&2
+    echo "usage: $0 [test|sanitize|build|fuzz|demo]" >&2
     exit 2
     ;;
 esac

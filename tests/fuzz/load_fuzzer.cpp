@@ -1,0 +1,75 @@
+// libFuzzer target for loading and rewriting a household goods file. The
+// first byte chooses the conversion and the memory, the rest is the file:
+//   bit 0: convert104 (v1.03 to v1.04) instead of convert103
+//   bit 1: a heap of (byte >> 2) nodes' worth instead of plenty
+// Every input is checked, loaded, backed up and rewritten as the main
+// program would; a crash, a hang or a sanitizer report is a finding.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "convert/colours.h"
+#include "convert/conversion.h"
+#include "kit/key_reader.h"
+#include "kit/line_editor.h"
+#include "kit/screen_write.h"
+#include "platform/headless_console.h"
+#include "platform/heap.h"
+
+namespace {
+
+namespace console = platform::console;
+
+std::string workDir;
+
+void RemoveWork() {
+  for (const char* name : {"FUZZ.HHG", "FUZZ.$HG"}) unlink((workDir + "/" + name).c_str());
+  rmdir(workDir.c_str());
+}
+
+void WriteInput(const std::uint8_t* data, std::size_t size) {
+  std::FILE* f = std::fopen("FUZZ.HHG", "wb");
+  if (f == nullptr) abort();
+  if (size > 0 && std::fwrite(data, 1, size, f) != size) abort();
+  std::fclose(f);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char dir[] = "/tmp/hhgfuzzXXXXXX";
+  if (mkdtemp(dir) == nullptr || chdir(dir) != 0) abort();
+  workDir = dir;
+  atexit(RemoveWork);
+  console::StartHeadless();
+  kit::ScreenWriteStartup();
+  kit::KeyReaderStartup();
+  kit::LineEditorStartup();
+  convert::ColourStartup();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::uint8_t mode = data[0];
+  const convert::ConversionPair& pair = (mode & 1) ? convert::kPair104 : convert::kPair103;
+  const std::size_t nodeBytes = convert::NodeBytes(*pair.Source);
+  platform::heap::Start((mode & 2) ? (mode >> 2) * nodeBytes : std::size_t{1} << 26);
+  WriteInput(data + 1, size - 1);
+  unlink("FUZZ.$HG");
+
+  // A conversion shows at most two messages; each waits for a key.
+  console::HeadlessConsole& con = console::StartHeadless();
+  console::PushKeys(con, {platform::keys::Enter, platform::keys::Enter, platform::keys::Enter});
+  convert::Conversion c;
+  c.Pair = &pair;
+  platform::Assign(c.FileName, "FUZZ.HHG");
+  if (convert::CheckFile(c) && convert::LoadFile(c)) {
+    convert::BackupFile(c);
+    convert::WriteConverted(c);
+  }
+  return 0;
+}
