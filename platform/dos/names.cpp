@@ -27,30 +27,46 @@ std::string ValidCharsOf(std::string_view text, std::size_t max) {
   return out;
 }
 
-std::size_t DigitsOf(std::uint32_t n) {
-  std::size_t digits = 1;
-  while (n >= 10) {
-    n /= 10;
-    ++digits;
+struct KeyHash {
+  std::size_t operator()(const DosKey& key) const {
+    std::uint64_t a;
+    std::uint32_t b;
+    std::memcpy(&a, key.Text, 8);
+    std::memcpy(&b, key.Text + 8, 4);
+    return static_cast<std::size_t>((a ^ (std::uint64_t{b} << 29)) * 0x9E3779B97F4A7C15ULL >> 7);
   }
-  return digits;
+};
+
+// "P~N.E" in place: prefix, "~", the number, and the extension if any.
+DosKey AliasKey(std::string_view prefix, std::uint32_t number, std::string_view ext) {
+  char digits[10];
+  std::size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number > 0);
+  DosKey key;
+  std::size_t n = 0;
+  for (char c : prefix) key.Text[n++] = c;
+  key.Text[n++] = '~';
+  while (count > 0) key.Text[n++] = digits[--count];
+  if (!ext.empty()) {
+    key.Text[n++] = '.';
+    for (char c : ext) key.Text[n++] = c;
+  }
+  key.Len = static_cast<std::uint8_t>(n);
+  return key;
 }
 
-// Generates aliases that no other name of the directory has. Every stem
-// (base and extension) keeps the next number to try, so a directory full of
-// similar long names costs no repeated probing.
+// Generates aliases that no other name of the directory has: for each host
+// name the smallest free number. An alias holds a "~", so only the valid
+// names with a "~" and the aliases made so far can be in its way. The
+// aliases of one shape (prefix, extension, number of digits) are handed out
+// in rising order, so each shape remembers the first number not yet known to
+// be taken: a directory full of similar long names costs no repeated probing.
 struct AliasMaker {
-  const std::vector<DosKey>& Dos;
-  const std::vector<std::uint32_t>& Kept;  // sorted by DOS name
-  std::unordered_set<std::string_view> Made;
-  std::unordered_map<std::string, std::uint32_t> NextNumber;
-
-  bool Taken(const DosKey& key) const {
-    const auto it = std::lower_bound(Kept.begin(), Kept.end(), key,
-                                     [&](std::uint32_t i, const DosKey& k) { return Dos[i] < k; });
-    if (it != Kept.end() && Dos[*it] == key) return true;
-    return Made.count(key.View()) != 0;
-  }
+  std::unordered_set<DosKey, KeyHash> Taken;
+  std::unordered_map<DosKey, std::uint32_t, KeyHash> NextOfShape;
 
   // The alias of a host name; it is stored in slot and remembered as taken.
   void Make(std::string_view host, DosKey& slot) {
@@ -59,20 +75,18 @@ struct AliasMaker {
     const std::string base = ValidCharsOf(host.substr(0, dot), 6);
     const std::string ext =
         dot == std::string_view::npos ? std::string() : ValidCharsOf(host.substr(dot + 1), 3);
-    std::uint32_t& next = NextNumber[base + "." + ext];
-    if (next == 0) next = 1;
-    for (;; ++next) {
-      const std::string number = std::to_string(next);
-      if (number.size() > 7) return;  // cannot happen below ten million names
-      std::string text = base.substr(0, std::min(base.size(), 7 - DigitsOf(next)));
-      text += "~" + number;
-      if (!ext.empty()) text += "." + ext;
-      const DosKey key = KeyOf(text);
-      if (!Taken(key)) {
-        slot = key;
-        Made.insert(slot.View());
-        ++next;
-        return;
+    std::uint32_t first = 1;
+    for (std::size_t digits = 1; digits <= 7; ++digits, first *= 10) {
+      const std::string_view prefix = std::string_view(base).substr(0, 7 - digits);
+      // the shape's key: the prefix, "~", the number of digits, the extension
+      std::uint32_t& next = NextOfShape[AliasKey(prefix, static_cast<std::uint32_t>(digits), ext)];
+      for (next = std::max(next, first); next < first * 10; ++next) {
+        const DosKey key = AliasKey(prefix, next, ext);
+        if (Taken.insert(key).second) {
+          slot = key;
+          ++next;
+          return;
+        }
       }
     }
   }
@@ -129,7 +143,11 @@ void AssignDosNames(const std::vector<std::string_view>& hostNames, std::vector<
   // Aliases are given in the byte order of the host names.
   std::sort(aliased.begin(), aliased.end(),
             [&](std::uint32_t a, std::uint32_t b) { return hostNames[a] < hostNames[b]; });
-  AliasMaker maker{dos, kept, {}, {}};
+  AliasMaker maker;
+  maker.Taken.reserve(aliased.size() * 2);
+  for (std::uint32_t i : kept) {
+    if (dos[i].View().find('~') != std::string_view::npos) maker.Taken.insert(dos[i]);
+  }
   for (std::uint32_t i : aliased) maker.Make(hostNames[i], dos[i]);
 
   std::sort(aliased.begin(), aliased.end(),

@@ -27,8 +27,18 @@ struct DosKey {
   std::string_view View() const { return {Text, Len}; }
 };
 
+// Compared as two big-endian words: the byte order of the texts.
 inline bool operator<(const DosKey& a, const DosKey& b) {
-  return std::memcmp(a.Text, b.Text, sizeof a.Text) < 0;
+  std::uint64_t a8;
+  std::uint64_t b8;
+  std::memcpy(&a8, a.Text, 8);
+  std::memcpy(&b8, b.Text, 8);
+  if (a8 != b8) return __builtin_bswap64(a8) < __builtin_bswap64(b8);
+  std::uint32_t a4;
+  std::uint32_t b4;
+  std::memcpy(&a4, a.Text + 8, 4);
+  std::memcpy(&b4, b.Text + 8, 4);
+  return __builtin_bswap32(a4) < __builtin_bswap32(b4);
 }
 inline bool operator==(const DosKey& a, const DosKey& b) {
   return std::memcmp(a.Text, b.Text, sizeof a.Text) == 0;

@@ -84,7 +84,9 @@ int Walk(std::string_view path, bool allowNew, std::string& hostPath) {
   } else {
     path.remove_prefix(1);
   }
-  if (!path.empty() && IsSeparator(path.back())) path.remove_suffix(1);
+  // A trailing backslash asks for a directory, and the host path keeps it.
+  const bool trailing = !path.empty() && IsSeparator(path.back());
+  if (trailing) path.remove_suffix(1);
   std::vector<std::string_view> components;
   for (std::size_t start = 0, i = 0; !path.empty() && i <= path.size(); ++i) {
     if (i == path.size() || IsSeparator(path[i])) {
@@ -111,6 +113,7 @@ int Walk(std::string_view path, bool allowNew, std::string& hostPath) {
     }
     host = Join(host, name);
   }
+  if (trailing && host != "/") host.push_back('/');
   hostPath = host;
   return kOk;
 }

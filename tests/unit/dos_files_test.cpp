@@ -157,6 +157,7 @@ TEST_F(Files, OpensThatFailReportTheDosError) {
   const OpenCase cases[] = {
       {"MISSING.HHG", dos::kFileNotFound},   {"NOWHERE\\HOUSE.HHG", dos::kPathNotFound},
       {"SUB", dos::kAccessDenied},           {"HOUSE.HHG\\X", dos::kPathNotFound},
+      {"HOUSE.HHG\\", dos::kPathNotFound},  {"SUB\\", dos::kAccessDenied},
       {"A:\\HOUSE.HHG", dos::kInvalidDrive}, {"D:HOUSE.HHG", dos::kInvalidDrive},
       {"", dos::kPathNotFound},              {"\x01", dos::kPathNotFound},
   };

@@ -48,6 +48,7 @@ TEST_F(Resolution, DotAndDotDotAndTheRoot) {
   EXPECT_EQ(Resolve("C:\\"), "/");
   EXPECT_EQ(Resolve("\\"), "/");
   EXPECT_EQ(Resolve("C:\\TMP\\.."), "/");
+  EXPECT_EQ(Resolve(dosTmp + "\\DATA\\"), tmp / "data/");  // a directory, and only that
   EXPECT_EQ(Resolve("C:\\.."), "error 3");
   EXPECT_EQ(Resolve("C:\\TMP\\..\\.."), "error 3");
 }
