@@ -150,14 +150,16 @@ void Terminal::Present(const console::Screen& screen) {
                          : (cursor.Column > console::kColumns ? console::kColumns : cursor.Column);
   const int line =
       cursor.Row < 1 ? 1 : (cursor.Row > console::kScreenRows ? console::kScreenRows : cursor.Row);
-  wmove(stdscr, line - 1, column - 1);
-  wrefresh(stdscr);
-  if (cursor.Visible) SetVisibility(true);
+  // The shape goes straight to the terminal while ncurses has nothing
+  // buffered, before the cells it is meant for.
   const int style = CursorStyle(cursor.TopLine, cursor.BottomLine);
   if (!CursorStyleFormat.empty() && style != ShownStyle) {
     WriteRaw(tiparm(CursorStyleFormat.c_str(), style));
     ShownStyle = style;
   }
+  wmove(stdscr, line - 1, column - 1);
+  wrefresh(stdscr);
+  if (cursor.Visible) SetVisibility(true);
 }
 
 // One read of the terminal: a resize is noted (the screen is drawn again

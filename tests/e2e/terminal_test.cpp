@@ -1,24 +1,534 @@
+// The terminal back end end to end: the probe program in a pseudo-terminal
+// under libvterm (see terminal_probe.cpp for what it draws and its keys).
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "platform/keys.h"
 #include "tests/e2e/harness.h"
 
 namespace {
 
-const std::string kProbe = HHG_BINARY_DIR "/tests/terminal_probe";
+namespace keys = platform::keys;
 
-TEST(TerminalSmoke, Starts) {
-  e2e::Session s;
-  ASSERT_TRUE(e2e::Start(s, {.Program = kProbe}));
-  ASSERT_TRUE(e2e::WaitForText(s, "terminal probe")) << e2e::ScreenText(s) << s.Stderr;
-  e2e::WaitIdle(s);
-  std::printf("%s\n", e2e::ScreenText(s).c_str());
-  e2e::SendKey(s, VTERM_KEY_UP);
-  EXPECT_TRUE(e2e::WaitForText(s, "event 001: key 0148")) << e2e::ScreenText(s);
-  e2e::SendText(s, "q");
-  ASSERT_TRUE(e2e::WaitExit(s));
-  EXPECT_EQ(s.ExitCode, 0);
-  EXPECT_FALSE(s.AltScreen);
-  std::printf("stderr [%s] bytes %zu\n", s.Stderr.c_str(), s.Output.size());
+const std::string kProbe = HHG_BINARY_DIR "/tests/terminal_probe";
+constexpr char kTooSmall[] = "needs a terminal of at least 80 x 25";
+
+struct Probe {
+  e2e::Session S;
+  int Events = 0;  // events the probe has shown so far
+};
+
+// Starts the probe and waits until its whole screen is drawn.
+void Launch(Probe& p, e2e::Options options = {}) {
+  options.Program = kProbe;
+  ASSERT_TRUE(e2e::Start(p.S, options)) << p.S.Stderr;
+  ASSERT_TRUE(e2e::WaitForText(p.S, "terminal probe")) << e2e::ScreenText(p.S) << p.S.Stderr;
+  ASSERT_TRUE(e2e::WaitForTextAt(p.S, 80, 25, "*")) << e2e::ScreenText(p.S);
 }
+
+e2e::Options Term(const std::string& term) {
+  e2e::Options o;
+  o.Term = term;
+  return o;
+}
+
+std::string KeyText(keys::Key code) {
+  char text[16];
+  std::snprintf(text, sizeof text, "key %04X", code);
+  return text;
+}
+
+// Waits for the probe's next event line to read as expected.
+bool NextEvent(Probe& p, const std::string& what) {
+  char prefix[24];
+  std::snprintf(prefix, sizeof prefix, "event %03d: ", ++p.Events);
+  return e2e::WaitForTextAt(p.S, 1, 20, prefix + what + " ");
+}
+
+// The terminal as it was before the program: main screen, no mouse
+// reports, cursor shown.
+void ExpectPutBack(const e2e::Session& s) {
+  EXPECT_FALSE(s.AltScreen);
+  EXPECT_EQ(s.MouseMode, e2e::kMouseNone);
+  EXPECT_TRUE(s.Cursor.Visible);
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+int Count(const std::string& text, char c) {
+  int n = 0;
+  for (char t : text) n += t == c;
+  return n;
+}
+
+TEST(Terminal, FramesAndSymbolsShowAsTheirGlyphsWhereDrawn) {
+  Probe p;
+  Launch(p);
+  EXPECT_TRUE(StartsWith(e2e::RowText(p.S, 3), "  ┌────────┐  ╔════════╗ "))
+      << e2e::RowText(p.S, 3);
+  EXPECT_TRUE(StartsWith(e2e::RowText(p.S, 4), "  │        │  ║        ║ "))
+      << e2e::RowText(p.S, 4);
+  EXPECT_TRUE(StartsWith(e2e::RowText(p.S, 6), "  └────────┘  ╚════════╝ "))
+      << e2e::RowText(p.S, 6);
+  const struct {
+    int Column, Row;
+    char32_t Glyph;
+  } cells[] = {{3, 3, U'┌'},  {4, 3, U'─'},  {12, 3, U'┐'}, {3, 5, U'│'},
+               {3, 6, U'└'},  {12, 6, U'┘'}, {15, 3, U'╔'}, {16, 3, U'═'},
+               {24, 3, U'╗'}, {24, 4, U'║'}, {15, 6, U'╚'}, {24, 6, U'╝'},
+               {3, 8, U'◄'},  {4, 8, U'┘'},  {6, 8, U'█'},  {80, 25, U'*'}};
+  for (const auto& c : cells) {
+    EXPECT_EQ(e2e::CellAt(p.S, c.Column, c.Row).Glyph, c.Glyph)
+        << "column " << c.Column << " row " << c.Row;
+  }
+  EXPECT_TRUE(p.S.AltScreen);
+  EXPECT_EQ(p.S.MouseMode, e2e::kMouseMove);
+}
+
+TEST(Terminal, PcColoursShowAsTheTerminalsColours) {
+  Probe p;
+  Launch(p);
+  const e2e::Cell yellowOnBlue = e2e::CellAt(p.S, 4, 10);
+  EXPECT_EQ(yellowOnBlue.Glyph, U'Y');
+  EXPECT_TRUE(yellowOnBlue.Back.Indexed);
+  EXPECT_EQ(yellowOnBlue.Back.Index, 4);   // ANSI blue
+  EXPECT_EQ(yellowOnBlue.Fore.Index, 11);  // bright yellow
+  EXPECT_FALSE(yellowOnBlue.Bold);
+  EXPECT_FALSE(yellowOnBlue.Blink);
+  const e2e::Cell plain = e2e::CellAt(p.S, 1, 1);
+  EXPECT_EQ(plain.Fore.Index, 7);
+  EXPECT_EQ(plain.Back.Index, 0);
+  EXPECT_FALSE(plain.Blink);
+  const e2e::Cell blinking = e2e::CellAt(p.S, 3, 11);
+  EXPECT_EQ(blinking.Glyph, U'B');
+  EXPECT_TRUE(blinking.Blink);
+  EXPECT_EQ(blinking.Fore.Index, 7);
+}
+
+TEST(Terminal, EightColourTerminalShowsBrightForegroundsBold) {
+  Probe p;
+  Launch(p, Term("xterm"));
+  const e2e::Cell yellowOnBlue = e2e::CellAt(p.S, 4, 10);
+  EXPECT_EQ(yellowOnBlue.Back.Index, 4);
+  EXPECT_EQ(yellowOnBlue.Fore.Index, 3);
+  EXPECT_TRUE(yellowOnBlue.Bold);
+  EXPECT_TRUE(e2e::CellAt(p.S, 3, 11).Blink);
+}
+
+TEST(Terminal, NoColorSendsNoColour) {
+  Probe p;
+  e2e::Options o;
+  o.Env = {"NO_COLOR=1"};
+  Launch(p, o);
+  EXPECT_TRUE(e2e::ScreenHas(p.S, "monochrome"));
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      const e2e::Cell c = e2e::CellAt(p.S, column, row);
+      ASSERT_TRUE(c.Fore.Default && c.Back.Default) << "column " << column << " row " << row;
+    }
+  }
+  const e2e::Cell yellowOnBlue = e2e::CellAt(p.S, 4, 10);
+  EXPECT_TRUE(yellowOnBlue.Bold);
+  EXPECT_TRUE(yellowOnBlue.Reverse);
+  EXPECT_TRUE(e2e::CellAt(p.S, 3, 11).Blink);
+  EXPECT_FALSE(e2e::CellAt(p.S, 1, 1).Bold);
+  EXPECT_FALSE(e2e::CellAt(p.S, 1, 1).Reverse);
+}
+
+TEST(Terminal, EmptyNoColorKeepsColour) {
+  Probe p;
+  e2e::Options o;
+  o.Env = {"NO_COLOR="};
+  Launch(p, o);
+  EXPECT_TRUE(e2e::ScreenHas(p.S, "colour"));
+  EXPECT_EQ(e2e::CellAt(p.S, 4, 10).Back.Index, 4);
+}
+
+TEST(Terminal, TerminalWithoutColoursIsMonochrome) {
+  if (!e2e::TermKnown("vt100")) GTEST_SKIP() << "no terminfo for vt100";
+  Probe p;
+  Launch(p, Term("vt100"));
+  EXPECT_TRUE(e2e::ScreenHas(p.S, "monochrome"));
+  EXPECT_TRUE(e2e::CellAt(p.S, 4, 10).Back.Default);
+}
+
+TEST(Terminal, ControlBytesInCellsShowAsGlyphsAndChangeNothingElse) {
+  Probe p;
+  Launch(p);
+  e2e::WaitIdle(p.S);
+  std::string row12 = "  [←•¢♪]END";
+  row12.append(80 - 11, ' ');
+  EXPECT_EQ(e2e::RowText(p.S, 12), row12);
+  EXPECT_EQ(e2e::RowText(p.S, 13), std::string(80, ' '));
+  std::string row11 = "  BLINK";
+  row11.append(80 - 7, ' ');
+  EXPECT_EQ(e2e::RowText(p.S, 11), row11);
+  EXPECT_EQ(e2e::CellAt(p.S, 8, 12).Fore.Index, 7);
+  EXPECT_EQ(p.S.Bells, 0);
+  EXPECT_EQ(p.S.Cursor.Column, 2);
+  EXPECT_EQ(p.S.Cursor.Row, 23);
+  EXPECT_TRUE(p.S.AltScreen);
+}
+
+TEST(Terminal, NonUtf8LocaleDrawsFramesWithLineDrawingCharacters) {
+  Probe p;
+  e2e::Options o;
+  o.Env = {"LC_ALL=C"};
+  Launch(p, o);
+  EXPECT_TRUE(StartsWith(e2e::RowText(p.S, 3), "  ┌────────┐  ┌────────┐ "))
+      << e2e::RowText(p.S, 3);
+  EXPECT_EQ(e2e::CellAt(p.S, 12, 6).Glyph, U'┘');
+  EXPECT_EQ(e2e::CellAt(p.S, 6, 12).Glyph, U'c');  // 0x9B, the cent sign
+  EXPECT_EQ(e2e::CellAt(p.S, 6, 8).Glyph, U'#');   // the full block
+}
+
+TEST(Terminal, CursorShapeAndVisibility) {
+  Probe p;
+  Launch(p);
+  EXPECT_TRUE(p.S.Cursor.Visible);
+  EXPECT_EQ(p.S.Cursor.Shape, e2e::kShapeUnderline);  // scan lines 6..7
+  // The cursor follows the cells in a write of its own.
+  auto cursorIs = [&](bool visible, int shape) {
+    return e2e::WaitUntil(
+        p.S, [&] { return p.S.Cursor.Visible == visible && p.S.Cursor.Shape == shape; }, 2000);
+  };
+  e2e::SendText(p.S, "c");
+  ASSERT_TRUE(NextEvent(p, KeyText('c')));
+  EXPECT_TRUE(cursorIs(true, e2e::kShapeBlock));  // 0..7
+  e2e::SendText(p.S, "c");
+  ASSERT_TRUE(NextEvent(p, KeyText('c')));
+  EXPECT_TRUE(cursorIs(false, e2e::kShapeBlock));
+  e2e::SendText(p.S, "c");
+  ASSERT_TRUE(NextEvent(p, KeyText('c')));
+  EXPECT_TRUE(cursorIs(true, e2e::kShapeUnderline));
+  EXPECT_EQ(p.S.Cursor.Column, 2);
+  EXPECT_EQ(p.S.Cursor.Row, 23);
+}
+
+TEST(Terminal, ToneRingsTheBellAndLastsItsDuration) {
+  Probe p;
+  Launch(p);
+  const auto start = std::chrono::steady_clock::now();
+  e2e::SendText(p.S, "b");
+  ASSERT_TRUE(NextEvent(p, KeyText('b')));
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - start)
+                      .count();
+  EXPECT_EQ(p.S.Bells, 1);
+  EXPECT_GE(ms, 190);
+}
+
+TEST(Terminal, ToneOnTheLinuxConsoleSetsPitchAndLengthFirst) {
+  if (!e2e::TermKnown("linux")) GTEST_SKIP() << "no terminfo for linux";
+  Probe p;
+  Launch(p, Term("linux"));
+  e2e::SendText(p.S, "b");
+  ASSERT_TRUE(NextEvent(p, KeyText('b')));
+  EXPECT_NE(p.S.Output.find("\x1b[10;800]\x1b[11;200]\a"), std::string::npos);
+  EXPECT_EQ(p.S.Bells, 1);
+}
+
+// Ways out: each puts the terminal back before anything reaches stderr.
+TEST(Terminal, QuitEndsWithCodeZeroAndPutsTheTerminalBack) {
+  Probe p;
+  Launch(p);
+  e2e::SendText(p.S, "q");
+  ASSERT_TRUE(e2e::WaitExit(p.S));
+  EXPECT_EQ(p.S.ExitCode, 0);
+  EXPECT_EQ(p.S.Stderr, "");
+  ExpectPutBack(p.S);
+  EXPECT_EQ(p.S.Cursor.Shape, e2e::kShapeBlock);  // the terminal's own again
+}
+
+TEST(Terminal, CtrlCIsCtrlBreak) {
+  Probe p;
+  Launch(p);
+  e2e::MouseMove(p.S, 5, 5);
+  ASSERT_TRUE(NextEvent(p, "mouse col 5 row 5 left 0 right 0 wheel 0"));
+  e2e::SendText(p.S, "\x03");
+  ASSERT_TRUE(e2e::WaitExit(p.S));
+  EXPECT_EQ(p.S.ExitCode, 255);
+  EXPECT_EQ(p.S.Stderr, "^C\n");
+  ExpectPutBack(p.S);
+  EXPECT_FALSE(e2e::ScreenHas(p.S, "terminal probe"));
+}
+
+TEST(Terminal, RunTimeErrorIsReportedAfterThePutBack) {
+  Probe p;
+  Launch(p);
+  e2e::SendText(p.S, "r");
+  ASSERT_TRUE(e2e::WaitExit(p.S));
+  EXPECT_EQ(p.S.ExitCode, 100);
+  EXPECT_EQ(p.S.Stderr, "Runtime error 100 at 0000:0000.\n");
+  ExpectPutBack(p.S);
+}
+
+TEST(Terminal, SignalsFromOutsidePutTheTerminalBack) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    SCOPED_TRACE(testing::Message() << "signal " << sig);
+    Probe p;
+    Launch(p);
+    e2e::Signal(p.S, sig);
+    ASSERT_TRUE(e2e::WaitExit(p.S));
+    EXPECT_EQ(p.S.ExitCode, 128 + sig);
+    ExpectPutBack(p.S);
+  }
+}
+
+TEST(Terminal, WithoutATerminalOneLineAndExitCodeOne) {
+  struct Case {
+    const char* What;
+    e2e::Options Options;
+  };
+  e2e::Options noStdin;
+  noStdin.StdinTerminal = false;
+  e2e::Options noStdout;
+  noStdout.StdoutTerminal = false;
+  e2e::Options unknown = Term("no-such-terminal-type");
+  e2e::Options unset;
+  unset.Env = {"TERM"};
+  e2e::Options hostile = Term("\x1b]0;x\a");
+  Case cases[] = {{"stdin", noStdin},
+                  {"stdout", noStdout},
+                  {"unknown TERM", unknown},
+                  {"no TERM", unset},
+                  {"TERM with escapes", hostile}};
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    e2e::Session s;
+    c.Options.Program = kProbe;
+    ASSERT_TRUE(e2e::Start(s, c.Options));
+    ASSERT_TRUE(e2e::WaitExit(s));
+    EXPECT_EQ(s.ExitCode, 1);
+    EXPECT_EQ(Count(s.Stderr, '\n'), 1) << s.Stderr;
+    EXPECT_EQ(s.Stderr.back(), '\n');
+    EXPECT_EQ(s.Stderr.find('\x1b'), std::string::npos) << s.Stderr;
+    EXPECT_EQ(s.Output.find('\x1b'), std::string::npos);  // the terminal left alone
+  }
+}
+
+TEST(Terminal, TooSmallShowsTheNoticeUntilResized) {
+  Probe p;
+  e2e::Options o;
+  o.Rows = 24;
+  o.Program = kProbe;
+  ASSERT_TRUE(e2e::Start(p.S, o));
+  ASSERT_TRUE(e2e::WaitForTextAt(p.S, 1, 1, kTooSmall)) << e2e::ScreenText(p.S);
+  e2e::WaitIdle(p.S);
+  EXPECT_FALSE(e2e::ScreenHas(p.S, "terminal probe"));
+  EXPECT_FALSE(e2e::ScreenHas(p.S, "┌"));
+  EXPECT_FALSE(p.S.Cursor.Visible);
+
+  e2e::Resize(p.S, 80, 25);
+  ASSERT_TRUE(e2e::WaitForTextAt(p.S, 80, 25, "*")) << e2e::ScreenText(p.S);
+  EXPECT_TRUE(e2e::WaitForTextAt(p.S, 1, 1, "terminal probe "));
+  e2e::WaitIdle(p.S);
+  EXPECT_EQ(e2e::CellAt(p.S, 3, 3).Glyph, U'┌');
+  EXPECT_EQ(e2e::CellAt(p.S, 4, 10).Back.Index, 4);
+  EXPECT_TRUE(p.S.Cursor.Visible);
+
+  e2e::Resize(p.S, 79, 25);
+  ASSERT_TRUE(e2e::WaitForTextAt(p.S, 1, 1, kTooSmall)) << e2e::ScreenText(p.S);
+  e2e::Resize(p.S, 100, 30);
+  ASSERT_TRUE(e2e::WaitForTextAt(p.S, 80, 25, "*")) << e2e::ScreenText(p.S);
+  EXPECT_TRUE(e2e::WaitForTextAt(p.S, 1, 1, "terminal probe "));
+  e2e::WaitIdle(p.S);
+  EXPECT_EQ(e2e::RowText(p.S, 26), std::string(100, ' '));
+  EXPECT_EQ(e2e::RowText(p.S, 3).substr(e2e::RowText(p.S, 3).size() - 20), std::string(20, ' '));
+}
+
+TEST(Terminal, AnyResizeDrawsTheScreenWhole) {
+  Probe p;
+  e2e::Options o;
+  o.Columns = 100;
+  o.Rows = 30;
+  Launch(p, o);
+  e2e::WaitIdle(p.S);
+  const std::size_t before = p.S.Output.size();
+  e2e::Resize(p.S, 90, 30);
+  ASSERT_TRUE(e2e::WaitIdle(p.S));
+  // Every drawn cell again: the frames, texts and colours, not a diff.
+  const std::string sent = p.S.Output.substr(before);
+  EXPECT_NE(sent.find("terminal probe"), std::string::npos);
+  EXPECT_NE(sent.find("bottom"), std::string::npos);
+  EXPECT_EQ(e2e::CellAt(p.S, 80, 25).Glyph, U'*');
+}
+
+// A change of two cells sends a few dozen bytes: ncurses sends only what
+// changed since the last look.
+TEST(Terminal, MovingTheHighlightSendsOnlyTheTwoChangedCells) {
+  Probe p;
+  Launch(p);
+  ASSERT_TRUE(e2e::WaitIdle(p.S));
+  std::size_t most = 0;
+  for (int step = 1; step <= 5; ++step) {
+    const std::size_t before = p.S.Output.size();
+    e2e::SendText(p.S, "m");
+    ASSERT_TRUE(
+        e2e::WaitUntil(p.S, [&] { return e2e::CellAt(p.S, 3 + step, 14).Back.Index == 7; }));
+    ASSERT_TRUE(e2e::WaitIdle(p.S, 100));
+    EXPECT_EQ(e2e::CellAt(p.S, 2 + step, 14).Back.Index, 0);
+    const std::size_t sent = p.S.Output.size() - before;
+    most = std::max(most, sent);
+  }
+  std::printf("moving the highlight (two cells) sent at most %zu bytes\n", most);
+  RecordProperty("HighlightMoveBytes", static_cast<int>(most));
+  EXPECT_LT(most, 200u);
+}
+
+// Mouse reports as the terminal sends them (SGR, which the program asks
+// for) and in the older X10 form.
+TEST(Terminal, MouseReports) {
+  Probe p;
+  Launch(p);
+  e2e::MouseMove(p.S, 10, 5);
+  ASSERT_TRUE(NextEvent(p, "mouse col 10 row 5 left 0 right 0 wheel 0")) << e2e::ScreenText(p.S);
+  e2e::MouseButton(p.S, 1, true);
+  ASSERT_TRUE(NextEvent(p, "mouse col 10 row 5 left 1 right 0 wheel 0")) << e2e::ScreenText(p.S);
+  e2e::MouseMove(p.S, 12, 6);
+  ASSERT_TRUE(NextEvent(p, "mouse col 12 row 6 left 1 right 0 wheel 0")) << e2e::ScreenText(p.S);
+  e2e::MouseButton(p.S, 1, false);
+  ASSERT_TRUE(NextEvent(p, "mouse col 12 row 6 left 0 right 0 wheel 0")) << e2e::ScreenText(p.S);
+  e2e::MouseButton(p.S, 3, true);
+  ASSERT_TRUE(NextEvent(p, "mouse col 12 row 6 left 0 right 1 wheel 0")) << e2e::ScreenText(p.S);
+  e2e::MouseButton(p.S, 3, false);
+  ASSERT_TRUE(NextEvent(p, "mouse col 12 row 6 left 0 right 0 wheel 0")) << e2e::ScreenText(p.S);
+  e2e::MouseButton(p.S, 4, true);
+  ASSERT_TRUE(NextEvent(p, "mouse col 12 row 6 left 0 right 0 wheel -1")) << e2e::ScreenText(p.S);
+  e2e::MouseButton(p.S, 5, true);
+  ASSERT_TRUE(NextEvent(p, "mouse col 12 row 6 left 0 right 0 wheel 1")) << e2e::ScreenText(p.S);
+  // X10: ESC [ M and the button, column and row, each plus 32.
+  e2e::SendBytes(p.S, "\x1b[M\x20\x2a\x25");
+  ASSERT_TRUE(NextEvent(p, "mouse col 10 row 5 left 1 right 0 wheel 0")) << e2e::ScreenText(p.S);
+  e2e::SendBytes(p.S, "\x1b[M\x23\x2a\x25");
+  ASSERT_TRUE(NextEvent(p, "mouse col 10 row 5 left 0 right 0 wheel 0")) << e2e::ScreenText(p.S);
+  e2e::SendText(p.S, "k");
+  ASSERT_TRUE(NextEvent(p, KeyText('k')));
+}
+
+TEST(Terminal, EscAloneAgainstEscFollowedByALetter) {
+  Probe p;
+  Launch(p);
+  e2e::SendBytes(p.S, "\x1b");
+  ASSERT_TRUE(NextEvent(p, KeyText(keys::Esc))) << e2e::ScreenText(p.S);
+  e2e::SendBytes(p.S, "a");
+  ASSERT_TRUE(NextEvent(p, KeyText('a')));
+  e2e::SendBytes(p.S,
+                 "\x1b"
+                 "a");
+  ASSERT_TRUE(NextEvent(p, KeyText(keys::Alt('A'))));
+  e2e::SendChar(p.S, U'z', VTERM_MOD_ALT);
+  ASSERT_TRUE(NextEvent(p, KeyText(keys::Alt('Z'))));
+  e2e::SendKey(p.S, VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(NextEvent(p, KeyText(keys::Esc)));
+}
+
+struct NamedKey {
+  const char* Name;
+  const char* Capability;  // its terminfo name
+  const char* Xterm;       // the xterm sequence added where terminfo lacks it
+  keys::Key Code;
+  VTermKey Key;
+  VTermModifier Modifiers;
+};
+
+constexpr NamedKey kNamedKeys[] = {
+    {"Up", "kcuu1", nullptr, keys::Up, VTERM_KEY_UP, VTERM_MOD_NONE},
+    {"Down", "kcud1", nullptr, keys::Down, VTERM_KEY_DOWN, VTERM_MOD_NONE},
+    {"Left", "kcub1", nullptr, keys::Left, VTERM_KEY_LEFT, VTERM_MOD_NONE},
+    {"Right", "kcuf1", nullptr, keys::Right, VTERM_KEY_RIGHT, VTERM_MOD_NONE},
+    {"Home", "khome", nullptr, keys::Home, VTERM_KEY_HOME, VTERM_MOD_NONE},
+    {"End", "kend", nullptr, keys::End, VTERM_KEY_END, VTERM_MOD_NONE},
+    {"PgUp", "kpp", nullptr, keys::PgUp, VTERM_KEY_PAGEUP, VTERM_MOD_NONE},
+    {"PgDn", "knp", nullptr, keys::PgDn, VTERM_KEY_PAGEDOWN, VTERM_MOD_NONE},
+    {"Ins", "kich1", nullptr, keys::Ins, VTERM_KEY_INS, VTERM_MOD_NONE},
+    {"Del", "kdch1", nullptr, keys::Del, VTERM_KEY_DEL, VTERM_MOD_NONE},
+    {"Ctrl-Home", "kHOM5", "\x1b[1;5H", keys::CtrlHome, VTERM_KEY_HOME, VTERM_MOD_CTRL},
+    {"Ctrl-End", "kEND5", "\x1b[1;5F", keys::CtrlEnd, VTERM_KEY_END, VTERM_MOD_CTRL},
+    {"Ctrl-Left", "kLFT5", "\x1b[1;5D", keys::CtrlLeft, VTERM_KEY_LEFT, VTERM_MOD_CTRL},
+    {"Ctrl-Right", "kRIT5", "\x1b[1;5C", keys::CtrlRight, VTERM_KEY_RIGHT, VTERM_MOD_CTRL},
+    {"F1", "kf1", nullptr, keys::F1, VTermKey(VTERM_KEY_FUNCTION(1)), VTERM_MOD_NONE},
+    {"F2", "kf2", nullptr, keys::F2, VTermKey(VTERM_KEY_FUNCTION(2)), VTERM_MOD_NONE},
+    {"F3", "kf3", nullptr, keys::F3, VTermKey(VTERM_KEY_FUNCTION(3)), VTERM_MOD_NONE},
+    {"F4", "kf4", nullptr, keys::F4, VTermKey(VTERM_KEY_FUNCTION(4)), VTERM_MOD_NONE},
+    {"F5", "kf5", nullptr, keys::F5, VTermKey(VTERM_KEY_FUNCTION(5)), VTERM_MOD_NONE},
+    {"F6", "kf6", nullptr, keys::F6, VTermKey(VTERM_KEY_FUNCTION(6)), VTERM_MOD_NONE},
+    {"F7", "kf7", nullptr, keys::F7, VTermKey(VTERM_KEY_FUNCTION(7)), VTERM_MOD_NONE},
+    {"F8", "kf8", nullptr, keys::F8, VTermKey(VTERM_KEY_FUNCTION(8)), VTERM_MOD_NONE},
+    {"F9", "kf9", nullptr, keys::F9, VTermKey(VTERM_KEY_FUNCTION(9)), VTERM_MOD_NONE},
+    {"F10", "kf10", nullptr, keys::F10, VTermKey(VTERM_KEY_FUNCTION(10)), VTERM_MOD_NONE},
+};
+
+// The keys as an xterm sends them (libvterm's keyboard, which follows the
+// cursor-key mode the program sets).
+TEST(Terminal, NamedKeysAsAnXtermSendsThem) {
+  Probe p;
+  Launch(p);
+  for (const NamedKey& k : kNamedKeys) {
+    e2e::SendKey(p.S, k.Key, k.Modifiers);
+    ASSERT_TRUE(NextEvent(p, KeyText(k.Code))) << k.Name << "\n" << e2e::ScreenText(p.S);
+  }
+  for (char letter = 'a'; letter <= 'z'; ++letter) {
+    e2e::SendChar(p.S, static_cast<char32_t>(letter), VTERM_MOD_ALT);
+    ASSERT_TRUE(NextEvent(p, KeyText(keys::Alt(letter)))) << "Alt-" << letter;
+  }
+}
+
+class TerminalType : public testing::TestWithParam<const char*> {};
+
+// Each terminal type with the sequences its own description gives.
+TEST_P(TerminalType, DecodesItsKeysDrawsAndPutsBack) {
+  const std::string term = GetParam();
+  if (!e2e::TermKnown(term)) GTEST_SKIP() << "no terminfo for " << term;
+  Probe p;
+  Launch(p, Term(term));
+  EXPECT_EQ(e2e::CellAt(p.S, 3, 3).Glyph, U'┌');
+  EXPECT_EQ(e2e::CellAt(p.S, 24, 6).Glyph, U'╝');
+  EXPECT_EQ(e2e::CellAt(p.S, 4, 10).Back.Index, 4);
+  const e2e::Cell yellow = e2e::CellAt(p.S, 4, 10);
+  EXPECT_TRUE(yellow.Fore.Index == 11 || (yellow.Fore.Index == 3 && yellow.Bold));
+  for (const NamedKey& k : kNamedKeys) {
+    std::string sequence = e2e::TerminfoString(term, k.Capability);
+    if (sequence.empty() && k.Xterm != nullptr) sequence = k.Xterm;
+    ASSERT_FALSE(sequence.empty()) << k.Name;
+    e2e::SendBytes(p.S, sequence);
+    ASSERT_TRUE(NextEvent(p, KeyText(k.Code))) << k.Name << "\n" << e2e::ScreenText(p.S);
+  }
+  for (char letter = 'a'; letter <= 'z'; ++letter) {
+    e2e::SendBytes(p.S, std::string("\x1b") + letter);
+    ASSERT_TRUE(NextEvent(p, KeyText(keys::Alt(letter)))) << "Alt-" << letter;
+  }
+  if (term == "linux") {
+    EXPECT_EQ(p.S.MouseMode, e2e::kMouseNone);  // no terminal mouse on the console
+  } else {
+    EXPECT_EQ(p.S.MouseMode, e2e::kMouseMove);
+    e2e::SendBytes(p.S, "\x1b[M\x20\x2a\x25");
+    ASSERT_TRUE(NextEvent(p, "mouse col 10 row 5 left 1 right 0 wheel 0"));
+    e2e::SendBytes(p.S, "\x1b[<0;11;6m");
+    ASSERT_TRUE(NextEvent(p, "mouse col 11 row 6 left 0 right 0 wheel 0"));
+  }
+  e2e::SendText(p.S, "q");
+  ASSERT_TRUE(e2e::WaitExit(p.S));
+  EXPECT_EQ(p.S.ExitCode, 0);
+  ExpectPutBack(p.S);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, TerminalType,
+                         testing::Values("xterm", "xterm-256color", "tmux-256color", "screen",
+                                         "linux"),
+                         [](const testing::TestParamInfo<const char*>& param) {
+                           std::string name = param.param;
+                           for (char& c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
+                         });
 
 }  // namespace

@@ -1,15 +1,14 @@
-#include "platform/terminal/colours.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
 
+#include "platform/terminal/colours.h"
 #include "platform/terminal/cursor_shape.h"
 
 namespace {
 
-using platform::terminal::ChooseDisplay;
 using platform::terminal::CellLook;
+using platform::terminal::ChooseDisplay;
 using platform::terminal::Display;
 using platform::terminal::LookOf;
 using platform::terminal::PairOf;
@@ -30,9 +29,9 @@ TEST(TerminalColours, LooksOnEachDisplay) {
   const Case cases[] = {
       {0x1E, Display::Colour16, 11, 4, false, false, false},  // yellow on blue
       {0x07, Display::Colour16, 7, 0, false, false, false},
-      {0x87, Display::Colour16, 7, 0, false, true, false},   // blink is bit 7 only
-      {0xF0, Display::Colour16, 0, 7, false, true, false},   // background 0..7
-      {0x1E, Display::Colour8, 3, 4, true, false, false},    // bright as bold
+      {0x87, Display::Colour16, 7, 0, false, true, false},  // blink is bit 7 only
+      {0xF0, Display::Colour16, 0, 7, false, true, false},  // background 0..7
+      {0x1E, Display::Colour8, 3, 4, true, false, false},   // bright as bold
       {0x4F, Display::Colour8, 7, 1, true, false, false},
       {0x17, Display::Colour8, 7, 4, false, false, false},
       {0x1E, Display::Mono, -1, -1, true, false, true},
@@ -58,11 +57,16 @@ TEST(TerminalColours, DisplayFollowsColoursPairsAndNoColor) {
     Display Expected;
   };
   const Case cases[] = {
-      {256, 65536, nullptr, Display::Colour16}, {256, 65536, "", Display::Colour16},
-      {256, 65536, "1", Display::Mono},         {8, 64, nullptr, Display::Colour8},
-      {8, 64, "yes", Display::Mono},            {16, 64, nullptr, Display::Colour8},
-      {16, 256, nullptr, Display::Colour16},    {2, 0, nullptr, Display::Mono},
-      {-1, -1, nullptr, Display::Mono},         {8, 32, nullptr, Display::Mono},
+      {256, 65536, nullptr, Display::Colour16},
+      {256, 65536, "", Display::Colour16},
+      {256, 65536, "1", Display::Mono},
+      {8, 64, nullptr, Display::Colour8},
+      {8, 64, "yes", Display::Mono},
+      {16, 64, nullptr, Display::Colour8},
+      {16, 256, nullptr, Display::Colour16},
+      {2, 0, nullptr, Display::Mono},
+      {-1, -1, nullptr, Display::Mono},
+      {8, 32, nullptr, Display::Mono},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ChooseDisplay(c.Colours, c.Pairs, c.NoColor), c.Expected)
@@ -96,7 +100,7 @@ TEST(TerminalCursorShape, BlockWhenTheFirstScanLineIsInTheUpperHalf) {
     bool Block;
   };
   const Case cases[] = {
-      {6, 7, false},  {0, 7, true},  {3, 7, true},   {4, 7, false},
+      {6, 7, false},   {0, 7, true},  {3, 7, true},  {4, 7, false},
       {13, 14, false}, {0, 15, true}, {7, 15, true}, {8, 15, false},
   };
   for (const Case& c : cases) {

@@ -1,6 +1,6 @@
-#include "platform/terminal/glyphs.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/terminal/glyphs.h"
 
 namespace {
 
@@ -14,14 +14,13 @@ TEST(TerminalGlyphs, DrawnCharactersShowAsTheirCodePageGlyphs) {
     char32_t Glyph;
   };
   const Case cases[] = {
-      {0x00, U' '},      {0x20, U' '},      {0x41, U'A'},      {0x7E, U'~'},
-      {0x1B, U'\u2190'}, {0x07, U'\u2022'}, {0x9B, U'\u00A2'}, {0x0D, U'\u266A'},
-      {0x01, U'\u263A'}, {0x11, U'\u25C4'}, {0x1F, U'\u25BC'}, {0x7F, U'\u2302'},
-      {0xDA, U'\u250C'}, {0xC4, U'\u2500'}, {0xBF, U'\u2510'}, {0xB3, U'\u2502'},
-      {0xC0, U'\u2514'}, {0xD9, U'\u2518'}, {0xC9, U'\u2554'}, {0xCD, U'\u2550'},
-      {0xBB, U'\u2557'}, {0xBA, U'\u2551'}, {0xC8, U'\u255A'}, {0xBC, U'\u255D'},
-      {0xDB, U'\u2588'}, {0x80, U'\u00C7'}, {0x82, U'\u00E9'}, {0xE1, U'\u00DF'},
-      {0xB0, U'\u2591'}, {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'},
+      {0x00, U' '},      {0x20, U' '},      {0x41, U'A'},      {0x7E, U'~'},      {0x1B, U'\u2190'},
+      {0x07, U'\u2022'}, {0x9B, U'\u00A2'}, {0x0D, U'\u266A'}, {0x01, U'\u263A'}, {0x11, U'\u25C4'},
+      {0x1F, U'\u25BC'}, {0x7F, U'\u2302'}, {0xDA, U'\u250C'}, {0xC4, U'\u2500'}, {0xBF, U'\u2510'},
+      {0xB3, U'\u2502'}, {0xC0, U'\u2514'}, {0xD9, U'\u2518'}, {0xC9, U'\u2554'}, {0xCD, U'\u2550'},
+      {0xBB, U'\u2557'}, {0xBA, U'\u2551'}, {0xC8, U'\u255A'}, {0xBC, U'\u255D'}, {0xDB, U'\u2588'},
+      {0x80, U'\u00C7'}, {0x82, U'\u00E9'}, {0xE1, U'\u00DF'}, {0xB0, U'\u2591'}, {0xFE, U'\u25A0'},
+      {0xFF, U'\u00A0'},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(UnicodeOf(c.Byte), c.Glyph) << "byte " << int{c.Byte};
@@ -56,10 +55,10 @@ TEST(TerminalGlyphs, StandInsDrawFramesWithLineDrawingAndKeepAscii) {
     bool LineDrawing;
   };
   const Case cases[] = {
-      {0xDA, 'l', true}, {0xBF, 'k', true},  {0xC0, 'm', true}, {0xD9, 'j', true},
-      {0xC4, 'q', true}, {0xB3, 'x', true},  {0xC9, 'l', true}, {0xBB, 'k', true},
-      {0xC8, 'm', true}, {0xBC, 'j', true},  {0xCD, 'q', true}, {0xBA, 'x', true},
-      {0xC5, 'n', true}, {0x41, 'A', false}, {0x20, ' ', false}, {0x00, ' ', false},
+      {0xDA, 'l', true},  {0xBF, 'k', true},  {0xC0, 'm', true},  {0xD9, 'j', true},
+      {0xC4, 'q', true},  {0xB3, 'x', true},  {0xC9, 'l', true},  {0xBB, 'k', true},
+      {0xC8, 'm', true},  {0xBC, 'j', true},  {0xCD, 'q', true},  {0xBA, 'x', true},
+      {0xC5, 'n', true},  {0x41, 'A', false}, {0x20, ' ', false}, {0x00, ' ', false},
       {0x82, 'e', false}, {0x9B, 'c', false},
   };
   for (const Case& c : cases) {

@@ -12,8 +12,8 @@ namespace {
 
 namespace console = platform::console;
 namespace keys = platform::keys;
-using platform::terminal::DecoderState;
 using platform::terminal::DecodeInput;
+using platform::terminal::DecoderState;
 using platform::terminal::InputSource;
 using platform::terminal::kNoInput;
 
@@ -83,7 +83,9 @@ using Events = std::vector<std::string>;
 TEST(TerminalInput, EscAloneAgainstEscFollowedByALetter) {
   EXPECT_EQ(Decode({27, kPause}), Events{Key(keys::Esc)});
   EXPECT_EQ(Decode({27, kPause, 'a'}), (Events{Key(keys::Esc), Key('a')}));
-  EXPECT_EQ(Decode(Bytes("\x1b" "a")), Events{Key(keys::Alt('A'))});
+  EXPECT_EQ(Decode(Bytes("\x1b"
+                         "a")),
+            Events{Key(keys::Alt('A'))});
   EXPECT_EQ(Decode(Bytes("\x1bO")), Events{Key(keys::Alt('O'))});
   for (char letter = 'a'; letter <= 'z'; ++letter) {
     EXPECT_EQ(Decode({27, letter}), Events{Key(keys::Alt(letter))}) << letter;
@@ -94,7 +96,9 @@ TEST(TerminalInput, EscAloneAgainstEscFollowedByALetter) {
 TEST(TerminalInput, UnknownSequencesAreSwallowedWhole) {
   // Alt with a non-letter, an SS3 and a CSI key that terminfo does not
   // know, Alt with a key ncurses decoded: nothing, and the next key intact.
-  EXPECT_EQ(Decode(Bytes("\x1b" "1k")), Events{Key('k')});
+  EXPECT_EQ(Decode(Bytes("\x1b"
+                         "1k")),
+            Events{Key('k')});
   EXPECT_EQ(Decode(Bytes("\x1bOxk")), Events{Key('k')});
   EXPECT_EQ(Decode(Bytes("\x1b[1;9Zk")), Events{Key('k')});
   EXPECT_EQ(Decode(Bytes("\x1b[200~k")), Events{Key('k')});
@@ -108,11 +112,20 @@ TEST(TerminalInput, CursesKeysAndRuntimeCodes) {
     keys::Key Code;
   };
   const Case cases[] = {
-      {KEY_UP, keys::Up},         {KEY_DOWN, keys::Down},   {KEY_LEFT, keys::Left},
-      {KEY_RIGHT, keys::Right},   {KEY_HOME, keys::Home},   {KEY_END, keys::End},
-      {KEY_PPAGE, keys::PgUp},    {KEY_NPAGE, keys::PgDn},  {KEY_IC, keys::Ins},
-      {KEY_DC, keys::Del},        {KEY_F(1), keys::F1},     {KEY_F(10), keys::F10},
-      {KEY_BACKSPACE, keys::Backspace}, {KEY_ENTER, keys::Enter},
+      {KEY_UP, keys::Up},
+      {KEY_DOWN, keys::Down},
+      {KEY_LEFT, keys::Left},
+      {KEY_RIGHT, keys::Right},
+      {KEY_HOME, keys::Home},
+      {KEY_END, keys::End},
+      {KEY_PPAGE, keys::PgUp},
+      {KEY_NPAGE, keys::PgDn},
+      {KEY_IC, keys::Ins},
+      {KEY_DC, keys::Del},
+      {KEY_F(1), keys::F1},
+      {KEY_F(10), keys::F10},
+      {KEY_BACKSPACE, keys::Backspace},
+      {KEY_ENTER, keys::Enter},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Decode({c.Curses}), Events{Key(c.Code)}) << c.Curses;
@@ -158,9 +171,9 @@ TEST(TerminalInput, SgrMouseReports) {
                          "\x1b[<65;11;5M"  // wheel down
                          "\x1b[<66;11;5M"  // sideways: nothing
                          "\x1b[<1;200;300M")),
-            (Events{"mouse 10,5 0 0 0", "mouse 10,5 1 0 0", "mouse 11,5 1 0 0",
-                    "mouse 11,5 1 1 0", "mouse 11,5 0 1 0", "mouse 11,5 0 0 0",
-                    "mouse 11,5 0 0 -1", "mouse 11,5 0 0 1", "mouse 200,300 0 0 0"}));
+            (Events{"mouse 10,5 0 0 0", "mouse 10,5 1 0 0", "mouse 11,5 1 0 0", "mouse 11,5 1 1 0",
+                    "mouse 11,5 0 1 0", "mouse 11,5 0 0 0", "mouse 11,5 0 0 -1", "mouse 11,5 0 0 1",
+                    "mouse 200,300 0 0 0"}));
   // Modifier bits do not hide the button.
   EXPECT_EQ(Decode(Bytes("\x1b[<16;3;4M")), Events{"mouse 3,4 1 0 0"});
   // A movement with no button held clears what a lost release left.
@@ -179,12 +192,11 @@ TEST(TerminalInput, X10MouseReports) {
   auto report = [](int code, int column, int row) {
     return std::vector<int>{27, '[', 'M', 32 + code, 32 + column, 32 + row};
   };
-  EXPECT_EQ(Decode(Join({report(0, 10, 5), report(32, 12, 5), report(3, 12, 5),
-                         report(2, 1, 1), report(3, 1, 1), report(64, 7, 8), report(65, 7, 8),
-                         report(0, 223, 223)})),
-            (Events{"mouse 10,5 1 0 0", "mouse 12,5 1 0 0", "mouse 12,5 0 0 0",
-                    "mouse 1,1 0 1 0", "mouse 1,1 0 0 0", "mouse 7,8 0 0 -1",
-                    "mouse 7,8 0 0 1", "mouse 223,223 1 0 0"}));
+  EXPECT_EQ(
+      Decode(Join({report(0, 10, 5), report(32, 12, 5), report(3, 12, 5), report(2, 1, 1),
+                   report(3, 1, 1), report(64, 7, 8), report(65, 7, 8), report(0, 223, 223)})),
+      (Events{"mouse 10,5 1 0 0", "mouse 12,5 1 0 0", "mouse 12,5 0 0 0", "mouse 1,1 0 1 0",
+              "mouse 1,1 0 0 0", "mouse 7,8 0 0 -1", "mouse 7,8 0 0 1", "mouse 223,223 1 0 0"}));
   EXPECT_EQ(Decode(Join({{27, '[', 'M', 32, 32}, {kPause}, Bytes("k")})), Events{Key('k')});
 }
 
