@@ -323,6 +323,31 @@ TEST_P(EachProgram, AFileOfTheWrongVersionShowsTheRejectionAndThePickerComesBack
   EXPECT_EQ(SnapshotOf(work.Path), before);
 }
 
+TEST_P(EachProgram, WithoutATerminalItSaysSoAndEndsWithExitCodeOne) {
+  const Program& program = *GetParam();
+  WriteHostFile(work / "HOME.HHG", Inventory(program.SourceVersion, 40, 3));
+  const Snapshot before = SnapshotOf(work.Path);
+  struct Case {
+    bool StdinTerminal, StdoutTerminal;
+    const char* Term;
+  };
+  for (const Case& c : {Case{false, true, "xterm"}, Case{true, false, "xterm"},
+                        Case{true, true, "no-such-terminal"}}) {
+    e2e::Options options;
+    options.Program = BinaryPath(program.Name);
+    options.WorkDir = work.Path;
+    options.StdinTerminal = c.StdinTerminal;
+    options.StdoutTerminal = c.StdoutTerminal;
+    options.Term = c.Term;
+    run = std::make_unique<e2e::Session>();
+    ASSERT_TRUE(e2e::Start(S(), options)) << S().Stderr;
+    ASSERT_TRUE(e2e::WaitExit(S()));
+    EXPECT_EQ(S().ExitCode, 1) << c.Term;
+    EXPECT_EQ(std::count(S().Stderr.begin(), S().Stderr.end(), '\n'), 1) << S().Stderr;
+  }
+  EXPECT_EQ(SnapshotOf(work.Path), before);
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, EachProgram, ::testing::Values(&k103, &k104),
                          [](const auto& p) { return std::string(p.param->Name); });
 
