@@ -146,6 +146,7 @@ void SwitchZoom(PickerState& st) {
 // entered (or, with DirSelectEnabled, chosen). True when the dialog ends.
 bool ChooseEntry(PickerState& st) {
   const DirEntry* entry = EntryAt(st, st.Cursor);
+  if (!entry) return false;
   const String<80> name = EntryFileName(st, st.Cursor);
   if (!IsDirectory(entry->Attr)) {
     st.ChosenName = st.Directory;

@@ -58,7 +58,9 @@ class PickFileTest : public ::testing::Test {
   bool CursorAsBefore() const {
     return testsupport::SameCursor(platform::console::TheScreen().TheCursor, before.TheCursor);
   }
-  bool WindowLeftOnScreen() const { return testsupport::ShotText(platform::console::TheScreen(), 13, 5, 1) == "\xDA"; }
+  bool WindowLeftOnScreen() const {
+    return testsupport::ShotText(platform::console::TheScreen(), 13, 5, 1) == "\xDA";
+  }
 
   testsupport::TempDir dir;
   testsupport::ScopedCwd cwd{dir.Path};
@@ -92,8 +94,12 @@ TEST_P(PickFileCodeTest, PutsScreenAndCursorBack) {
       script = {keys::Down, keys::Enter};
       want = testsupport::DosDir(dir) + "A.HHG";
       break;
-    case Way::Esc: script = {keys::Down, keys::Esc}; break;
-    case Way::NoRoomToSave: heap::Start(kit::ScreenBytes() - 1); break;
+    case Way::Esc:
+      script = {keys::Down, keys::Esc};
+      break;
+    case Way::NoRoomToSave:
+      heap::Start(kit::ScreenBytes() - 1);
+      break;
     case Way::ListingShort:
       testsupport::MakeFiles(dir, testsupport::NumberedNames(60));
       heap::Start(kit::ScreenBytes() + 20 * sizeof(picker::DirEntry));

@@ -1,10 +1,8 @@
 // The dialog's keys on real directories: moving the highlight and the page,
 // choosing entries, switching form and zoom, typing, the sort keys, and the
 // keys that do nothing.
-#include "picker/dialog.h"
-
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "picker/dialog.h"
 #include "picker/listing.h"
 #include "picker/options.h"
 #include "picker/window.h"
@@ -32,7 +31,9 @@ constexpr std::uint8_t kBar = 0x30;
 constexpr std::uint8_t kFile = 0x0F;
 constexpr std::uint8_t kDir = 0x0E;
 
-std::vector<Key> Repeat(Key key, int times) { return std::vector<Key>(static_cast<std::size_t>(times), key); }
+std::vector<Key> Repeat(Key key, int times) {
+  return std::vector<Key>(static_cast<std::size_t>(times), key);
+}
 
 std::vector<Key> Join(std::initializer_list<std::vector<Key>> parts) {
   std::vector<Key> all;
@@ -57,7 +58,9 @@ class DialogTest : public ::testing::Test {
     ASSERT_EQ(st.Count, n);
   }
 
-  void Open(const std::string& mask) { testsupport::OpenPicker(st, testsupport::DosDir(dir) + mask); }
+  void Open(const std::string& mask) {
+    testsupport::OpenPicker(st, testsupport::DosDir(dir) + mask);
+  }
 
   // Runs the dialog over the keys; an Esc is added so that it ends.
   std::int16_t Run(const std::vector<Key>& script, bool addEsc = true) {
@@ -81,7 +84,9 @@ class DialogTest : public ::testing::Test {
       const std::string name = platform::ToStd(picker::EntryFileName(st, k));
       EXPECT_EQ(ShotText(s, column + 1, row, 12), Padded(name, 12)) << "entry " << k;
       const bool dirEntry = picker::IsDirectory(picker::EntryAt(st, k)->Attr);
-      EXPECT_EQ(ShotAttr(s, column, row), k == st.Cursor ? kBar : dirEntry ? kDir : kFile)
+      EXPECT_EQ(ShotAttr(s, column, row), k == st.Cursor ? kBar
+                                          : dirEntry     ? kDir
+                                                         : kFile)
           << "entry " << k;
     }
   }
@@ -156,8 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"Up on the first row", 20, false, {}, keys::Up, 1, 8, 1, true},
         MoveCase{"Down past the page", 20, false, Repeat(keys::Down, 7), keys::Down, 2, 9, 9,
                  false},
-        MoveCase{"mouse right, one column", 20, false, {keys::Down}, keys::MouseRight, 1, 8, 2,
-                 true},
+        MoveCase{
+            "mouse right, one column", 20, false, {keys::Down}, keys::MouseRight, 1, 8, 2, true},
         MoveCase{"mouse left, one column", 20, false, {keys::Down}, keys::MouseLeft, 1, 8, 2, true},
         MoveCase{"Ctrl-End on 48", 48, true, {}, keys::CtrlEnd, 11, 48, 48, false},
         MoveCase{"Ctrl-Home back", 48, true, {keys::CtrlEnd}, keys::CtrlHome, 1, 40, 1, false},
@@ -175,21 +180,49 @@ INSTANTIATE_TEST_SUITE_P(
                  false},
         MoveCase{"mouse right in the row", 48, true, {}, keys::MouseRight, 1, 40, 2, false},
         MoveCase{"mouse left in the first column", 48, true, {}, keys::MouseLeft, 1, 40, 1, true},
-        MoveCase{"mouse left in the row", 48, true, {keys::Right}, keys::MouseLeft, 1, 40, 1,
-                 false},
-        MoveCase{"mouse right in the last column", 48, true, {keys::End}, keys::MouseRight, 1, 40,
-                 5, true},
-        MoveCase{"mouse right never scrolls", 48, true, kToBottomRight, keys::MouseRight, 1, 40,
-                 40, true},
-        MoveCase{"mouse right on the last entry", 48, true, {keys::CtrlEnd}, keys::MouseRight, 11,
-                 48, 48, true},
+        MoveCase{
+            "mouse left in the row", 48, true, {keys::Right}, keys::MouseLeft, 1, 40, 1, false},
+        MoveCase{"mouse right in the last column",
+                 48,
+                 true,
+                 {keys::End},
+                 keys::MouseRight,
+                 1,
+                 40,
+                 5,
+                 true},
+        MoveCase{"mouse right never scrolls", 48, true, kToBottomRight, keys::MouseRight, 1, 40, 40,
+                 true},
+        MoveCase{"mouse right on the last entry",
+                 48,
+                 true,
+                 {keys::CtrlEnd},
+                 keys::MouseRight,
+                 11,
+                 48,
+                 48,
+                 true},
         MoveCase{"mouse left never scrolls", 48, true,
-                 Join({kToBottomRight, {keys::Right}, Repeat(keys::Up, 7)}), keys::MouseLeft, 6,
-                 45, 6, true},
-        MoveCase{"PgDn keeps the column", 48, true, {keys::Right, keys::Right}, keys::PgDn, 11, 48,
-                 43, false},
-        MoveCase{"PgUp from the last page", 48, true, {keys::Right, keys::Right, keys::PgDn},
-                 keys::PgUp, 1, 40, 3, false}),
+                 Join({kToBottomRight, {keys::Right}, Repeat(keys::Up, 7)}), keys::MouseLeft, 6, 45,
+                 6, true},
+        MoveCase{"PgDn keeps the column",
+                 48,
+                 true,
+                 {keys::Right, keys::Right},
+                 keys::PgDn,
+                 11,
+                 48,
+                 43,
+                 false},
+        MoveCase{"PgUp from the last page",
+                 48,
+                 true,
+                 {keys::Right, keys::Right, keys::PgDn},
+                 keys::PgUp,
+                 1,
+                 40,
+                 3,
+                 false}),
     [](const auto& param) { return "Case" + std::to_string(param.index); });
 
 // ---- choosing an entry ----
@@ -362,10 +395,10 @@ TEST_F(DialogTest, TypingDoesNothingWhenOff) {
 
 TEST_F(DialogTest, KeysOutsideTheTableDoNothing) {
   OpenEntries(20);
-  const Key ignored[] = {keys::Tab, keys::Backspace, keys::Ins,      keys::Del,       keys::F2,
-                         keys::F3,  keys::F4,        keys::F5,       keys::F6,        keys::F7,
-                         keys::F8,  keys::F9,        keys::F10,      keys::Alt('A'),  keys::CtrlLeft,
-                         keys::CtrlRight, 127, 200};
+  const Key ignored[] = {
+      keys::Tab, keys::Backspace, keys::Ins,      keys::Del,       keys::F2, keys::F3,
+      keys::F4,  keys::F5,        keys::F6,       keys::F7,        keys::F8, keys::F9,
+      keys::F10, keys::Alt('A'),  keys::CtrlLeft, keys::CtrlRight, 127,      200};
   for (Key key : ignored) {
     console->Shots.clear();
     Run({keys::Down, key});
@@ -476,8 +509,7 @@ TEST_F(SortKeysTest, AltOReversesTheViewWithTheHighlightOnTop) {
 
 TEST_F(SortKeysTest, NothingSortsWhenSortingIsOff) {
   Options.SortEnabled = 0;
-  Run({keys::Down, keys::Alt('N'), keys::Alt('E'), keys::Alt('S'), keys::Alt('T'),
-       keys::Alt('O')});
+  Run({keys::Down, keys::Alt('N'), keys::Alt('E'), keys::Alt('S'), keys::Alt('T'), keys::Alt('O')});
   EXPECT_EQ(st.SortKey, 1);
   EXPECT_TRUE(st.Ascending);
   EXPECT_EQ(st.Cursor, 2);

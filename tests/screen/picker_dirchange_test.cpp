@@ -1,7 +1,5 @@
 // Alt-C and Alt-B: the directory prompt, the refusal tone with the old
 // listing back, and the parent directory.
-#include "picker/directory_change.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "picker/dialog.h"
+#include "picker/directory_change.h"
 #include "picker/options.h"
 #include "tests/support/picker_dialog_fixture.h"
 #include "tests/support/temp_dir.h"

@@ -1,7 +1,5 @@
 // The help box of F1: its place, its lines with the options on and off, the
 // state line, and the screen put back exactly by any key.
-#include "picker/help.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "picker/dialog.h"
+#include "picker/help.h"
 #include "picker/options.h"
 #include "tests/support/picker_dialog_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -99,8 +98,9 @@ TEST_P(HelpLinesTest, ShowsTheKeysOfTheOptionsThatAreOn) {
     rows[11] = BoxRow("Alt-B", "backup to parent directory");
   }
   for (int i = 0; i < 12; ++i) EXPECT_EQ(ShotText(help, 13, 6 + i, 55), rows[i]) << "row " << 6 + i;
-  EXPECT_EQ(ShotText(help, 13, 18, 55), "\xC0\xC4\xC4\xC4 Current:  DOS in ASCENDING order (not zoomed) " +
-                                            std::string(3, '\xC4') + "\xD9");
+  EXPECT_EQ(ShotText(help, 13, 18, 55),
+            "\xC0\xC4\xC4\xC4 Current:  DOS in ASCENDING order (not zoomed) " +
+                std::string(3, '\xC4') + "\xD9");
   EXPECT_EQ(ShotAttr(help, 17, 18), kLabel);
   if (c.Sort) {
     EXPECT_EQ(ShotAttr(help, 17, 7), kLabel);
@@ -122,7 +122,8 @@ TEST_F(HelpTest, TheStateLineFollowsZoomOrderAndKey) {
   Run({keys::Alt('Z'), keys::Alt('O'), keys::Alt('E'), keys::F1, keys::Enter});
   const std::string line = " Current:  EXT in DESCENDING order (Zoomed) ";
   EXPECT_EQ(ShotText(Shot(4), 13 + (56 - 44) / 2, 18, 44), line);
-  EXPECT_EQ(ShotText(Shot(4), 13, 18, 1), "\xC0") << "the box's bottom border, over the zoomed list";
+  EXPECT_EQ(ShotText(Shot(4), 13, 18, 1), "\xC0")
+      << "the box's bottom border, over the zoomed list";
 }
 
 TEST_F(HelpTest, StateLineTexts) {
@@ -171,24 +172,30 @@ TEST_P(HelpPlaceTest, StandsOnTheWindowUnlessItWouldLeaveTheScreen) {
   EXPECT_EQ(ShotText(help, c.Left + 4, c.Top + 2, 5), "Alt-D");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Places, HelpPlaceTest,
-    ::testing::Values(PlaceCase{"long form", false, 0, 0, 13, 5},
-                      PlaceCase{"short form", true, 0, 0, 4, 5},
-                      PlaceCase{"BoxLeft 26", false, 26, 0, 11, 5},
-                      PlaceCase{"BoxLeft 25", false, 25, 0, 25, 5},
-                      PlaceCase{"BoxTop 12", false, 0, 12, 13, 4},
-                      PlaceCase{"BoxTop 11", false, 0, 11, 13, 11}));
+INSTANTIATE_TEST_SUITE_P(Places, HelpPlaceTest,
+                         ::testing::Values(PlaceCase{"long form", false, 0, 0, 13, 5},
+                                           PlaceCase{"short form", true, 0, 0, 4, 5},
+                                           PlaceCase{"BoxLeft 26", false, 26, 0, 11, 5},
+                                           PlaceCase{"BoxLeft 25", false, 25, 0, 25, 5},
+                                           PlaceCase{"BoxTop 12", false, 0, 12, 13, 4},
+                                           PlaceCase{"BoxTop 11", false, 0, 11, 13, 11}));
 
 TEST_F(HelpTest, AnyKeyOnlyClosesTheHelp) {
-  const Key closers[] = {keys::Esc,       keys::Enter, 'x',           keys::Space,
-                         keys::Down,      keys::F1,    keys::Alt('N'), keys::MouseLeftButton,
+  const Key closers[] = {keys::Esc,
+                         keys::Enter,
+                         'x',
+                         keys::Space,
+                         keys::Down,
+                         keys::F1,
+                         keys::Alt('N'),
+                         keys::MouseLeftButton,
                          keys::MouseRightButton};
   for (Key key : closers) {
     Open();
     console->Shots.clear();
     EXPECT_EQ(Run({keys::Down, keys::F1, key}), 1) << "key " << key;
-    ASSERT_EQ(console->Shots.size(), 4u) << "key " << key << ": the dialog went on to the final Esc";
+    ASSERT_EQ(console->Shots.size(), 4u)
+        << "key " << key << ": the dialog went on to the final Esc";
     EXPECT_TRUE(testsupport::SameCells(Shot(1), Shot(3))) << "key " << key;
     EXPECT_TRUE(testsupport::SameCursor(Shot(1).TheCursor, Shot(3).TheCursor));
     EXPECT_EQ(st.Cursor, 2);

@@ -1,7 +1,5 @@
 // The file-name prompts: the empty-listing prompt, the typed-name prompt,
 // the prompt box's place, and whatever text the user types there.
-#include "picker/prompts.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,6 +12,7 @@
 #include "picker/dialog.h"
 #include "picker/options.h"
 #include "picker/pick_file.h"
+#include "picker/prompts.h"
 #include "tests/support/picker_dialog_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -49,7 +48,8 @@ class PromptTest : public ::testing::Test {
 
   void ExpectScreenAndCursorAsBefore() const {
     EXPECT_TRUE(testsupport::SameCells(platform::console::TheScreen(), before));
-    EXPECT_TRUE(testsupport::SameCursor(platform::console::TheScreen().TheCursor, before.TheCursor));
+    EXPECT_TRUE(
+        testsupport::SameCursor(platform::console::TheScreen().TheCursor, before.TheCursor));
   }
 
   std::int16_t RunDialog() {
@@ -118,15 +118,13 @@ TEST_P(EmptyPromptTest, TypedTextGivesANameOrANewListing) {
   ExpectScreenAndCursorAsBefore();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, EmptyPromptTest,
-    ::testing::Values(EmptyCase{"house.hhg", 0, "=HOUSE.HHG"},
-                      EmptyCase{"c:\\tmp\\x.hhg", 0, "C:\\TMP\\X.HHG"},
-                      EmptyCase{"sub\\x.hhg", 0, "SUB\\X.HHG"},
-                      EmptyCase{"q:\\x.hhg", 0, "Q:\\X.HHG"},
-                      EmptyCase{"a:", 3, ""},
-                      EmptyCase{"*.txt", 3, ""},
-                      EmptyCase{"q:\\", 3, ""}));
+INSTANTIATE_TEST_SUITE_P(Texts, EmptyPromptTest,
+                         ::testing::Values(EmptyCase{"house.hhg", 0, "=HOUSE.HHG"},
+                                           EmptyCase{"c:\\tmp\\x.hhg", 0, "C:\\TMP\\X.HHG"},
+                                           EmptyCase{"sub\\x.hhg", 0, "SUB\\X.HHG"},
+                                           EmptyCase{"q:\\x.hhg", 0, "Q:\\X.HHG"},
+                                           EmptyCase{"a:", 3, ""}, EmptyCase{"*.txt", 3, ""},
+                                           EmptyCase{"q:\\", 3, ""}));
 
 TEST_F(PromptTest, ADriveAtTheEmptyPromptListsItWithAllFiles) {
   Options.DirChangeEnabled = 0;
@@ -178,8 +176,10 @@ class TypedNameTest : public PromptTest, public ::testing::WithParamInterface<Ty
   static std::string Expand(const std::string& text, const std::string& dosDir) {
     std::string out;
     for (char ch : text) {
-      if (ch == '=') out += dosDir;
-      else out += ch;
+      if (ch == '=')
+        out += dosDir;
+      else
+        out += ch;
     }
     return out;
   }
@@ -199,24 +199,23 @@ TEST_P(TypedNameTest, GivesANameANewListingOrNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, TypedNameTest,
-    ::testing::Values(
-        TypedCase{"a plain name", "x.hhg", 0, "=X.HHG"},
-        TypedCase{"a full path, as typed", "c:\\tmp\\x.hhg", 0, "C:\\TMP\\X.HHG"},
-        TypedCase{"a relative path, as typed", "sub\\x", 0, "SUB\\X"},
-        TypedCase{"a drive without a disk", "q:\\x.hhg", 0, "Q:\\X.HHG"},
-        TypedCase{"a drive alone lists it", "a:", 3, ""},
-        TypedCase{"a drive and a mask", "q:*.hhg", 3, ""},
-        TypedCase{"a wildcard in a directory part", "c:\\t*\\x.hhg", 3, ""},
-        TypedCase{"a path through a file", "=F01.HHG\\*.*", 3, ""},
-        TypedCase{"a name below a file, as typed", "=F01.HHG\\X", 0, "=F01.HHG\\X"},
-        TypedCase{"a mask lists the directory anew", "*.txt", 1, ""},
-        TypedCase{"a directory with a backslash", "=SUB\\", 1, ""},
-        TypedCase{"the parent's name", "..", 0, "=.."},
-        TypedCase{"a very long path keeps 53 characters",
-                  "c:\\" + std::string(40, 'd') + "\\" + std::string(30, 'f'), 0,
-                  "C:\\" + std::string(40, 'D') + "\\" + std::string(9, 'F')},
-        TypedCase{"control characters are refused",
-                  std::string("x\x01\x02\x07\x7f.h", 7), 0, "=X.H"}),
+    ::testing::Values(TypedCase{"a plain name", "x.hhg", 0, "=X.HHG"},
+                      TypedCase{"a full path, as typed", "c:\\tmp\\x.hhg", 0, "C:\\TMP\\X.HHG"},
+                      TypedCase{"a relative path, as typed", "sub\\x", 0, "SUB\\X"},
+                      TypedCase{"a drive without a disk", "q:\\x.hhg", 0, "Q:\\X.HHG"},
+                      TypedCase{"a drive alone lists it", "a:", 3, ""},
+                      TypedCase{"a drive and a mask", "q:*.hhg", 3, ""},
+                      TypedCase{"a wildcard in a directory part", "c:\\t*\\x.hhg", 3, ""},
+                      TypedCase{"a path through a file", "=F01.HHG\\*.*", 3, ""},
+                      TypedCase{"a name below a file, as typed", "=F01.HHG\\X", 0, "=F01.HHG\\X"},
+                      TypedCase{"a mask lists the directory anew", "*.txt", 1, ""},
+                      TypedCase{"a directory with a backslash", "=SUB\\", 1, ""},
+                      TypedCase{"the parent's name", "..", 0, "=.."},
+                      TypedCase{"a very long path keeps 53 characters",
+                                "c:\\" + std::string(40, 'd') + "\\" + std::string(30, 'f'), 0,
+                                "C:\\" + std::string(40, 'D') + "\\" + std::string(9, 'F')},
+                      TypedCase{"control characters are refused",
+                                std::string("x\x01\x02\x07\x7f.h", 7), 0, "=X.H"}),
     [](const auto& param) { return "Case" + std::to_string(param.index); });
 
 TEST_F(PromptTest, TheTypedPromptsNewListings) {
@@ -284,9 +283,13 @@ TEST_P(PromptBoxTest, StandsAtBoxLeftUnlessItWouldPassColumn80) {
   RunDialog();
   const Screen& prompt = Shot(1);
   const int left = c.PromptLeft;
-  EXPECT_EQ(ShotText(prompt, left, 5, 55), "\xC9" + std::string(13, '\xCD') + std::string(kTypedName) +
-                                                std::string(13, '\xCD') + "\xBB");
-  EXPECT_EQ(ShotText(prompt, left, 6, 55), "\xBA" "Z" + std::string(52, ' ') + "\xBA");
+  EXPECT_EQ(ShotText(prompt, left, 5, 55), "\xC9" + std::string(13, '\xCD') +
+                                               std::string(kTypedName) + std::string(13, '\xCD') +
+                                               "\xBB");
+  EXPECT_EQ(ShotText(prompt, left, 6, 55),
+            "\xBA"
+            "Z" +
+                std::string(52, ' ') + "\xBA");
   EXPECT_EQ(ShotText(prompt, left, 7, 55), "\xC8" + std::string(53, '\xCD') + "\xBC");
   EXPECT_EQ(ShotAttr(prompt, left, 5), 0x17);
   EXPECT_EQ(ShotAttr(prompt, left + 14, 5), 0x1E) << "the title in KeyFore";
