@@ -21,6 +21,7 @@
 #include "platform/terminal/cursor_shape.h"
 #include "platform/terminal/glyphs.h"
 #include "platform/terminal/input_decoder.h"
+#include "platform/terminal/terminal_type.h"
 
 namespace platform::terminal {
 namespace {
@@ -379,7 +380,8 @@ bool StartTerminal() {
   std::setlocale(LC_CTYPE, "");
   tcgetattr(STDIN_FILENO, &savedModes);
   InstallSignalHandlers();
-  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  // Asked first: a failed newterm keeps memory of its own.
+  SCREEN* screen = TerminalTypeKnown(term) ? newterm(nullptr, stdout, stdin) : nullptr;
   if (screen == nullptr) {
     Complain("needs a terminal: unknown terminal type", term);
     return false;

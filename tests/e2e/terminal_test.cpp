@@ -295,11 +295,13 @@ TEST(Terminal, WithoutATerminalOneLineAndExitCodeOne) {
   e2e::Options unset;
   unset.Env = {"TERM"};
   e2e::Options hostile = Term("\x1b]0;x\a");
+  e2e::Options dumb = Term("dumb");  // known, but cannot move its cursor
   Case cases[] = {{"stdin", noStdin},
                   {"stdout", noStdout},
                   {"unknown TERM", unknown},
                   {"no TERM", unset},
-                  {"TERM with escapes", hostile}};
+                  {"TERM with escapes", hostile},
+                  {"TERM=dumb", dumb}};
   for (Case& c : cases) {
     SCOPED_TRACE(c.What);
     e2e::Session s;
