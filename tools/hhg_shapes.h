@@ -128,7 +128,9 @@ inline std::vector<bool> NextFlagsOf(const std::vector<std::int32_t>& depths) {
 }
 
 inline std::string Numbered(std::string_view prefix, std::int64_t n) {
-  return std::string(prefix) + std::to_string(n);
+  std::string text(prefix);
+  text += std::to_string(n);
+  return text;
 }
 
 // Fills a text to the capacity with characters that vary with the record.
@@ -168,7 +170,9 @@ inline void FillTexts(const ShapeOptions& o, const convert::RecordLayout& layout
         r.Text3 = "ROOM";
       } else {
         r.Text1 = kGoods[rng() % 16];
-        r.Text2 = "$" + std::to_string(5 + rng() % 2000) + ".00";
+        r.Text2 = std::to_string(5 + rng() % 2000);
+        r.Text2.insert(0, 1, '$');
+        r.Text2 += ".00";
         r.Text3 = kNotes[rng() % 6];
       }
       break;
