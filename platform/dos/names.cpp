@@ -1,6 +1,7 @@
 #include "platform/dos/names.h"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -95,9 +96,15 @@ struct AliasMaker {
 }  // namespace
 
 bool IsDosNameChar(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  if (u <= 0x20 || u >= 0x7F) return false;
-  return std::string_view(".\"/\\[]:;=,+*?<>|").find(c) == std::string_view::npos;
+  static constexpr auto kAllowed = [] {
+    std::array<bool, 256> allowed{};
+    for (int u = 0x21; u < 0x7F; ++u) allowed[u] = true;
+    for (char bad : std::string_view(".\"/\\[]:;=,+*?<>|")) {
+      allowed[static_cast<unsigned char>(bad)] = false;
+    }
+    return allowed;
+  }();
+  return kAllowed[static_cast<unsigned char>(c)];
 }
 
 bool IsValid83(std::string_view name) {
@@ -113,48 +120,60 @@ bool IsValid83(std::string_view name) {
 
 void AssignDosNames(const std::vector<std::string_view>& hostNames, std::vector<DosKey>& dos,
                     std::vector<std::uint32_t>& order) {
+  // Names with their keys side by side sort without chasing indexes.
+  struct Slot {
+    DosKey Key;
+    std::uint32_t Index;
+  };
+  const auto byKey = [](const Slot& a, const Slot& b) { return a.Key < b.Key; };
   const auto n = static_cast<std::uint32_t>(hostNames.size());
   dos.assign(n, DosKey());
-  std::vector<std::uint32_t> kept;
+  std::vector<Slot> kept;
   std::vector<std::uint32_t> aliased;
+  kept.reserve(n);
   for (std::uint32_t i = 0; i < n; ++i) {
     if (IsValid83(hostNames[i])) {
-      dos[i] = KeyOf(hostNames[i]);
-      kept.push_back(i);
+      kept.push_back({KeyOf(hostNames[i]), i});
     } else {
       aliased.push_back(i);
     }
   }
   // Of names with the same upper-case form, the first in byte order keeps it.
-  std::sort(kept.begin(), kept.end(), [&](std::uint32_t a, std::uint32_t b) {
-    if (!(dos[a] == dos[b])) return dos[a] < dos[b];
-    return hostNames[a] < hostNames[b];
+  std::sort(kept.begin(), kept.end(), [&](const Slot& a, const Slot& b) {
+    if (!(a.Key == b.Key)) return a.Key < b.Key;
+    return hostNames[a.Index] < hostNames[b.Index];
   });
   std::size_t keep = 0;
   for (std::size_t k = 0; k < kept.size(); ++k) {
-    if (keep > 0 && dos[kept[keep - 1]] == dos[kept[k]]) {
-      aliased.push_back(kept[k]);
+    if (keep > 0 && kept[keep - 1].Key == kept[k].Key) {
+      aliased.push_back(kept[k].Index);
     } else {
       kept[keep++] = kept[k];
     }
   }
   kept.resize(keep);
+  for (const Slot& slot : kept) dos[slot.Index] = slot.Key;
 
   // Aliases are given in the byte order of the host names.
   std::sort(aliased.begin(), aliased.end(),
             [&](std::uint32_t a, std::uint32_t b) { return hostNames[a] < hostNames[b]; });
   AliasMaker maker;
   maker.Taken.reserve(aliased.size() * 2);
-  for (std::uint32_t i : kept) {
-    if (dos[i].View().find('~') != std::string_view::npos) maker.Taken.insert(dos[i]);
+  for (const Slot& slot : kept) {
+    if (slot.Key.View().find('~') != std::string_view::npos) maker.Taken.insert(slot.Key);
   }
-  for (std::uint32_t i : aliased) maker.Make(hostNames[i], dos[i]);
+  std::vector<Slot> made;
+  made.reserve(aliased.size());
+  for (std::uint32_t i : aliased) {
+    maker.Make(hostNames[i], dos[i]);
+    made.push_back({dos[i], i});
+  }
+  std::sort(made.begin(), made.end(), byKey);
 
-  std::sort(aliased.begin(), aliased.end(),
-            [&](std::uint32_t a, std::uint32_t b) { return dos[a] < dos[b]; });
+  std::vector<Slot> all(n);
+  std::merge(kept.begin(), kept.end(), made.begin(), made.end(), all.begin(), byKey);
   order.resize(n);
-  std::merge(kept.begin(), kept.end(), aliased.begin(), aliased.end(), order.begin(),
-             [&](std::uint32_t a, std::uint32_t b) { return dos[a] < dos[b]; });
+  for (std::uint32_t k = 0; k < n; ++k) order[k] = all[k].Index;
 }
 
 std::vector<DosName> DosNamesOf(std::vector<std::string> hostNames) {

@@ -24,7 +24,8 @@ constexpr std::size_t kMaxPath = 79;
 // The current directory of a drive (0 = default, 1 = A, 3 = C) in DOS form,
 // "C:\DATA" or "C:\" (a trailing backslash only at a root). False when it
 // cannot be read: a drive without a disk, a working directory that was
-// removed or whose DOS form is longer than 64 characters.
+// removed or whose DOS form is longer than 64 characters (or that lies in a
+// directory the user may not list, so its DOS name cannot be known).
 bool GetCurrentDir(int drive, String<80>& dir);
 
 // Resolves a DOS path (absolute, relative to its drive's current directory,

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -129,31 +130,40 @@ TEST(CurrentDir, OtherDrivesCannotBeRead) {
   for (int drive : {1, 2, 4, 26, 27, -1}) EXPECT_FALSE(dos::GetCurrentDir(drive, dir)) << drive;
 }
 
+// A valid 8.3 name of the given length (1 to 12).
+std::string NameOfLength(std::size_t length, char c) {
+  if (length <= 8) return std::string(length, c);
+  const std::size_t base = std::min<std::size_t>(8, length - 2);
+  return std::string(base, c) + "." + std::string(length - 1 - base, c);
+}
+
 TEST(CurrentDir, OfAtMost64Characters) {
   testsupport::TempDir tmp;
   std::string host = tmp.Path;
   std::string dos = DosPathOf(tmp.Path);
-  // Nested directories until the DOS form is exactly 64 characters long.
-  while (dos.size() + 9 < 64) {
+  // Nested directories until one more name brings the DOS form to 64.
+  while (64 - 1 - dos.size() > 11) {
     host += "/abcdefgh";
     dos += "\\ABCDEFGH";
   }
-  const std::string last(64 - dos.size() - 1, 'b');
-  host += "/" + last;
-  std::filesystem::create_directories(host);
+  const std::size_t length = 64 - 1 - dos.size();
+  const std::string fits = host + "/" + NameOfLength(length, 'b');
+  const std::string tooLong = host + "/" + NameOfLength(length + 1, 'c');
+  std::filesystem::create_directories(fits);
+  std::filesystem::create_directories(tooLong);
   platform::String<80> dir;
   {
-    testsupport::ScopedCwd cwd(host);
+    testsupport::ScopedCwd cwd(fits);
     ASSERT_TRUE(dos::GetCurrentDir(0, dir));
     EXPECT_EQ(platform::Length(dir), 64u);
   }
-  ASSERT_EQ(mkdir((host + "/c").c_str(), 0755), 0);
   {
-    testsupport::ScopedCwd cwd(host + "/c");
+    testsupport::ScopedCwd cwd(tooLong);
     EXPECT_FALSE(dos::GetCurrentDir(0, dir));
     // Relative paths still find their way from the working directory.
     std::string resolved;
-    EXPECT_EQ(dos::ResolvePath("..\\" + std::string(last), resolved), dos::kOk);
+    EXPECT_EQ(dos::ResolvePath("..\\" + NameOfLength(length, 'B'), resolved), dos::kOk);
+    EXPECT_EQ(resolved, fits);
   }
 }
 
