@@ -3,11 +3,13 @@
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -146,11 +148,8 @@ void Terminal::Present(const console::Screen& screen) {
     }
     mvwadd_wchnstr(stdscr, r, 0, row, console::kColumns);
   }
-  const int column = cursor.Column < 1
-                         ? 1
-                         : (cursor.Column > console::kColumns ? console::kColumns : cursor.Column);
-  const int line =
-      cursor.Row < 1 ? 1 : (cursor.Row > console::kScreenRows ? console::kScreenRows : cursor.Row);
+  const int column = std::clamp(cursor.Column, 1, console::kColumns);
+  const int line = std::clamp(cursor.Row, 1, console::kScreenRows);
   // The shape goes straight to the terminal while ncurses has nothing
   // buffered, before the cells it is meant for.
   const int style = CursorStyle(cursor.TopLine, cursor.BottomLine);
@@ -163,12 +162,22 @@ void Terminal::Present(const console::Screen& screen) {
   if (cursor.Visible) SetVisibility(true);
 }
 
+extern "C" void OnSignal(int signal);
+
+// True when the terminal has gone away, so that reads fail at once.
+bool TerminalGone() {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  return poll(&input, 1, 0) == 1 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 // One read of the terminal: a resize is noted (the screen is drawn again
-// whole before the next event) and reads as nothing.
+// whole before the next event) and reads as nothing; a terminal that has
+// gone away ends the program as its hang-up signal would.
 int ReadTerminal(void* context, int waitMs) {
   auto* self = static_cast<Terminal*>(context);
   wtimeout(stdscr, waitMs);
   const int ch = wgetch(stdscr);
+  if (ch == ERR && waitMs < 0 && TerminalGone()) OnSignal(SIGHUP);
   if (ch == ERR) return kNoInput;
   if (ch == KEY_RESIZE) {
     self->RedrawWhole = true;
@@ -396,8 +405,7 @@ bool StartTerminal() {
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
-  keypad(stdscr, TRUE);
-  meta(stdscr, TRUE);
+  keypad(stdscr, TRUE);  // no meta(): its smm would change how the terminal sends Alt
   set_escdelay(kEscDelayMs);
 
   terminal.Utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;

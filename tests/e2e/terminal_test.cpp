@@ -296,12 +296,8 @@ TEST(Terminal, WithoutATerminalOneLineAndExitCodeOne) {
   unset.Env = {"TERM"};
   e2e::Options hostile = Term("\x1b]0;x\a");
   e2e::Options dumb = Term("dumb");  // known, but cannot move its cursor
-  Case cases[] = {{"stdin", noStdin},
-                  {"stdout", noStdout},
-                  {"unknown TERM", unknown},
-                  {"no TERM", unset},
-                  {"TERM with escapes", hostile},
-                  {"TERM=dumb", dumb}};
+  Case cases[] = {{"stdin", noStdin}, {"stdout", noStdout},           {"unknown TERM", unknown},
+                  {"no TERM", unset}, {"TERM with escapes", hostile}, {"TERM=dumb", dumb}};
   for (Case& c : cases) {
     SCOPED_TRACE(c.What);
     e2e::Session s;
@@ -430,6 +426,20 @@ TEST(Terminal, EscAloneAgainstEscFollowedByALetter) {
   ASSERT_TRUE(NextEvent(p, KeyText(keys::Alt('Z'))));
   e2e::SendKey(p.S, VTERM_KEY_ESCAPE);
   ASSERT_TRUE(NextEvent(p, KeyText(keys::Esc)));
+}
+
+// Typed characters in the UTF-8 locale come back as their code page byte;
+// a lone byte with the meta bit is Alt.
+TEST(Terminal, TypedCharactersAndTheMetaBit) {
+  Probe p;
+  Launch(p);
+  e2e::SendChar(p.S, U'é');
+  ASSERT_TRUE(NextEvent(p, KeyText(0x82))) << e2e::ScreenText(p.S);
+  e2e::SendChar(p.S, U'♥');  // the glyph of byte 3, yet no Ctrl-C
+  e2e::SendText(p.S, "k");
+  ASSERT_TRUE(NextEvent(p, KeyText('k'))) << e2e::ScreenText(p.S);
+  e2e::SendBytes(p.S, "\xe1");
+  ASSERT_TRUE(NextEvent(p, KeyText(keys::Alt('A')))) << e2e::ScreenText(p.S);
 }
 
 struct NamedKey {
