@@ -33,6 +33,10 @@ constexpr int kTextRows[kPanelTexts] = {19, 20, 21, 22, 24};
 
 }  // namespace
 
+// Each module relies on the ones before it. The picker's mouse threshold
+// replaces the key reader's, and the colour module's field colours the line
+// editor's defaults. The window kit itself needs no start: a message window
+// keeps its saved cells in itself.
 void StartModules() {
   platform::heap::Start(platform::heap::DefaultBudget());
   if (!platform::terminal::StartTerminal()) platform::Exit(platform::terminal::kExitNoTerminal);
@@ -66,6 +70,7 @@ void RunProgram(const ProgramTexts& texts) {
   StartModules();
   bool done = false;
   while (!done) {
+    // One cycle's conversion; only what it wrote to disk outlives it.
     Conversion conversion;
     conversion.Pair = texts.Pair;
     if (!SelectFile(texts, conversion.FileName)) {
