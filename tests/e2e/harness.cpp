@@ -20,6 +20,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr int kDrainAfterExitMs = 2000;
+
 int MsSince(Clock::time_point start) {
   return static_cast<int>(
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
@@ -343,15 +345,14 @@ bool WaitIdle(Session& s, int quietMs, int timeoutMs) {
 
 bool WaitExit(Session& s, int timeoutMs) {
   const Clock::time_point start = Clock::now();
-  while (!s.Exited || s.MasterOpen || s.ErrorPipe >= 0) {
+  while (!s.Exited) {
     if (MsSince(start) >= timeoutMs) return false;
     Pump(s, 20);
-    // Once the program has ended, what it left is read and no more waited for.
-    if (s.Exited) {
-      Flush(s);
-      return true;
-    }
   }
+  // What the program sent before it ended may still be on its way: read
+  // until its side of the terminal and its standard error are closed.
+  const Clock::time_point ended = Clock::now();
+  while ((s.MasterOpen || s.ErrorPipe >= 0) && MsSince(ended) < kDrainAfterExitMs) Pump(s, 20);
   return true;
 }
 
