@@ -85,6 +85,33 @@ void AddDotEntries(const HostDir& dir, const ParsedMask& mask, std::uint8_t sear
   }
 }
 
+// The directory's own entries in DOS order, as far as the mask and the
+// search attribute admit them. The type from the directory read decides
+// admission first, so an entry left out costs no status query.
+void AddHostEntries(HostDir& dir, const ParsedMask& mask, std::uint8_t searchAttr,
+                    TimePacker& times, std::vector<FoundEntry>& found) {
+  std::vector<DosKey> dos;
+  std::vector<std::uint32_t> order;
+  AssignDosNames(dir.Views, dos, order);
+  const HostUser user = CurrentUser();
+  const bool readOnlyFs = OnReadOnlyFileSystem(dir.Fd());
+  for (const std::uint32_t i : order) {
+    if (!MatchMask(dos[i].View(), mask)) continue;
+    HostEntry& entry = dir.Entries[i];
+    if (!AttrAdmitted(AttrOf(dir.Views[i], ModeOfType(entry.Type), false), searchAttr)) continue;
+    if (!entry.HaveStat && !StatAt(dir.Fd(), dir.CName(i), entry.Stat)) continue;
+    const HostStat& stat = entry.Stat;
+    const bool readOnly = readOnlyFs || IsReadOnly(stat.Mode, stat.Uid, stat.Gid, user);
+    FoundEntry one;
+    one.Name = dos[i];
+    one.Attr = AttrOf(dir.Views[i], stat.Mode, readOnly);
+    if (!AttrAdmitted(one.Attr, searchAttr)) continue;  // its type changed meanwhile
+    one.Time = times.Pack(stat.WriteTime);
+    one.Size = SizeOf(stat);
+    found.push_back(one);
+  }
+}
+
 // The directory part of a search text (up to its last backslash, or its
 // drive) and the mask after it.
 void SplitSearch(std::string_view text, std::string_view& dir, std::string_view& mask) {
@@ -106,36 +133,16 @@ int FindFirst(std::string_view pathMask, std::uint8_t searchAttr, SearchRec& rec
   if (const int error = ResolveDirectory(dirText, host); error != kOk) {
     return error == kInvalidDrive ? kInvalidDrive : kPathNotFound;
   }
+  const ParsedMask mask = ParseMask(maskText);
+  // A search for the volume label alone finds nothing: the drive has none.
+  if (mask.Empty || searchAttr == kVolumeLabel) return kNoMoreFiles;
   HostDir dir;
   if (ReadHostDir(host, dir) != kOk) return kPathNotFound;
-  const ParsedMask mask = ParseMask(maskText);
-  if (mask.Empty) return kNoMoreFiles;
-
-  std::vector<DosKey> dos;
-  std::vector<std::uint32_t> order;
-  AssignDosNames(dir.Views, dos, order);
 
   auto state = std::make_shared<FindState>();
   TimePacker times;
   if (host != "/") AddDotEntries(dir, mask, searchAttr, times, state->Found);
-  const HostUser user = CurrentUser();
-  const bool readOnlyFs = OnReadOnlyFileSystem(dir.Fd());
-  for (const std::uint32_t i : order) {
-    if (!MatchMask(dos[i].View(), mask)) continue;
-    HostEntry& entry = dir.Entries[i];
-    // The type from the directory read decides admission before any status.
-    if (!AttrAdmitted(AttrOf(dir.Views[i], ModeOfType(entry.Type), false), searchAttr)) continue;
-    if (!entry.HaveStat && !StatAt(dir.Fd(), dir.CName(i), entry.Stat)) continue;
-    const HostStat& stat = entry.Stat;
-    const bool readOnly = readOnlyFs || IsReadOnly(stat.Mode, stat.Uid, stat.Gid, user);
-    FoundEntry found;
-    found.Name = dos[i];
-    found.Attr = AttrOf(dir.Views[i], stat.Mode, readOnly);
-    if (!AttrAdmitted(found.Attr, searchAttr)) continue;
-    found.Time = times.Pack(stat.WriteTime);
-    found.Size = SizeOf(stat);
-    state->Found.push_back(found);
-  }
+  AddHostEntries(dir, mask, searchAttr, times, state->Found);
   if (state->Found.empty()) return kNoMoreFiles;
   Fill(rec, state->Found.front());
   state->Next = 1;

@@ -175,6 +175,9 @@ TEST_F(Find, AFifoIsSystemAndNeverOpened) {
   EXPECT_EQ(dos::OpenExisting(f, dir + "PIPE", 1), dos::kAccessDenied);
   EXPECT_EQ(dos::CreateFile(f, dir + "PIPE", 1), dos::kAccessDenied);
   EXPECT_FALSE(dos::IsOpen(f));
+  dos::SearchRec rec;
+  EXPECT_EQ(dos::FindFirst(dir + "PIPE\\*.*", 0x16, rec), dos::kPathNotFound);
+  EXPECT_TRUE(dos::Exists(dir + "PIPE"));
   alarm(0);
 }
 
@@ -232,6 +235,7 @@ TEST_F(Find, FailuresFindNothing) {
   EXPECT_EQ(dos::FindFirst(dir + "NOWHERE\\*.*", 0x10, rec), dos::kPathNotFound);
   EXPECT_EQ(dos::FindFirst(dir + "HOUSE.HHG\\*.*", 0x10, rec), dos::kPathNotFound);
   EXPECT_EQ(dos::FindFirst("", 0x10, rec), dos::kNoMoreFiles);
+  EXPECT_EQ(dos::FindFirst(dir + "*.*", dos::kVolumeLabel, rec), dos::kNoMoreFiles);
   EXPECT_EQ(dos::FindNext(rec), dos::kNoMoreFiles);
   const std::string bad[] = {dir + "\x01\\*.*", dir + "HOUSE\x1B.HHG", dir + "\\\\*.*",
                              std::string(200, '\\') + "*.*", std::string(300, 'A')};
