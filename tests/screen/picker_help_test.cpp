@@ -78,8 +78,9 @@ TEST_P(HelpLinesTest, ShowsTheKeysOfTheOptionsThatAreOn) {
   Run({keys::F1, 'x'});
   const Screen& help = Shot(1);
 
-  EXPECT_EQ(ShotText(help, 13, 5, 55), "\xDA" + std::string(17, '\xC4') + " press any key ... " +
-                                           std::string(17, '\xC4') + "\xBF");
+  EXPECT_EQ(ShotText(help, 13, 5, 55), std::string("\xDA") + std::string(17, '\xC4') +
+                                           " press any key ... " + std::string(17, '\xC4') +
+                                           "\xBF");
   EXPECT_EQ(ShotAttr(help, 31, 5), 0x97) << "blinking";
   std::vector<std::string> rows(12, BoxRow());
   if (c.Sort) {
@@ -90,7 +91,8 @@ TEST_P(HelpLinesTest, ShowsTheKeysOfTheOptionsThatAreOn) {
     rows[5] = BoxRow("Alt-T", "sort by date/Time of file");
     rows[6] = BoxRow("Alt-O", "sort in ascending or descending Order");
   } else {
-    rows[2] = "\xB3" + std::string(19, ' ') + "SORTING DISABLED" + std::string(18, ' ') + "\xB3";
+    rows[2] = std::string("\xB3") + std::string(19, ' ') + "SORTING DISABLED" +
+              std::string(18, ' ') + "\xB3";
   }
   if (c.Zoom) rows[8] = BoxRow("Alt-Z", "toggle long/short box size");
   if (c.DirChange) {

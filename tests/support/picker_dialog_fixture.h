@@ -119,8 +119,11 @@ inline void MakeFiles(const TempDir& dir, const std::vector<std::string>& names,
 inline std::vector<std::string> NumberedNames(int n, std::string_view ext = "HHG") {
   std::vector<std::string> names;
   for (int i = 1; i <= n; ++i) {
-    std::string name = "F" + std::string(i < 10 ? "0" : "") + std::to_string(i);
-    names.push_back(name + "." + std::string(ext));
+    std::string name = i < 10 ? "F0" : "F";
+    name += std::to_string(i);
+    name += '.';
+    name += ext;
+    names.push_back(name);
   }
   return names;
 }

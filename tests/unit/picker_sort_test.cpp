@@ -60,7 +60,10 @@ void BuildListing(PickerState& st, const std::vector<Content>& contents) {
 
 std::string Label(const DirEntry& e) {
   std::string s(platform::View(e.Name));
-  if (e.Ext.Len) s += "." + std::string(platform::View(e.Ext));
+  if (e.Ext.Len) {
+    s += '.';
+    s += platform::View(e.Ext);
+  }
   return s;
 }
 
