@@ -4,6 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/runtime_error.h"
 
 namespace platform::dos {
@@ -70,8 +75,13 @@ int CreateReplacement(File& f, std::string_view name, std::uint32_t recordSize) 
 int CommitReplacement(File& f, std::string_view name) {
   Flush(f);
   Close(f);
-  const int error = RenameFile(ReplacementName(name), name);
-  if (error == kOk) SyncDirectoryOf(pending);
+  std::string target;
+  int error = ResolvePath(name, target);
+  // A symbolic link stays a link: the file it leads to is replaced.
+  char real[PATH_MAX];
+  if (error == kOk && realpath(target.c_str(), real) != nullptr) target = real;
+  if (error == kOk && std::rename(pending.c_str(), target.c_str()) != 0) error = OpenError(errno);
+  if (error == kOk) SyncDirectoryOf(target);
   EndPending(error != kOk);
   return error;
 }

@@ -25,8 +25,9 @@ std::string ReplacementName(std::string_view name);
 // error number.
 int CreateReplacement(File& f, std::string_view name, std::uint32_t recordSize);
 
-// Puts the hidden file on disk, closes it and renames it over name. Returns
-// a DOS error number; on failure the hidden file is erased.
+// Puts the hidden file on disk, closes it and renames it over name (over
+// the file a symbolic link leads to, so the link stays). Returns a DOS error
+// number; on failure the hidden file is erased.
 int CommitReplacement(File& f, std::string_view name);
 
 // True when name is another name of the file open as f.

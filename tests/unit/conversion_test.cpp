@@ -447,7 +447,10 @@ TEST_P(MillionTest, AMillionRecordsLoadAndConvert) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SiblingChainAndChildChain, MillionTest,
-                         testing::Values(hhggen::Shape::Flat, hhggen::Shape::Deep));
+                         testing::Values(hhggen::Shape::Flat, hhggen::Shape::Deep),
+                         [](const auto& param) {
+                           return param.param == hhggen::Shape::Flat ? "Siblings" : "Children";
+                         });
 
 // ---- the safe rewrite ----
 
@@ -461,6 +464,19 @@ TEST_F(ConversionTest, TheRewrittenFileKeepsItsPermissionBitsAndLeavesNothingBeh
   ASSERT_EQ(stat(Path("HOME.HHG").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0641u);
   EXPECT_EQ(Entries(), (std::set<std::string>{"HOME.HHG", "HOME.$HG"}));
+}
+
+// A chosen name that is a symbolic link: the file it leads to is converted
+// and the link stays a link.
+TEST_F(ConversionTest, ALinkStaysALinkToTheConvertedFile) {
+  const std::string source = Bytes(kLayout102, {Spec("SOFA", 0, 0, 0)});
+  WriteHostFile(dir / "DATA/REAL.HHG", source);
+  fs::create_symlink(dir / "DATA/REAL.HHG", Path("LINK.HHG"));
+  EXPECT_TRUE(RunConversion(kPair103, "LINK.HHG").Loaded);
+  EXPECT_TRUE(fs::is_symlink(Path("LINK.HHG")));
+  EXPECT_EQ(ReadHostFile(dir / "DATA/REAL.HHG"), Bytes(kLayout103, {Spec("SOFA", 0, 0, 0)}));
+  EXPECT_EQ(Get("LINK.$HG"), source);
+  EXPECT_EQ(Entries(), (std::set<std::string>{"LINK.HHG", "LINK.$HG"}));
 }
 
 }  // namespace
