@@ -50,8 +50,10 @@ bool CheckFile(Conversion& c);
 
 // Tests the first record (its ParentLink must be zero) and loads every
 // record of the first record's sequence into nodes; closes the input. An
-// empty file loads as an empty tree. False: rejected, or memory ran out
-// (message shown; no node is kept).
+// empty file loads as an empty tree; a file that ends before a record that
+// a link announces loads without it (the link is then written 0). False:
+// rejected, or memory ran out (message shown; no node is kept, so a file is
+// never converted in part).
 bool LoadFile(Conversion& c);
 
 // Copies the untouched file to NAME.$HG in the current directory. An
@@ -74,12 +76,16 @@ void EndConversion(Conversion& c);
 // zero; otherwise the input is opened again at its first record.
 bool CheckFirstRecord(Conversion& c);
 // A new node from the heap, or nullptr after " Not enough memory to add
-// record " has been shown.
+// record " has been shown: the largest free block is tested against the
+// whole node (the source record and its links) before it is made.
 GoodsNode* NewNode(const Conversion& c);
 // Reads the sequence of one record into node (and new nodes for what it
-// announces) in pre-order; false when a node could not be made.
+// announces) in pre-order; false when a node could not be made. A loop: the
+// nodes' parent links serve as its stack, so neither the depth of the tree
+// nor the length of a sibling chain is limited by anything but memory.
 bool LoadNode(Conversion& c, GoodsNode* node, GoodsNode* parent);
-// Writes node and everything after it in pre-order, converted.
+// Writes node and everything after it in pre-order, converted; a loop like
+// LoadNode.
 void WriteNode(const Conversion& c, platform::dos::File& out, const GoodsNode* node);
 
 }  // namespace convert
