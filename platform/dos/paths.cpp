@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/dos/errors.h"
+#include "platform/dos/host_dir.h"
 #include "platform/dos/names.h"
 
 namespace platform::dos {
@@ -118,8 +119,8 @@ int Walk(std::string_view path, bool allowNew, std::string& hostPath) {
   return kOk;
 }
 
-}  // namespace
-
+// The DOS name of the entry hostName in the read directory dir; empty when
+// the directory does not list it.
 std::string DosNameIn(const HostDir& dir, std::string_view hostName) {
   const auto it = std::find(dir.Views.begin(), dir.Views.end(), hostName);
   if (it == dir.Views.end()) return {};
@@ -139,6 +140,8 @@ std::string DosNameIn(const HostDir& dir, std::string_view hostName) {
   AssignDosNames(dir.Views, dos, order);
   return std::string(dos[static_cast<std::size_t>(it - dir.Views.begin())].View());
 }
+
+}  // namespace
 
 bool GetCurrentDir(int drive, String<80>& dir) {
   if (drive != 0 && drive != kCurrentDrive) return false;

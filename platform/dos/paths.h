@@ -1,13 +1,13 @@
 #pragma once
 // Drives, the current directory and DOS paths over the host file system.
 // Drive C is the host root and the only drive with a disk; its current
-// directory is the process's working directory in DOS form. A DOS path is
+// directory is the process's working directory in DOS form. Every other
+// drive letter answers as DOS does for a drive that is not there: error 15. A DOS path is
 // resolved component by component against the DOS names of the host
 // entries, letters compared without regard to case.
 #include <string>
 #include <string_view>
 
-#include "platform/dos/host_dir.h"
 #include "platform/strings.h"
 
 namespace platform::dos {
@@ -39,9 +39,5 @@ int ResolvePath(std::string_view dosPath, std::string& hostPath);
 // Resolves the directory part of a search ("C:\DATA\", "DATA\", "C:", or
 // empty for the current directory); every component must exist.
 int ResolveDirectory(std::string_view dosDir, std::string& hostPath);
-
-// The DOS name of the entry hostName in the read directory dir; empty when
-// the directory does not list it.
-std::string DosNameIn(const HostDir& dir, std::string_view hostName);
 
 }  // namespace platform::dos
