@@ -122,11 +122,14 @@ void ReadListing(PickerState& st) {
   OutOfMemory = false;
   st.ListingMark = heap::TakeMark();
 
+  // Both passes work on one read of the directory.
+  dos::HoldDirectories();
   if ((Options.DirChangeEnabled || Options.DirSelectEnabled) &&
       (Options.ListAttributes & dos::kDirectory)) {
     ReadPass(st, platform::Str<80>("*.*"), dos::kDirectory);
   }
   ReadPass(st, st.NameMask, static_cast<std::uint8_t>(Options.ListAttributes & 0x27));
+  dos::ReleaseDirectories();
 }
 
 // ---- paths ----

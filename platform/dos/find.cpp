@@ -4,6 +4,7 @@
 #include <sys/statvfs.h>
 
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -85,25 +86,48 @@ void AddDotEntries(const HostDir& dir, const ParsedMask& mask, std::uint8_t sear
   }
 }
 
+// One read of a host directory with the DOS names of its entries; the
+// statuses queried by a search stay with it for the next search.
+struct DirSnapshot {
+  std::string Host;
+  HostDir Dir;
+  std::vector<DosKey> Dos;
+  std::vector<std::uint32_t> Order;
+  bool ReadOnlyFs = false;
+};
+
+int ReadSnapshot(const std::string& host, DirSnapshot& snap) {
+  if (ReadHostDir(host, snap.Dir) != kOk) return kPathNotFound;
+  snap.Host = host;
+  AssignDosNames(snap.Dir.Views, snap.Dos, snap.Order);
+  snap.ReadOnlyFs = OnReadOnlyFileSystem(snap.Dir.Fd());
+  return kOk;
+}
+
+// While directories are held, the searches of one directory share one
+// snapshot of it.
+bool holding = false;
+std::unique_ptr<DirSnapshot> held;
+
 // The directory's own entries in DOS order, as far as the mask and the
 // search attribute admit them. The type from the directory read decides
 // admission first, so an entry left out costs no status query.
-void AddHostEntries(HostDir& dir, const ParsedMask& mask, std::uint8_t searchAttr,
+void AddHostEntries(DirSnapshot& snap, const ParsedMask& mask, std::uint8_t searchAttr,
                     TimePacker& times, std::vector<FoundEntry>& found) {
-  std::vector<DosKey> dos;
-  std::vector<std::uint32_t> order;
-  AssignDosNames(dir.Views, dos, order);
+  HostDir& dir = snap.Dir;
   const HostUser user = CurrentUser();
-  const bool readOnlyFs = OnReadOnlyFileSystem(dir.Fd());
-  for (const std::uint32_t i : order) {
-    if (!MatchMask(dos[i].View(), mask)) continue;
+  for (const std::uint32_t i : snap.Order) {
+    if (!MatchMask(snap.Dos[i].View(), mask)) continue;
     HostEntry& entry = dir.Entries[i];
     if (!AttrAdmitted(AttrOf(dir.Views[i], ModeOfType(entry.Type), false), searchAttr)) continue;
-    if (!entry.HaveStat && !StatAt(dir.Fd(), dir.CName(i), entry.Stat)) continue;
+    if (!entry.HaveStat) {
+      if (!StatAt(dir.Fd(), dir.CName(i), entry.Stat)) continue;
+      entry.HaveStat = true;
+    }
     const HostStat& stat = entry.Stat;
-    const bool readOnly = readOnlyFs || IsReadOnly(stat.Mode, stat.Uid, stat.Gid, user);
+    const bool readOnly = snap.ReadOnlyFs || IsReadOnly(stat.Mode, stat.Uid, stat.Gid, user);
     FoundEntry one;
-    one.Name = dos[i];
+    one.Name = snap.Dos[i];
     one.Attr = AttrOf(dir.Views[i], stat.Mode, readOnly);
     if (!AttrAdmitted(one.Attr, searchAttr)) continue;  // its type changed meanwhile
     one.Time = times.Pack(stat.WriteTime);
@@ -136,18 +160,34 @@ int FindFirst(std::string_view pathMask, std::uint8_t searchAttr, SearchRec& rec
   const ParsedMask mask = ParseMask(maskText);
   // A search for the volume label alone finds nothing: the drive has none.
   if (mask.Empty || searchAttr == kVolumeLabel) return kNoMoreFiles;
-  HostDir dir;
-  if (ReadHostDir(host, dir) != kOk) return kPathNotFound;
+  std::unique_ptr<DirSnapshot> own;
+  DirSnapshot* snap = holding && held && held->Host == host ? held.get() : nullptr;
+  if (snap == nullptr) {
+    own = std::make_unique<DirSnapshot>();
+    if (ReadSnapshot(host, *own) != kOk) return kPathNotFound;
+    snap = own.get();
+    if (holding) held = std::move(own);
+  }
 
   auto state = std::make_shared<FindState>();
   TimePacker times;
-  if (host != "/") AddDotEntries(dir, mask, searchAttr, times, state->Found);
-  AddHostEntries(dir, mask, searchAttr, times, state->Found);
+  if (host != "/") AddDotEntries(snap->Dir, mask, searchAttr, times, state->Found);
+  AddHostEntries(*snap, mask, searchAttr, times, state->Found);
   if (state->Found.empty()) return kNoMoreFiles;
   Fill(rec, state->Found.front());
   state->Next = 1;
   rec.State = std::move(state);
   return kOk;
+}
+
+void HoldDirectories() {
+  holding = true;
+  held.reset();
+}
+
+void ReleaseDirectories() {
+  holding = false;
+  held.reset();
 }
 
 int FindNext(SearchRec& rec) {

@@ -31,4 +31,10 @@ int FindFirst(std::string_view pathMask, std::uint8_t searchAttr, SearchRec& rec
 // The next entry of the same search; 18 when there is none.
 int FindNext(SearchRec& rec);
 
+// Between these two, the searches of one directory share one read of it
+// (names, DOS names and statuses), so the passes of one listing see one
+// picture of the directory and read it once.
+void HoldDirectories();
+void ReleaseDirectories();
+
 }  // namespace platform::dos
