@@ -56,10 +56,13 @@ std::uint8_t CopyFile(std::string_view source, std::string_view destination) {
     n = dos::ReadBlock(in, buffer, kCopyBuffer);
     w = dos::WriteBlock(out, buffer, n);
   } while (n != 0 && w == n);
+  // The last blocks are still in the file's buffer: a short write there is
+  // a short copy too.
+  const bool complete = w == n && dos::FlushBlocks(out);
   dos::Close(in);
   dos::Close(out);
   platform::RemoveExitHook(EraseHalfCopy);
-  if (w != n) {
+  if (!complete) {
     dos::EraseFile(destination);
     return kCopyShortWrite;
   }

@@ -62,6 +62,8 @@ void Start(std::size_t budget) {
     return;
   }
   region.Base = static_cast<unsigned char*>(p);
+  // Large pages make the first touch of a big tree's memory cheap.
+  madvise(region.Base, region.Reserved, MADV_HUGEPAGE);
   POISON(region.Base, region.Reserved);
 }
 

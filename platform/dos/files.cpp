@@ -15,7 +15,7 @@
 
 namespace platform::dos {
 
-constexpr std::size_t kBufferSize = 32768;
+constexpr std::size_t kBufferSize = 256 * 1024;
 
 // The buffer is either reading (Data[0..Fill) came from the file at Start,
 // the host position is Start + Fill) or writing (Data[0..Pos) is still to be
@@ -195,10 +195,36 @@ std::uint32_t ReadBlock(File& f, void* buffer, std::uint32_t count) {
 std::uint32_t WriteBlock(File& f, const void* buffer, std::uint32_t count) {
   FileBuffer& b = BufferOf(f);
   ToWriting(f.Fd, b);
-  FlushWrites(f.Fd, b);
-  const std::size_t took = WriteOut(f.Fd, static_cast<const char*>(buffer), count);
-  b.Start += static_cast<std::int64_t>(took);
-  return static_cast<std::uint32_t>(took);
+  const char* data = static_cast<const char*>(buffer);
+  std::size_t reached = 0;   // bytes of this block already in the file
+  std::size_t buffered = 0;  // bytes of this block waiting in the buffer
+  while (reached + buffered < count) {
+    if (b.Pos == kBufferSize) {
+      const std::size_t wrote = WriteOut(f.Fd, b.Data.get(), b.Pos);
+      b.Start += static_cast<std::int64_t>(wrote);
+      const std::size_t earlier = b.Pos - buffered;
+      const bool full = wrote < b.Pos;
+      b.Pos = 0;
+      if (full) return static_cast<std::uint32_t>(reached + (wrote > earlier ? wrote - earlier : 0));
+      reached += buffered;
+      buffered = 0;
+    }
+    const std::size_t n = std::min(count - reached - buffered, kBufferSize - b.Pos);
+    std::memcpy(b.Data.get() + b.Pos, data + reached + buffered, n);
+    b.Pos += n;
+    buffered += n;
+  }
+  return count;
+}
+
+bool FlushBlocks(File& f) {
+  FileBuffer& b = BufferOf(f);
+  if (!b.Writing || b.Pos == 0) return true;
+  const std::size_t wrote = WriteOut(f.Fd, b.Data.get(), b.Pos);
+  b.Start += static_cast<std::int64_t>(wrote);
+  const bool all = wrote == b.Pos;
+  b.Pos = 0;
+  return all;
 }
 
 std::int32_t FileSize(File& f) {

@@ -42,9 +42,13 @@ void WriteRecord(File& f, const void* record);
 
 // Reads up to count bytes; returns how many were read (0 at the end).
 std::uint32_t ReadBlock(File& f, void* buffer, std::uint32_t count);
-// Writes up to count bytes; returns how many the file took (fewer when the
-// disk is full or a size limit is reached).
+// Writes up to count bytes through the buffer; returns how many the file
+// took or holds for writing, fewer when writing the buffer out finds the
+// disk full or a size limit reached (the bytes that did not fit are dropped).
 std::uint32_t WriteBlock(File& f, const void* buffer, std::uint32_t count);
+// Writes out the blocks still in the buffer; false when the file did not
+// take all of them (dropped, as with WriteBlock).
+bool FlushBlocks(File& f);
 
 // The size in whole records.
 std::int32_t FileSize(File& f);

@@ -242,20 +242,43 @@ TEST_F(Files, AWriteRefusedForWantOfRoomIsRunTimeError101) {
   EXPECT_EQ(ReadHostFile(tmp / "FULL.HHG").size(), 1000u);
 }
 
+// Blocks go through the buffer; a file without room shows as a short count
+// or as a failed FlushBlocks, never as a run-time error, whether the limit
+// falls inside the first buffer or far beyond it.
 TEST_F(Files, ABlockWrittenShortIsACountNotAnError) {
-  EXPECT_EXIT(
-      {
-        UnderFileSizeLimit(3000);
-        dos::File f;
-        if (dos::CreateFile(f, dir + "FULL", 1) != dos::kOk) _exit(1);
-        char buffer[2048] = {};
-        const std::uint32_t first = dos::WriteBlock(f, buffer, sizeof buffer);
-        const std::uint32_t second = dos::WriteBlock(f, buffer, sizeof buffer);
-        const std::uint32_t third = dos::WriteBlock(f, buffer, sizeof buffer);
-        dos::Close(f);
-        _exit(first == 2048 && second == 952 && third == 0 ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
+  for (const std::size_t limit : {3000u, 300000u, 1500000u}) {
+    EXPECT_EXIT(
+        {
+          UnderFileSizeLimit(limit);
+          dos::File f;
+          if (dos::CreateFile(f, dir + "FULL", 1) != dos::kOk) _exit(1);
+          char buffer[2048] = {};
+          bool shortWrite = false;
+          for (int i = 0; i < 1000 && !shortWrite; ++i) {
+            shortWrite = dos::WriteBlock(f, buffer, sizeof buffer) != sizeof buffer;
+          }
+          if (!shortWrite) shortWrite = !dos::FlushBlocks(f);
+          dos::Close(f);
+          _exit(shortWrite && ReadHostFile(tmp / "FULL").size() == limit ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << "limit " << limit;
+  }
+}
+
+TEST_F(Files, BlocksThatFitAreAllInTheFileAfterFlushBlocks) {
+  dos::File f;
+  ASSERT_EQ(dos::CreateFile(f, dir + "BLOCKS", 1), dos::kOk);
+  std::string written;
+  for (int i = 0; i < 300; ++i) {
+    const std::string block(1000 + i, static_cast<char>('A' + i % 26));
+    ASSERT_EQ(dos::WriteBlock(f, block.data(), static_cast<std::uint32_t>(block.size())),
+              block.size());
+    written += block;
+  }
+  EXPECT_TRUE(dos::FlushBlocks(f));
+  dos::Close(f);
+  EXPECT_EQ(ReadHostFile(tmp / "BLOCKS"), written);
 }
 
 TEST_F(Files, AFlushThatFindsNoRoomIs101) {
