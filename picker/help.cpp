@@ -3,6 +3,7 @@
 #include "kit/key_reader.h"
 #include "kit/screen_copy.h"
 #include "kit/screen_write.h"
+#include "picker/key_labels.h"
 #include "picker/options.h"
 #include "platform/heap.h"
 
@@ -40,7 +41,7 @@ std::string_view SortKeyText(std::uint8_t sortKey) {
 }
 
 void WriteLine(int left, int top, const HelpLine& line) {
-  const std::string_view label = KeyLabels[line.Label];
+  const std::string_view label = KeyLabel(line.Label);
   kit::WriteAt(left + 4, top + line.Row, Options.KeyFore, Options.FrameBack, label);
   kit::WriteAt(left + 7 + static_cast<int>(label.size()), top + line.Row, Options.FrameFore,
                Options.FrameBack, line.Text);

@@ -1,18 +1,8 @@
 #pragma once
-// The help box of F1 and the picker's key labels.
-#include <string_view>
-
+// The help box of F1.
 #include "picker/state.h"
 
 namespace picker {
-
-// The key labels, in their stored order; the window's header shows "F1" and
-// "Space", the help box the Alt keys.
-enum KeyLabelId { kLabelF1, kLabelSpace, kLabelAltZ, kLabelAltB, kLabelAltC, kLabelAltO,
-                  kLabelAltS, kLabelAltN, kLabelAltE, kLabelAltT, kLabelAltD };
-inline constexpr std::string_view KeyLabels[] = {"F1",    "Space", "Alt-Z", "Alt-B",
-                                                 "Alt-C", "Alt-O", "Alt-S", "Alt-N",
-                                                 "Alt-E", "Alt-T", "Alt-D"};
 
 // The state line: " Current: ", the sort key, the order and the zoom.
 String<80> HelpStateLine(const PickerState& st);

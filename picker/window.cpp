@@ -7,6 +7,7 @@
 
 #include "kit/screen_write.h"
 #include "picker/entry_line.h"
+#include "picker/key_labels.h"
 #include "picker/listing.h"
 #include "picker/options.h"
 #include "picker/sorting.h"
@@ -18,8 +19,6 @@ using platform::Append;
 using platform::Length;
 using platform::View;
 
-constexpr std::string_view kHelpLabel = "F1";
-constexpr std::string_view kToggleLabel = "Space";
 constexpr std::string_view kEnterSymbol = "\x11\xD9";  // the Enter key's arrow
 constexpr char kShortened = '\x11';                      // marks a title cut at its start
 constexpr char kShadowChar = '\xDB';
@@ -169,18 +168,20 @@ void DrawHeader(const PickerState& st) {
   Append(total, View(Decimal(st.TotalBytes)));
   kit::WriteAttr(right - static_cast<int>(Length(total)) - 1, top + 3, FrameAttr(), View(total));
 
+  const std::string_view helpLabel = KeyLabel(kLabelF1);
+  const std::string_view toggleLabel = KeyLabel(kLabelSpace);
+  const int toggleLength = static_cast<int>(toggleLabel.size());
   if (Options.HelpEnabled) {
-    kit::WriteAttr(left + 2, top + 1, KeyAttr(), kHelpLabel);
-    kit::WriteAttr(left + 3 + static_cast<int>(kHelpLabel.size()), top + 1, FrameAttr(), "Help");
+    kit::WriteAttr(left + 2, top + 1, KeyAttr(), helpLabel);
+    kit::WriteAttr(left + 3 + static_cast<int>(helpLabel.size()), top + 1, FrameAttr(), "Help");
   }
-  const int enterColumn =
-      left - 1 + (right - left) / 2 - (static_cast<int>(kToggleLabel.size()) + 7) / 2;
+  const int enterColumn = left - 1 + (right - left) / 2 - (toggleLength + 7) / 2;
   kit::WriteAttr(enterColumn, top + 1, KeyAttr(), kEnterSymbol);
   kit::WriteAttr(enterColumn + 3, top + 1, FrameAttr(), "Select");
   if (Options.ToggleEnabled) {
-    const int spaceColumn = right - static_cast<int>(kToggleLabel.size()) - 8;
-    kit::WriteAttr(spaceColumn, top + 1, KeyAttr(), kToggleLabel);
-    kit::WriteAttr(spaceColumn + static_cast<int>(kToggleLabel.size()) + 1, top + 1, FrameAttr(), "Toggle");
+    const int spaceColumn = right - toggleLength - 8;
+    kit::WriteAttr(spaceColumn, top + 1, KeyAttr(), toggleLabel);
+    kit::WriteAttr(spaceColumn + toggleLength + 1, top + 1, FrameAttr(), "Toggle");
   }
   DrawTitle(st);
 }
