@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <limits>
 
@@ -117,8 +118,11 @@ std::int64_t HostSize(int fd) {
 }
 
 // Opens host with flags without blocking on a pipe or device, and keeps it
-// only when it is a regular file. Returns a DOS error number.
+// only when it is a regular file. Returns a DOS error number. At a file-size
+// limit the host refuses the write and also raises SIGXFSZ, whose default
+// ends the program; ignored, the refusal is a record written short.
 int OpenRegular(File& f, const std::string& host, int flags, std::uint32_t recordSize) {
+  std::signal(SIGXFSZ, SIG_IGN);
   const int fd = open(host.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) return OpenError(errno);
   struct stat st {};

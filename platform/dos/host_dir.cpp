@@ -40,7 +40,11 @@ bool StatAt(int dirFd, const char* name, HostStat& stat) {
 
 int ReadHostDir(const std::string& hostPath, HostDir& dir) {
   const int fd = open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno == EACCES ? kAccessDenied : kPathNotFound;
+  if (fd < 0) {
+    if (errno == EACCES) return kAccessDenied;
+    if (errno == EMFILE || errno == ENFILE) return kTooManyOpenFiles;
+    return kPathNotFound;
+  }
   dir.Stream = fdopendir(fd);
   if (dir.Stream == nullptr) {
     close(fd);

@@ -44,7 +44,8 @@ struct HostDir {
 };
 
 // Reads the host directory at hostPath. Returns 0, 3 when it is missing or
-// not a directory, 5 when it may not be read.
+// not a directory, 4 when no file descriptor is free, 5 when it may not be
+// read.
 int ReadHostDir(const std::string& hostPath, HostDir& dir);
 
 // The followed status of a name in the directory; false when it leads nowhere.

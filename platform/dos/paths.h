@@ -33,7 +33,8 @@ bool GetCurrentDir(int drive, String<80>& dir);
 // DOS names. An unmatched last component names a host entry of that name in
 // the case given, for a file being created. Returns a DOS error number:
 // 15 for a drive other than C, 3 for a path that leads nowhere or is empty
-// or longer than 79 characters, 5 for a directory that may not be read.
+// or longer than 79 characters, 4 when no file descriptor is free to read a
+// directory with, 5 for a directory that may not be read.
 int ResolvePath(std::string_view dosPath, std::string& hostPath);
 
 // Resolves the directory part of a search ("C:\DATA\", "DATA\", "C:", or

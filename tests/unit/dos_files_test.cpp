@@ -1,5 +1,6 @@
 #include "platform/dos/files.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +46,12 @@ long ReadCalls() {
     if (key == "syscr:") return value;
   }
   return -1;
+}
+
+// Lowers a resource limit of this (child) process.
+void Limit(int resource, rlim_t value) {
+  const rlimit lim{value, value};
+  if (setrlimit(resource, &lim) != 0) _exit(2);
 }
 
 class Files : public ::testing::Test {
@@ -175,6 +182,23 @@ TEST_F(Files, OpensThatFailReportTheDosError) {
   EXPECT_EQ(dos::CreateFile(f, dir + "A*B", 1), dos::kPathNotFound);
 }
 
+// With every descriptor in use, the opens say so (4), even though finding
+// the file's host name reads its directories first.
+TEST_F(Files, OpensWithoutAFreeDescriptorAreTooManyOpenFiles) {
+  WriteHostFile(tmp / "house.hhg", "x");
+  EXPECT_EXIT(
+      {
+        Limit(RLIMIT_NOFILE, 64);
+        while (open("/dev/null", O_RDONLY) >= 0) {
+        }
+        dos::File f;
+        const int opened = dos::OpenExisting(f, dir + "HOUSE.HHG", 1);
+        const int created = dos::CreateFile(f, dir + "NEW.HHG", 1);
+        _exit(opened == created ? opened : 99);
+      },
+      ::testing::ExitedWithCode(dos::kTooManyOpenFiles), "");
+}
+
 TEST_F(Files, ACreatedNameKeepsTheCaseGiven) {
   dos::File f;
   ASSERT_EQ(dos::CreateFile(f, dir + "New.$hg", 1), dos::kOk);
@@ -222,8 +246,7 @@ TEST_F(Files, ARecordReadShortIsRunTimeError100) {
 // fails instead of raising SIGXFSZ.
 void UnderFileSizeLimit(rlim_t limit) {
   std::signal(SIGXFSZ, SIG_IGN);
-  const rlimit lim{limit, limit};
-  if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(2);
+  Limit(RLIMIT_FSIZE, limit);
 }
 
 TEST_F(Files, AWriteRefusedForWantOfRoomIsRunTimeError101) {
@@ -240,6 +263,23 @@ TEST_F(Files, AWriteRefusedForWantOfRoomIsRunTimeError101) {
       ::testing::ExitedWithCode(101), "Runtime error 101 at ");
   // what did fit is in the file
   EXPECT_EQ(ReadHostFile(tmp / "FULL.HHG").size(), 1000u);
+}
+
+// The host would end the program with SIGXFSZ at its file-size limit; the
+// file services turn that into the refused write it also is.
+TEST_F(Files, AFileSizeLimitIs101WithTheSignalAtItsDefault) {
+  EXPECT_EXIT(
+      {
+        std::signal(SIGXFSZ, SIG_DFL);
+        Limit(RLIMIT_FSIZE, 1000);
+        dos::File f;
+        if (dos::CreateFile(f, dir + "FULL.HHG", kRecord) != dos::kOk) _exit(1);
+        const std::string record = RecordOf('w');
+        for (int i = 0; i < 100; ++i) dos::WriteRecord(f, record.data());
+        dos::Close(f);
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(101), "Runtime error 101 at ");
 }
 
 // Blocks go through the buffer; a file without room shows as a short count
@@ -279,6 +319,35 @@ TEST_F(Files, BlocksThatFitAreAllInTheFileAfterFlushBlocks) {
   EXPECT_TRUE(dos::FlushBlocks(f));
   dos::Close(f);
   EXPECT_EQ(ReadHostFile(tmp / "BLOCKS"), written);
+}
+
+// Blocks wait in the buffer with the records; every other operation sees
+// them where they were written.
+TEST_F(Files, BlocksMixWithRecordsReadsSizeAndEnd) {
+  dos::File f;
+  ASSERT_EQ(dos::CreateFile(f, dir + "MIX", 4), dos::kOk);
+  ASSERT_EQ(dos::WriteBlock(f, "abcdef", 6), 6u);
+  EXPECT_EQ(dos::FileSize(f), 1);
+  dos::WriteRecord(f, "WXYZ");
+  EXPECT_TRUE(dos::Eof(f));
+  ASSERT_EQ(dos::WriteBlock(f, "12", 2), 2u);
+  dos::Close(f);
+  EXPECT_EQ(ReadHostFile(tmp / "MIX"), "abcdefWXYZ12");
+
+  ASSERT_EQ(dos::OpenExisting(f, dir + "MIX", 4), dos::kOk);
+  char got[8] = {};
+  ASSERT_EQ(dos::ReadBlock(f, got, 3), 3u);
+  ASSERT_EQ(dos::WriteBlock(f, "--", 2), 2u);
+  dos::ReadRecord(f, got);
+  EXPECT_EQ(std::string(got, 4), "fWXY");
+  EXPECT_FALSE(dos::Eof(f));
+  EXPECT_EQ(dos::ReadBlock(f, got, sizeof got), 3u);
+  EXPECT_EQ(std::string(got, 3), "Z12");
+  EXPECT_TRUE(dos::Eof(f));
+  ASSERT_EQ(dos::WriteBlock(f, "!", 1), 1u);
+  EXPECT_EQ(dos::FileSize(f), 3);
+  dos::Close(f);
+  EXPECT_EQ(ReadHostFile(tmp / "MIX"), "abc--fWXYZ12!");
 }
 
 TEST_F(Files, AFlushThatFindsNoRoomIs101) {
