@@ -33,7 +33,8 @@ int FindNext(SearchRec& rec);
 
 // Between these two, the searches of one directory share one read of it
 // (names, DOS names and statuses), so the passes of one listing see one
-// picture of the directory and read it once.
+// picture of the directory and read it once. Holds do not nest: a hold
+// starts with a fresh read, and a release ends it.
 void HoldDirectories();
 void ReleaseDirectories();
 

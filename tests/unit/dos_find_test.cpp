@@ -29,6 +29,10 @@ struct Found {
   std::int32_t Size;
 };
 
+bool operator==(const Found& a, const Found& b) {
+  return a.Name == b.Name && a.Attr == b.Attr && a.Time == b.Time && a.Size == b.Size;
+}
+
 std::vector<Found> FindAll(const std::string& pathMask, std::uint8_t attr) {
   std::vector<Found> found;
   dos::SearchRec rec;
@@ -244,6 +248,43 @@ TEST_F(Find, FailuresFindNothing) {
   ASSERT_EQ(dos::FindFirst(dir + "*.HHG", 0x21, rec), dos::kOk);
   EXPECT_EQ(dos::FindNext(rec), dos::kNoMoreFiles);
   EXPECT_EQ(dos::FindNext(rec), dos::kNoMoreFiles);
+}
+
+// While directories are held, the passes over one directory find what they
+// would find alone, from one read: what changes between them is not seen
+// until the hold ends. A search of another directory meanwhile is right too,
+// and a search under way goes on whatever is read after it began.
+TEST_F(Find, HeldSearchesOfADirectoryShareOneRead) {
+  for (const char* name : {"house.hhg", "gone.hhg", "notes.txt", ".hidden.hhg"}) {
+    WriteHostFile(tmp / name, "1234");
+  }
+  WriteHostFile(tmp / "sub/inner.hhg", "12");
+  const auto dirsAlone = FindAll(dir + "*.*", 0x10);
+  const auto filesAlone = FindAll(dir + "*.HHG", 0x21);
+  const auto hiddenAlone = FindAll(dir + "*.HHG", 0x02);
+  const auto subAlone = FindAll(dir + "SUB\\*.*", 0x10);
+
+  dos::HoldDirectories();
+  EXPECT_EQ(FindAll(dir + "*.*", 0x10), dirsAlone);
+  ASSERT_EQ(unlink((tmp / "gone.hhg").c_str()), 0);
+  WriteHostFile(tmp / "late.hhg", "");
+  EXPECT_EQ(FindAll(dir + "*.HHG", 0x21), filesAlone);
+  EXPECT_EQ(FindAll(dir + ".\\*.HHG", 0x02), hiddenAlone);
+  dos::SearchRec rec;
+  ASSERT_EQ(dos::FindFirst(dir + "*.HHG", 0x21, rec), dos::kOk);
+  EXPECT_EQ(FindAll(dir + "SUB\\*.*", 0x10), subAlone);
+  std::vector<std::string> rest;
+  while (dos::FindNext(rec) == dos::kOk) rest.push_back(platform::ToStd(rec.Name));
+  EXPECT_EQ(rest, (std::vector<std::string>{"HOUSE.HHG"}));
+  dos::ReleaseDirectories();
+
+  EXPECT_EQ(NamesOf(FindAll(dir + "*.HHG", 0x21)),
+            (std::vector<std::string>{"HOUSE.HHG", "LATE.HHG"}));
+  // a new hold starts from a new read
+  dos::HoldDirectories();
+  EXPECT_EQ(NamesOf(FindAll(dir + "*.HHG", 0x21)),
+            (std::vector<std::string>{"HOUSE.HHG", "LATE.HHG"}));
+  dos::ReleaseDirectories();
 }
 
 TEST_F(Find, RelativeToTheCurrentDirectory) {
