@@ -163,6 +163,7 @@ void Terminal::Present(const console::Screen& screen) {
 }
 
 extern "C" void OnSignal(int signal);
+void UpdateRestoreBytes();
 
 // True when the terminal has gone away, so that reads fail at once.
 bool TerminalGone() {
@@ -181,6 +182,7 @@ int ReadTerminal(void* context, int waitMs) {
   if (ch == ERR) return kNoInput;
   if (ch == KEY_RESIZE) {
     self->RedrawWhole = true;
+    UpdateRestoreBytes();  // the bottom line has moved
     return kNoInput;
   }
   return ch;
@@ -234,11 +236,14 @@ void DrainInput() {
   flushinp();
 }
 
-void BlockSignals() {
+// Holds the signals off; returns the mask they had.
+sigset_t BlockSignals() {
   sigset_t set;
+  sigset_t old;
   sigemptyset(&set);
   for (int s : kSignals) sigaddset(&set, s);
-  sigprocmask(SIG_BLOCK, &set, nullptr);
+  sigprocmask(SIG_BLOCK, &set, &old);
+  return old;
 }
 
 void PutBack() {
@@ -282,7 +287,9 @@ void InstallSignalHandlers() {
   }
 }
 
-// The bytes a signal handler sends, in the order of a normal put-back.
+// The bytes a signal handler sends, in the order of a normal put-back. The
+// cursor goes to the start of the bottom line, as endwin puts it, so that on
+// a terminal without an alternate screen what follows comes below the picture.
 void PrepareRestoreBytes() {
   std::string bytes;
   if (terminal.Mouse) bytes += kMouseOff;
@@ -292,11 +299,20 @@ void PrepareRestoreBytes() {
   }
   if (terminal.LinuxConsole) bytes += kLinuxBellDefaults;
   bytes += Capability("sgr0");
+  const char* bottomLine = tiparm(Capability("cup").c_str(), LINES - 1, 0);
+  if (bottomLine != nullptr) bytes += bottomLine;
   bytes += Capability("cnorm");
   bytes += Capability("rmkx");
   bytes += Capability("rmcup");
   restoreLength = bytes.size() < sizeof restoreBytes ? bytes.size() : sizeof restoreBytes;
   std::memcpy(restoreBytes, bytes.data(), restoreLength);
+}
+
+// After a resize, with the signals held off while the bytes change.
+void UpdateRestoreBytes() {
+  const sigset_t old = BlockSignals();
+  if (active) PrepareRestoreBytes();
+  sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 // A key code that no string is bound to yet, for a sequence of our own.
@@ -335,6 +351,16 @@ void SetUpKeys(DecoderState& decoder) {
       if (code > 0 && define_key(n.Xterm, code) != OK) code = 0;
     }
     if (code > 0 && KeyOfCursesCode(code, decoder) == 0) AddRuntimeKey(decoder, code, n.Code);
+  }
+  // tmux and PuTTY send Home and End as ESC [ 1 ~ and ESC [ 4 ~ whatever the
+  // terminal type; the xterm descriptions lack them.
+  struct Added {
+    const char* Sequence;
+    int CursesCode;
+  };
+  static constexpr Added added[] = {{"\x1b[1~", KEY_HOME}, {"\x1b[4~", KEY_END}};
+  for (const Added& a : added) {
+    if (key_defined(a.Sequence) == 0) define_key(a.Sequence, a.CursesCode);
   }
 }
 

@@ -282,6 +282,30 @@ TEST(Terminal, SignalsFromOutsidePutTheTerminalBack) {
   }
 }
 
+// The Linux console has no alternate screen: whatever the way out, the
+// cursor ends on the bottom line, so the shell's prompt comes below the
+// program's last picture and not over it, also after a resize.
+TEST(Terminal, WithoutAnAlternateScreenEveryWayOutLeavesTheCursorOnTheBottomLine) {
+  for (int sig : {0, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(testing::Message() << "signal " << sig);
+    Probe p;
+    e2e::Options o = Term("linux");
+    o.Rows = 28;
+    Launch(p, o);
+    e2e::Resize(p.S, 80, 30);
+    e2e::SendText(p.S, "k");  // read once the resize has been seen
+    ASSERT_TRUE(NextEvent(p, KeyText('k')));
+    if (sig == 0) {
+      e2e::SendText(p.S, "q");
+    } else {
+      e2e::Signal(p.S, sig);
+    }
+    ASSERT_TRUE(e2e::WaitExit(p.S));
+    EXPECT_EQ(p.S.Cursor.Row, 30);
+    EXPECT_EQ(p.S.Cursor.Column, 1);
+  }
+}
+
 TEST(Terminal, WithoutATerminalOneLineAndExitCodeOne) {
   struct Case {
     const char* What;
@@ -490,6 +514,20 @@ TEST(Terminal, NamedKeysAsAnXtermSendsThem) {
   for (char letter = 'a'; letter <= 'z'; ++letter) {
     e2e::SendChar(p.S, static_cast<char32_t>(letter), VTERM_MOD_ALT);
     ASSERT_TRUE(NextEvent(p, KeyText(keys::Alt(letter)))) << "Alt-" << letter;
+  }
+}
+
+// tmux and PuTTY send Home and End as ESC [ 1 ~ and ESC [ 4 ~ whatever the
+// terminal type says; the xterm descriptions lack them.
+TEST(Terminal, HomeAndEndAsTmuxAndPuttySendThem) {
+  for (const char* term : {"xterm", "xterm-256color", "screen"}) {
+    SCOPED_TRACE(term);
+    Probe p;
+    Launch(p, Term(term));
+    e2e::SendBytes(p.S, "\x1b[1~");
+    ASSERT_TRUE(NextEvent(p, KeyText(keys::Home))) << e2e::ScreenText(p.S);
+    e2e::SendBytes(p.S, "\x1b[4~");
+    ASSERT_TRUE(NextEvent(p, KeyText(keys::End))) << e2e::ScreenText(p.S);
   }
 }
 
