@@ -117,6 +117,11 @@ int main() {
   const double dirPass = Best([&] { sink += FindAll("*.*", 0x10); });
   const double filePass = Best([&] { sink += FindAll("*.HHG", 0x21); });
   const double listing = Best([&] { sink += FindAll("*.*", 0x10) + FindAll("*.HHG", 0x21); });
+  const double held = Best([&] {
+    dos::HoldDirectories();
+    sink += FindAll("*.*", 0x10) + FindAll("*.HHG", 0x21);
+    dos::ReleaseDirectories();
+  });
 
   std::printf("find over 20,000 entries (best of %d rounds), found %ld / %ld / %ld\n", kRounds,
               FindAll("*.*", 0x16), FindAll("*.*", 0x10), FindAll("*.HHG", 0x21));
@@ -125,6 +130,7 @@ int main() {
   std::printf("  find *.* 0x10 (directory pass)     %8.2f ms  %.2fx\n", dirPass, dirPass / plain);
   std::printf("  find *.HHG 0x21 (file pass)        %8.2f ms  %.2fx\n", filePass, filePass / plain);
   std::printf("  both passes of one listing         %8.2f ms  %.2fx\n", listing, listing / plain);
+  std::printf("  both passes, directory held        %8.2f ms  %.2fx\n", held, held / plain);
 
   if (chdir("/") != 0) return 1;
   std::error_code ec;
