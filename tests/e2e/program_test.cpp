@@ -169,8 +169,9 @@ std::string Describe(const e2e::Cell& cell) {
          (cell.Blink ? " blink" : "");
 }
 
-// Lowers the file-size limit (and ignores SIGXFSZ) for the programs started
-// while it lives: a forked child keeps both across exec.
+// Lowers the file-size limit for the programs started while it lives, as a
+// shell's "ulimit -f" does: SIGXFSZ is left at its default, which ends a
+// program that does not ignore it. A forked child keeps both across exec.
 struct FileSizeLimit {
   rlimit Saved{};
   void (*SavedHandler)(int) = nullptr;
@@ -179,7 +180,7 @@ struct FileSizeLimit {
     rlimit lowered = Saved;
     lowered.rlim_cur = bytes;
     setrlimit(RLIMIT_FSIZE, &lowered);
-    SavedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    SavedHandler = std::signal(SIGXFSZ, SIG_DFL);
   }
   ~FileSizeLimit() {
     setrlimit(RLIMIT_FSIZE, &Saved);
