@@ -11,7 +11,12 @@ constexpr int kShortBeepMs = 30;
 
 }  // namespace
 
-void Sound(int hz, int ms) { platform::console::Current().Tone(hz, ms); }
+// The screen is shown first, so what was drawn before the tone is on the
+// terminal while it sounds (a cleared screen before an error window).
+void Sound(int hz, int ms) {
+  platform::console::Present();
+  platform::console::Current().Tone(hz, ms);
+}
 
 void ShortBeep() { Sound(kShortBeepHz, kShortBeepMs); }
 

@@ -74,7 +74,10 @@ TEST_P(ShowErrorTest, TheWindowFramesTheMessageInHighlightOnRedUntilAKey) {
   console::PushKey(con, 'y');
   convert::ShowError(message);
 
-  ASSERT_EQ(con.Shown.size(), 1u);
+  // Shown at each tone (the screen as it was) and once at the wait for a key.
+  ASSERT_EQ(con.Shown.size(), 3u);
+  EXPECT_TRUE(SameCells(con.Shown[0], before));
+  EXPECT_TRUE(SameCells(con.Shown[1], before));
   const Screen& shown = con.Shown.back();
   const int right = 10 + 33 + 1;  // 44
   EXPECT_EQ(CellOf(shown, 10, 21).Ch, 201);
@@ -109,8 +112,9 @@ TEST_P(ShowErrorTest, TheWindowFramesTheMessageInHighlightOnRedUntilAKey) {
   EXPECT_EQ(con.Tones[0].Ms, 150);
   EXPECT_EQ(con.Tones[1].Hz, 600);
   EXPECT_EQ(con.Tones[1].Ms, 100);
-  EXPECT_EQ(con.Tones[0].PresentsBefore, 0);
-  EXPECT_EQ(con.Tones[1].PresentsBefore, 0);
+  // Each tone is heard with the screen as drawn so far (the window not yet).
+  EXPECT_EQ(con.Tones[0].PresentsBefore, 1);
+  EXPECT_EQ(con.Tones[1].PresentsBefore, 2);
   EXPECT_EQ(con.WindowAtTone, (std::vector<bool>{false, false}));
   EXPECT_EQ(con.Clock, 150u + 100u + 5000u);
   EXPECT_EQ(con.Script.size(), 1u);  // one key closes it; the next one stays
@@ -145,7 +149,7 @@ TEST_P(ShowErrorTest, AMouseButtonClosesTheWindowToo) {
   console::PushMouse(con, press);
   convert::ShowError(" Unable to create backup:  HOME.$HG ");
   EXPECT_TRUE(con.Script.empty());
-  EXPECT_EQ(con.Shown.size(), 1u);
+  EXPECT_EQ(con.Shown.size(), 3u);  // two tones, one wait for a key
 }
 
 TEST_P(ShowErrorTest, TheSchemeAndTheFieldColoursFollowTheDisplay) {
