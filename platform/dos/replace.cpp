@@ -59,7 +59,10 @@ std::string ReplacementName(std::string_view name) {
   std::string hidden(name.substr(0, start));
   hidden += '.';
   for (char c : file.substr(0, std::min(file.find('.'), file.size()))) hidden += UpCase(c);
-  if (hidden.size() + 4 <= kMaxPath) hidden += ".$$$";
+  hidden += ".$$$";
+  // Too long for a path: one shared hidden name in the same directory, never
+  // a name a user's own file might have.
+  if (hidden.size() > kMaxPath) hidden = std::string(name.substr(0, start)) + ".$$$";
   return hidden;
 }
 

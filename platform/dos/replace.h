@@ -16,8 +16,8 @@
 namespace platform::dos {
 
 // The DOS path of the hidden file for a rewrite of name: its directory
-// part, ".", its name part and ".$$$" (without ".$$$" where the path would
-// grow past the 79 characters that DOS takes).
+// part, ".", its name part and ".$$$"; where that would grow past the 79
+// characters that DOS takes, the directory part and ".$$$" alone.
 std::string ReplacementName(std::string_view name);
 
 // Creates (or truncates) the hidden file for a rewrite of name, for writing
