@@ -292,9 +292,11 @@ TEST(Terminal, WithoutAnAlternateScreenEveryWayOutLeavesTheCursorOnTheBottomLine
     e2e::Options o = Term("linux");
     o.Rows = 28;
     Launch(p, o);
+    ASSERT_TRUE(e2e::WaitIdle(p.S));
+    const std::size_t before = p.S.Output.size();
     e2e::Resize(p.S, 80, 30);
-    e2e::SendText(p.S, "k");  // read once the resize has been seen
-    ASSERT_TRUE(NextEvent(p, KeyText('k')));
+    // Drawn again: the resize has been seen.
+    ASSERT_TRUE(e2e::WaitUntil(p.S, [&] { return p.S.Output.size() > before; }));
     if (sig == 0) {
       e2e::SendText(p.S, "q");
     } else {
