@@ -143,6 +143,12 @@ bool DecodeHighByte(int first, const InputSource& source, const DecoderState& st
     if (next < 0x80 || next > 0xBF) return false;
     codePoint = (codePoint << 6) | static_cast<char32_t>(next & 0x3F);
   }
+  // xterm's eight-bit input sends Alt and a letter as the Latin-1 character
+  // of the meta bit, UTF-8 encoded (Alt-n as U+00EE). No text of this
+  // system takes such letters, so they are the Alt keys.
+  if (codePoint >= 0x80 && codePoint <= 0xFF && IsLetter(static_cast<int>(codePoint & 0x7F))) {
+    return DeliverMeta(static_cast<int>(codePoint), event);
+  }
   const int ch = Cp437Of(codePoint);
   return ch > 0 && Deliver(static_cast<keys::Key>(ch), event);
 }

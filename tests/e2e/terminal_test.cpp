@@ -459,8 +459,10 @@ TEST(Terminal, EscAloneAgainstEscFollowedByALetter) {
 TEST(Terminal, TypedCharactersAndTheMetaBit) {
   Probe p;
   Launch(p);
-  e2e::SendChar(p.S, U'é');
-  ASSERT_TRUE(NextEvent(p, KeyText(0x82))) << e2e::ScreenText(p.S);
+  e2e::SendChar(p.S, U'½');
+  ASSERT_TRUE(NextEvent(p, KeyText(0xAB))) << e2e::ScreenText(p.S);
+  e2e::SendChar(p.S, U'î');  // xterm's Alt-n in a UTF-8 locale
+  ASSERT_TRUE(NextEvent(p, KeyText(keys::Alt('N')))) << e2e::ScreenText(p.S);
   e2e::SendChar(p.S, U'♥');  // the glyph of byte 3, yet no Ctrl-C
   e2e::SendText(p.S, "k");
   ASSERT_TRUE(NextEvent(p, KeyText('k'))) << e2e::ScreenText(p.S);

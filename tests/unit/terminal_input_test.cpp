@@ -149,8 +149,13 @@ TEST(TerminalInput, MetaBitAndUtf8) {
   EXPECT_EQ(Decode({0xE1}, false), Events{Key(keys::Alt('A'))});
   EXPECT_EQ(Decode({0xC3, kPause}, true), Events{Key(keys::Alt('C'))});
   EXPECT_EQ(Decode({0xB1}, false), Events{});  // meta and a digit
-  // UTF-8 characters come back as their code page byte, if they have one.
-  EXPECT_EQ(Decode(Bytes("\xc3\xa9"), true), Events{Key(0x82)});
+  // A Latin-1 letter with the meta bit, UTF-8 encoded, is how xterm sends
+  // Alt and a letter in a UTF-8 locale: U+00EE is Alt-n, U+00C5 Alt-E.
+  EXPECT_EQ(Decode(Bytes("\xc3\xae"), true), Events{Key(keys::Alt('N'))});
+  EXPECT_EQ(Decode(Bytes("\xc3\x85"), true), Events{Key(keys::Alt('E'))});
+  EXPECT_EQ(Decode(Bytes("\xc2\xb1"), true), Events{Key(0xF1)});  // ±: meta and a digit
+  // Other UTF-8 characters come back as their code page byte, if they have one.
+  EXPECT_EQ(Decode(Bytes("\xc2\xbd"), true), Events{Key(0xAB)});  // ½
   EXPECT_EQ(Decode(Bytes("\xc2\xa2"), true), Events{Key(0x9B)});
   EXPECT_EQ(Decode(Bytes("\xe2\x94\x8c"), true), Events{Key(0xDA)});
   EXPECT_EQ(Decode(Bytes("\xe2\x99\xa5k"), true), Events{Key('k')});  // no Ctrl-C from a heart
