@@ -121,6 +121,8 @@ void Terminal::SetVisibility(bool visible) {
   ShownVisibility = visible ? 1 : 0;
 }
 
+bool TooSmall() { return LINES < console::kScreenRows || COLS < console::kColumns; }
+
 void Terminal::ShowNotice() {
   werase(stdscr);
   mvwaddnstr(stdscr, 0, 0, kTooSmall, COLS);
@@ -131,7 +133,7 @@ void Terminal::ShowNotice() {
 
 void Terminal::Present(const console::Screen& screen) {
   Last = &screen;
-  if (LINES < console::kScreenRows || COLS < console::kColumns) {
+  if (TooSmall()) {
     ShowNotice();
     return;
   }
@@ -199,7 +201,13 @@ bool Terminal::NextEvent(console::InputEvent& event, int timeoutMs) {
       waitMs = now >= deadline ? 0 : static_cast<int>(deadline - now);
     }
     const int first = ReadTerminal(this, waitMs);
-    const bool decoded = first != kNoInput && DecodeInput(first, source, Decoder, event);
+    bool decoded = first != kNoInput && DecodeInput(first, source, Decoder, event);
+    // While only the notice shows, keys would act on a screen nobody sees;
+    // all but Ctrl-C are dropped.
+    if (decoded && TooSmall() &&
+        !(event.Kind == console::EventKind::Key && event.Code == keys::CtrlC)) {
+      decoded = false;
+    }
     if (RedrawWhole && Last != nullptr) Present(*Last);
     if (decoded) return true;
     if (first == kNoInput && timeoutMs >= 0 && NowMs() >= deadline) return false;

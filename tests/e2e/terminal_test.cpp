@@ -349,6 +349,9 @@ TEST(Terminal, TooSmallShowsTheNoticeUntilResized) {
   EXPECT_FALSE(e2e::ScreenHas(p.S, "terminal probe"));
   EXPECT_FALSE(e2e::ScreenHas(p.S, "┌"));
   EXPECT_FALSE(p.S.Cursor.Visible);
+  // Keys typed at the notice act on nothing: 'q' would end the probe.
+  e2e::SendText(p.S, "q");
+  EXPECT_FALSE(e2e::WaitExit(p.S, 300));
 
   e2e::Resize(p.S, 80, 25);
   ASSERT_TRUE(e2e::WaitForTextAt(p.S, 80, 25, "*")) << e2e::ScreenText(p.S);
