@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <random>
 #include <string>
-#include <utility>
 
 #include "picker/sorting.h"
 #include "platform/heap.h"
+#include "tests/support/literal_sort.h"
 
 namespace {
 
@@ -42,36 +42,7 @@ void BuildListing(PickerState& st, std::uint32_t seed) {
     const std::uint32_t date = next(40) << 9 | (1 + next(12)) << 5 | (1 + next(28));
     e->Time = date << 16 | next(24) << 11;
     e->DosIndex = static_cast<std::uint16_t>(i + 1);
-    e->Prev = st.Tail;
-    e->Next = nullptr;
-    if (st.Tail) st.Tail->Next = e;
-    else st.Head = e;
-    st.Tail = st.LastAdded = e;
-    ++st.Count;
-  }
-}
-
-// The procedure as written: the pair walks the links; an exchange moves
-// every field but the links.
-void LiteralSort(PickerState& st) {
-  const int n = st.Count;
-  int gap = n / 2;
-  while (gap > 0) {
-    bool exchanged = false;
-    DirEntry* a = st.Head;
-    DirEntry* b = a;
-    for (int i = 0; i < gap; ++i) b = b->Next;
-    for (int k = 1; k <= n - gap; ++k) {
-      if (picker::EntryGreater(st, *a, *b)) {
-        std::swap(*a, *b);
-        std::swap(a->Prev, b->Prev);
-        std::swap(a->Next, b->Next);
-        exchanged = true;
-      }
-      a = a->Next;
-      b = b->Next;
-    }
-    if (!exchanged) gap /= 2;
+    testsupport::LinkAtTail(st, e);
   }
 }
 
@@ -114,7 +85,7 @@ int main() {
     }
     fast.SortKey = literal.SortKey = key;
     const double fastMs = Milliseconds([&] { picker::SortListing(fast); });
-    const double literalMs = Milliseconds([&] { LiteralSort(literal); });
+    const double literalMs = Milliseconds([&] { testsupport::LiteralSort(literal); });
     std::printf("%-18s %10.1f ms  %12.1f ms  %6.1fx  %s\n", keyNames[key], fastMs, literalMs,
                 literalMs / fastMs, SameOrder(fast, literal) ? "yes" : "NO");
     heap::Release(mark);

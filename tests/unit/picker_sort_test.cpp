@@ -9,12 +9,15 @@
 #include <vector>
 
 #include "platform/heap.h"
+#include "tests/support/literal_sort.h"
 
 namespace {
 
 namespace heap = platform::heap;
 using picker::DirEntry;
 using picker::PickerState;
+using testsupport::LinkAtTail;
+using testsupport::LiteralSort;
 
 struct Content {
   std::string Name;
@@ -49,12 +52,7 @@ void BuildListing(PickerState& st, const std::vector<Content>& contents) {
     e->Time = c.Time;
     e->Attr = c.Attr;
     e->DosIndex = static_cast<std::uint16_t>(st.Count + 1);
-    e->Prev = st.Tail;
-    e->Next = nullptr;
-    if (st.Tail) st.Tail->Next = e;
-    else st.Head = e;
-    st.Tail = st.LastAdded = e;
-    ++st.Count;
+    LinkAtTail(st, e);
   }
 }
 
@@ -77,36 +75,6 @@ std::vector<std::string> Backwards(const PickerState& st) {
   std::vector<std::string> out;
   for (const DirEntry* e = st.Tail; e; e = e->Prev) out.push_back(Label(*e));
   return out;
-}
-
-// The gap-halving procedure exactly as written: the pair walks the links,
-// and exchanging moves every field but the links.
-void LiteralSort(PickerState& st) {
-  const int n = st.Count;
-  int gap = n / 2;
-  while (gap > 0) {
-    bool exchanged = false;
-    DirEntry* a = st.Head;
-    DirEntry* b = a;
-    for (int i = 0; i < gap; ++i) b = b->Next;
-    for (int k = 1; k <= n - gap; ++k) {
-      if (picker::EntryGreater(st, *a, *b)) {
-        DirEntry* aPrev = a->Prev;
-        DirEntry* aNext = a->Next;
-        DirEntry* bPrev = b->Prev;
-        DirEntry* bNext = b->Next;
-        std::swap(*a, *b);
-        a->Prev = aPrev;
-        a->Next = aNext;
-        b->Prev = bPrev;
-        b->Next = bNext;
-        exchanged = true;
-      }
-      a = a->Next;
-      b = b->Next;
-    }
-    if (!exchanged) gap /= 2;
-  }
 }
 
 struct Snapshot {
