@@ -1,5 +1,6 @@
 #include "tests/support/conversion_run.h"
 
+#include <filesystem>
 #include <memory>
 
 #include "convert/colours.h"
@@ -44,6 +45,13 @@ MessageConsole& StartConverter(std::size_t heapBudget, bool monochrome) {
 }
 
 MessageConsole& Console() { return *current; }
+
+void WorkDirTest::SetUp() {
+  work = dir / "WORK";
+  std::filesystem::create_directory(work);
+  cwd = std::make_unique<ScopedCwd>(work);
+  StartConverter();
+}
 
 RunResult RunConversion(const convert::ConversionPair& pair, std::string_view fileName) {
   MessageConsole& con = *current;

@@ -1,14 +1,19 @@
 #pragma once
 // Running conversions in tests: a headless console that notes each message
-// window it is shown while the program waits for a key, and the steps of one
-// conversion as the main loop runs them.
+// window it is shown while the program waits for a key, the steps of one
+// conversion as the main loop runs them, and a fixture that runs them in a
+// directory of its own.
+#include <gtest/gtest.h>
+
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "convert/conversion.h"
 #include "platform/headless_console.h"
+#include "tests/support/temp_dir.h"
 
 namespace testsupport {
 
@@ -32,5 +37,22 @@ struct RunResult {
 // CheckFile, LoadFile, and when both give true BackupFile and
 // WriteConverted; every message is answered with a key.
 RunResult RunConversion(const convert::ConversionPair& pair, std::string_view fileName);
+
+// Conversions run in the directory WORK of a fresh temporary directory, the
+// working directory for the test, with the converter started; files are
+// chosen by name there unless a test says otherwise.
+class WorkDirTest : public testing::Test {
+ protected:
+  TempDir dir;
+  std::unique_ptr<ScopedCwd> cwd;
+  std::string work;
+
+  void SetUp() override;
+  // Host path of a name in WORK.
+  std::string Path(const std::string& name) const { return work + "/" + name; }
+  // Writes and reads a file in WORK.
+  void Put(const std::string& name, const std::string& bytes) { WriteHostFile(Path(name), bytes); }
+  std::string Get(const std::string& name) const { return ReadHostFile(Path(name)); }
+};
 
 }  // namespace testsupport

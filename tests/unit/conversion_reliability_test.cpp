@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -27,25 +26,11 @@ namespace {
 using namespace convert;
 using testsupport::ReadHostFile;
 using testsupport::RunConversion;
-using testsupport::WriteHostFile;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-class ReliabilityTest : public testing::Test {
+class ReliabilityTest : public testsupport::WorkDirTest {
  protected:
-  testsupport::TempDir dir;
-  std::unique_ptr<testsupport::ScopedCwd> cwd;
-  std::string work;
-
-  void SetUp() override {
-    work = dir / "WORK";
-    fs::create_directory(work);
-    cwd = std::make_unique<testsupport::ScopedCwd>(work);
-    testsupport::StartConverter();
-  }
-
-  std::string Path(const std::string& name) const { return work + "/" + name; }
-
   std::vector<std::string> HiddenEntries() const {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(work)) {
@@ -111,7 +96,7 @@ TEST_F(ReliabilityTest, AKillDuringTheRewriteLeavesTheOriginalOrTheConversion) {
   o.PresentLink = 2;
   o.ChildParent = 2;
   const std::string converted = hhggen::GenerateBytes(o);
-  WriteHostFile(Path("HOME.HHG"), original);
+  Put("HOME.HHG", original);
 
   const std::set<std::string> listed = Listed();
   int pipe_fds[2];
@@ -124,12 +109,12 @@ TEST_F(ReliabilityTest, AKillDuringTheRewriteLeavesTheOriginalOrTheConversion) {
   ASSERT_EQ(waitpid(first, &status, 0), first);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   const auto span = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
-  ASSERT_TRUE(ReadHostFile(Path("HOME.HHG")) == converted);
+  ASSERT_TRUE(Get("HOME.HHG") == converted);
 
   std::mt19937 rng(12345);
   int originals = 0, conversions = 0;
   for (int round = 0; round < 60; ++round) {
-    WriteHostFile(Path("HOME.HHG"), original);
+    Put("HOME.HHG", original);
     const pid_t child = StartRewrite(pipe_fds[1]);
     WaitReady(pipe_fds[0]);
     const long delay = static_cast<long>(rng() % static_cast<unsigned>(span.count() * 6 / 5 + 1));
@@ -137,7 +122,7 @@ TEST_F(ReliabilityTest, AKillDuringTheRewriteLeavesTheOriginalOrTheConversion) {
     nanosleep(&pause, nullptr);
     kill(child, SIGKILL);
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    const std::string now = ReadHostFile(Path("HOME.HHG"));
+    const std::string now = Get("HOME.HHG");
     const bool isOriginal = now == original;
     const bool isConversion = now == converted;
     ASSERT_TRUE(isOriginal || isConversion) << "round " << round << " after " << delay << " us";
@@ -152,9 +137,9 @@ TEST_F(ReliabilityTest, AKillDuringTheRewriteLeavesTheOriginalOrTheConversion) {
   EXPECT_GT(originals, 0);
   EXPECT_GT(conversions, 0);
   // The next complete rewrite takes the leftover with it.
-  WriteHostFile(Path("HOME.HHG"), original);
+  Put("HOME.HHG", original);
   EXPECT_TRUE(RunConversion(kPair103, "HOME.HHG").Loaded);
-  EXPECT_TRUE(ReadHostFile(Path("HOME.HHG")) == converted);
+  EXPECT_TRUE(Get("HOME.HHG") == converted);
   EXPECT_TRUE(HiddenEntries().empty());
 }
 
@@ -162,7 +147,7 @@ TEST_F(ReliabilityTest, AKillDuringTheRewriteLeavesTheOriginalOrTheConversion) {
 // the chosen file is as it was and no hidden file is left.
 TEST_F(ReliabilityTest, AFileSizeLimitDuringTheRewriteIsError101WithTheOriginalIntact) {
   const std::string original = hhggen::GenerateBytes(LargeFile());
-  WriteHostFile(Path("HOME.HHG"), original);
+  Put("HOME.HHG", original);
   const std::string errors = dir / "stderr.txt";
   const pid_t child = fork();
   ASSERT_GE(child, 0);
@@ -182,8 +167,8 @@ TEST_F(ReliabilityTest, AFileSizeLimitDuringTheRewriteIsError101WithTheOriginalI
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 101);
   EXPECT_EQ(ReadHostFile(errors).rfind("Runtime error 101 at ", 0), 0u) << ReadHostFile(errors);
-  EXPECT_TRUE(ReadHostFile(Path("HOME.HHG")) == original);
-  EXPECT_TRUE(ReadHostFile(Path("HOME.$HG")) == original);
+  EXPECT_TRUE(Get("HOME.HHG") == original);
+  EXPECT_TRUE(Get("HOME.$HG") == original);
   EXPECT_TRUE(HiddenEntries().empty());
 }
 
@@ -248,17 +233,17 @@ TEST_F(ReliabilityTest, RandomAndDamagedFilesAreRejectedOrConverted) {
     if (bytes.size() >= pair.Source->ParentLink + 4u && below(3) != 0) {
       for (int k = 0; k < 4; ++k) bytes[pair.Source->ParentLink + k] = 0;
     }
-    WriteHostFile(Path("FUZZ.HHG"), bytes);
+    Put("FUZZ.HHG", bytes);
     const std::size_t budget = below(4) == 0 ? below(70) * 150 : std::size_t{1} << 24;
     testsupport::StartConverter(budget);
     const auto result = RunConversion(pair, "FUZZ.HHG");
-    const std::string now = ReadHostFile(Path("FUZZ.HHG"));
+    const std::string now = Get("FUZZ.HHG");
     if (result.Loaded) {
       ++converted;
       ASSERT_TRUE(result.Messages.empty()) << round;
       ASSERT_TRUE(WellFormed(now, *pair.Target)) << round;
       ASSERT_LE(now.size() / pair.Target->Size, bytes.size() / pair.Source->Size) << round;
-      ASSERT_TRUE(ReadHostFile(Path("FUZZ.$HG")) == bytes) << round;
+      ASSERT_TRUE(Get("FUZZ.$HG") == bytes) << round;
     } else {
       ASSERT_EQ(result.Messages.size(), 1u) << round;
       const bool memory = result.Messages[0] == " Not enough memory to add record ";

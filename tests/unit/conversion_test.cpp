@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -42,25 +41,8 @@ std::string Bytes(const RecordLayout& layout, const std::vector<RecordSpec>& rec
   return hhggen::FileBytes(layout, records);
 }
 
-// The conversion runs in the directory WORK; files are chosen by name there
-// unless a test says otherwise.
-class ConversionTest : public testing::Test {
+class ConversionTest : public testsupport::WorkDirTest {
  protected:
-  testsupport::TempDir dir;
-  std::unique_ptr<testsupport::ScopedCwd> cwd;
-  std::string work;
-
-  void SetUp() override {
-    work = dir / "WORK";
-    fs::create_directory(work);
-    cwd = std::make_unique<testsupport::ScopedCwd>(work);
-    testsupport::StartConverter();
-  }
-
-  std::string Path(const std::string& name) const { return work + "/" + name; }
-  void Put(const std::string& name, const std::string& bytes) { WriteHostFile(Path(name), bytes); }
-  std::string Get(const std::string& name) const { return ReadHostFile(Path(name)); }
-
   std::set<std::string> Entries() const {
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(work)) names.insert(e.path().filename().string());
