@@ -3,19 +3,12 @@
 // then drawing the last page of that listing in the long and the short
 // form, as DrawList does it (one walk to the page) and cell by cell with a
 // walk from the start for every cell. Prints the times and the ratios.
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
+#include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <vector>
 
+#include "bench/bench_dirs.h"
 #include "kit/key_reader.h"
 #include "kit/screen_write.h"
 #include "picker/listing.h"
@@ -28,73 +21,30 @@
 namespace {
 
 namespace heap = platform::heap;
-using Clock = std::chrono::steady_clock;
+using bench::Best;
+using bench::FindCount;
+using bench::MakeEntry;
+using bench::MakeTempDir;
+using bench::PlainWalk;
 
 constexpr int kFiles = 65535;
 constexpr int kRounds = 7;
 
-double MsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// The best of a few rounds, in milliseconds.
-template <typename F>
-double Best(int rounds, F&& body) {
-  double best = 1e300;
-  for (int i = 0; i < rounds; ++i) {
-    const Clock::time_point start = Clock::now();
-    body();
-    best = std::min(best, MsSince(start));
-  }
-  return best;
-}
-
 std::string MakeDirectory() {
-  char path[] = "/tmp/pbXXXXXX";  // an 8-character name: its own DOS name
-  if (!mkdtemp(path)) {
-    std::perror("mkdtemp");
-    std::exit(1);
-  }
+  // An 8-character name: its own DOS name.
+  const std::string dir = MakeTempDir("/tmp/pbXXXXXX");
   for (int i = 0; i < kFiles; ++i) {
     char name[32];
-    std::snprintf(name, sizeof name, "%s/F%05d.HHG", path, i);
-    const int fd = open(name, O_CREAT | O_WRONLY, 0644);
-    if (fd < 0 || write(fd, "HHG", 3) != 3) {
-      std::perror(name);
-      std::exit(1);
-    }
-    close(fd);
+    std::snprintf(name, sizeof name, "/F%05d.HHG", i);
+    MakeEntry(dir + name, false);
   }
-  return path;
+  return dir;
 }
 
 std::string DosPathOf(const std::string& host) {
   std::string dos = "C:";
   for (char c : host) dos.push_back(c == '/' ? '\\' : static_cast<char>(std::toupper(c)));
   return dos + "\\";
-}
-
-// What any program must do to list the directory: read it and stat each entry.
-long PlainWalk(const std::string& path) {
-  DIR* dir = opendir(path.c_str());
-  long bytes = 0;
-  while (dirent* e = readdir(dir)) {
-    struct stat st {};
-    if (fstatat(dirfd(dir), e->d_name, &st, 0) == 0) bytes += st.st_size;
-  }
-  closedir(dir);
-  return bytes;
-}
-
-// The find service alone over the same search, entries counted only.
-long FindOnly(const std::string& search, std::uint8_t attr) {
-  platform::dos::SearchRec rec;
-  long found = 0;
-  for (int r = platform::dos::FindFirst(search, attr, rec); r == platform::dos::kOk;
-       r = platform::dos::FindNext(rec)) {
-    ++found;
-  }
-  return found;
 }
 
 double ReadMs(picker::PickerState& st) {
@@ -142,7 +92,7 @@ int main() {
   long bytes = 0;
   const double walk = Best(kRounds, [&] { bytes = PlainWalk(path); });
   long found = 0;
-  const double find = Best(kRounds, [&] { found = FindOnly(DosPathOf(path) + "*.HHG", 0x21); });
+  const double find = Best(kRounds, [&] { found = FindCount(DosPathOf(path) + "*.HHG", 0x21); });
   picker::Options.DirChangeEnabled = 0;
   const double filesOnly = ReadMs(st);
   const int filesCount = st.Count;
