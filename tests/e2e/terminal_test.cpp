@@ -37,6 +37,13 @@ e2e::Options Term(const std::string& term) {
   return o;
 }
 
+// The defaults with one environment setting ("NAME=value") on top.
+e2e::Options Env(const std::string& setting) {
+  e2e::Options o;
+  o.Env = {setting};
+  return o;
+}
+
 std::string KeyText(keys::Key code) {
   char text[16];
   std::snprintf(text, sizeof text, "key %04X", code);
@@ -124,9 +131,7 @@ TEST(Terminal, EightColourTerminalShowsBrightForegroundsBold) {
 
 TEST(Terminal, NoColorSendsNoColour) {
   Probe p;
-  e2e::Options o;
-  o.Env = {"NO_COLOR=1"};
-  Launch(p, o);
+  Launch(p, Env("NO_COLOR=1"));
   EXPECT_TRUE(e2e::ScreenHas(p.S, "monochrome"));
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {
@@ -144,9 +149,7 @@ TEST(Terminal, NoColorSendsNoColour) {
 
 TEST(Terminal, EmptyNoColorKeepsColour) {
   Probe p;
-  e2e::Options o;
-  o.Env = {"NO_COLOR="};
-  Launch(p, o);
+  Launch(p, Env("NO_COLOR="));
   EXPECT_TRUE(e2e::ScreenHas(p.S, "colour"));
   EXPECT_EQ(e2e::CellAt(p.S, 4, 10).Back.Index, 4);
 }
@@ -179,9 +182,7 @@ TEST(Terminal, ControlBytesInCellsShowAsGlyphsAndChangeNothingElse) {
 
 TEST(Terminal, NonUtf8LocaleDrawsFramesWithLineDrawingCharacters) {
   Probe p;
-  e2e::Options o;
-  o.Env = {"LC_ALL=C"};
-  Launch(p, o);
+  Launch(p, Env("LC_ALL=C"));
   EXPECT_TRUE(StartsWith(e2e::RowText(p.S, 3), "  ┌────────┐  ┌────────┐ "))
       << e2e::RowText(p.S, 3);
   EXPECT_EQ(e2e::CellAt(p.S, 12, 6).Glyph, U'┘');

@@ -55,6 +55,15 @@ class ListingTest : public ::testing::Test {
     }
   }
 
+  // The directory SUB made with four files and shown; its host path.
+  std::string ShowSubWithFourFiles() {
+    const std::string sub = dir / "SUB";
+    fs::create_directory(sub);
+    Files(sub, 4);
+    Show(sub);
+    return sub;
+  }
+
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
     for (const picker::DirEntry* e = st.Head; e; e = e->Next) {
@@ -238,10 +247,7 @@ TEST_F(ListingTest, ReloadGivesTheOldListingsMemoryBack) {
 }
 
 TEST_F(ListingTest, ADirectoryThatVanishesOrTurnsIntoAFile) {
-  const std::string sub = dir / "SUB";
-  fs::create_directory(sub);
-  Files(sub, 4);
-  Show(sub);
+  const std::string sub = ShowSubWithFourFiles();
   ASSERT_EQ(st.Count, 5);
 
   fs::remove_all(sub);
@@ -257,10 +263,7 @@ TEST_F(ListingTest, ADirectoryThatVanishesOrTurnsIntoAFile) {
 }
 
 TEST_F(ListingTest, AnUnreadableDirectoryGivesAListingOrNoFiles) {
-  const std::string sub = dir / "SUB";
-  fs::create_directory(sub);
-  Files(sub, 4);
-  Show(sub);
+  const std::string sub = ShowSubWithFourFiles();
   ASSERT_EQ(st.Count, 5);
   fs::permissions(sub, fs::perms::none);
   Reload(sub);

@@ -34,6 +34,12 @@ class PromptTest : public ::testing::Test {
 
   void Push(std::string_view text) { platform::console::PushText(*console, text); }
   void Push(Key key) { platform::console::PushKey(*console, key); }
+  // The text typed at a prompt and Enter, then Esc for whatever comes next.
+  void PushAnswer(std::string_view text) {
+    Push(text);
+    Push(keys::Enter);
+    Push(keys::Esc);
+  }
 
   // PickFile in the temporary directory, from a screen with some text on it
   // and the cursor at a place and shape of its own.
@@ -107,9 +113,7 @@ class EmptyPromptTest : public PromptTest, public ::testing::WithParamInterface<
 TEST_P(EmptyPromptTest, TypedTextGivesANameOrANewListing) {
   const EmptyCase& c = GetParam();
   Options.DirChangeEnabled = 0;
-  Push(c.Typed);
-  Push(keys::Enter);
-  Push(keys::Esc);  // leaves a second empty prompt
+  PushAnswer(c.Typed);  // Esc leaves a second empty prompt
   const std::string name = PickHere();
   EXPECT_EQ(code, c.Code);
   std::string want = c.Name;
@@ -129,9 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, EmptyPromptTest,
 TEST_F(PromptTest, ADriveAtTheEmptyPromptListsItWithAllFiles) {
   Options.DirChangeEnabled = 0;
   testsupport::OpenPicker(st, testsupport::DosDir(dir) + "*.HHG");
-  Push("a:");
-  Push(keys::Enter);
-  Push(keys::Esc);
+  PushAnswer("a:");
   EXPECT_EQ(RunDialog(), 3);
   EXPECT_EQ(platform::ToStd(st.Directory), "A:\\");
   EXPECT_EQ(platform::ToStd(st.NameMask), "*.*");
@@ -221,17 +223,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PromptTest, TheTypedPromptsNewListings) {
   testsupport::MakeFiles(dir, {"F01.HHG", "F02.TXT", "SUB/F03.HHG"});
   testsupport::OpenPicker(st, testsupport::DosDir(dir) + "*.HHG");
-  Push("*.txt");
-  Push(keys::Enter);
-  Push(keys::Esc);
+  PushAnswer("*.txt");
   RunDialog();
   EXPECT_EQ(platform::ToStd(st.Directory), testsupport::DosDir(dir));
   EXPECT_EQ(platform::ToStd(st.NameMask), "*.TXT");
   EXPECT_EQ(st.Count, 3);  // "..", SUB, F02.TXT
 
-  Push("a:");
-  Push(keys::Enter);
-  Push(keys::Esc);
+  PushAnswer("a:");
   EXPECT_EQ(RunDialog(), 3);
   EXPECT_EQ(platform::ToStd(st.Directory), "A:\\");
   EXPECT_EQ(platform::ToStd(st.NameMask), "*.*");

@@ -26,24 +26,14 @@ constexpr std::uint32_t kRecord = 94;
 
 std::string RecordOf(char fill) { return std::string(kRecord, fill); }
 
-// The write system calls this process has made so far, or -1 when the host
-// does not count them.
-long WriteCalls() {
+// A count of this process's system calls from /proc/self/io ("syscw:" the
+// writes, "syscr:" the reads), or -1 when the host does not count them.
+long SystemCalls(const std::string& counter) {
   std::ifstream io("/proc/self/io");
   std::string key;
   long value = 0;
   while (io >> key >> value) {
-    if (key == "syscw:") return value;
-  }
-  return -1;
-}
-
-long ReadCalls() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  long value = 0;
-  while (io >> key >> value) {
-    if (key == "syscr:") return value;
+    if (key == counter) return value;
   }
   return -1;
 }
@@ -136,20 +126,20 @@ TEST_F(Files, BlocksReportWhatTheyMoved) {
 }
 
 TEST_F(Files, NoSystemCallPerRecord) {
-  if (WriteCalls() < 0) GTEST_SKIP() << "the host does not count system calls";
+  if (SystemCalls("syscw:") < 0) GTEST_SKIP() << "the host does not count system calls";
   dos::File f;
   ASSERT_EQ(dos::CreateFile(f, dir + "MANY.HHG", kRecord), dos::kOk);
   const std::string record = RecordOf('r');
-  const long writesBefore = WriteCalls();
+  const long writesBefore = SystemCalls("syscw:");
   for (int i = 0; i < 2000; ++i) dos::WriteRecord(f, record.data());
   dos::Close(f);
-  EXPECT_LT(WriteCalls() - writesBefore, 20);
+  EXPECT_LT(SystemCalls("syscw:") - writesBefore, 20);
 
   ASSERT_EQ(dos::OpenExisting(f, dir + "MANY.HHG", kRecord), dos::kOk);
   std::string back(kRecord, '\0');
-  const long readsBefore = ReadCalls();
+  const long readsBefore = SystemCalls("syscr:");
   while (!dos::Eof(f)) dos::ReadRecord(f, back.data());
-  EXPECT_LT(ReadCalls() - readsBefore, 20);
+  EXPECT_LT(SystemCalls("syscr:") - readsBefore, 20);
   dos::Close(f);
 }
 
@@ -249,16 +239,22 @@ void UnderFileSizeLimit(rlim_t limit) {
   Limit(RLIMIT_FSIZE, limit);
 }
 
+// In a child: 100 records written to a new file, then the child ends with 0
+// (with 1 when the file cannot be made).
+[[noreturn]] void WriteHundredRecords(const std::string& name) {
+  dos::File f;
+  if (dos::CreateFile(f, name, kRecord) != dos::kOk) _exit(1);
+  const std::string record = RecordOf('w');
+  for (int i = 0; i < 100; ++i) dos::WriteRecord(f, record.data());
+  dos::Close(f);
+  _exit(0);
+}
+
 TEST_F(Files, AWriteRefusedForWantOfRoomIsRunTimeError101) {
   EXPECT_EXIT(
       {
         UnderFileSizeLimit(1000);
-        dos::File f;
-        if (dos::CreateFile(f, dir + "FULL.HHG", kRecord) != dos::kOk) _exit(1);
-        const std::string record = RecordOf('w');
-        for (int i = 0; i < 100; ++i) dos::WriteRecord(f, record.data());
-        dos::Close(f);
-        _exit(0);
+        WriteHundredRecords(dir + "FULL.HHG");
       },
       ::testing::ExitedWithCode(101), "Runtime error 101 at ");
   // what did fit is in the file
@@ -272,12 +268,7 @@ TEST_F(Files, AFileSizeLimitIs101WithTheSignalAtItsDefault) {
       {
         std::signal(SIGXFSZ, SIG_DFL);
         Limit(RLIMIT_FSIZE, 1000);
-        dos::File f;
-        if (dos::CreateFile(f, dir + "FULL.HHG", kRecord) != dos::kOk) _exit(1);
-        const std::string record = RecordOf('w');
-        for (int i = 0; i < 100; ++i) dos::WriteRecord(f, record.data());
-        dos::Close(f);
-        _exit(0);
+        WriteHundredRecords(dir + "FULL.HHG");
       },
       ::testing::ExitedWithCode(101), "Runtime error 101 at ");
 }
