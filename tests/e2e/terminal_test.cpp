@@ -65,6 +65,15 @@ void ExpectPutBack(const e2e::Session& s) {
   EXPECT_TRUE(s.Cursor.Visible);
 }
 
+// Waits for the probe to end: its exit code, all it wrote to stderr, and
+// the terminal put back.
+void ExpectEnded(Probe& p, int exitCode, const std::string& stderrText) {
+  ASSERT_TRUE(e2e::WaitExit(p.S));
+  EXPECT_EQ(p.S.ExitCode, exitCode);
+  EXPECT_EQ(p.S.Stderr, stderrText);
+  ExpectPutBack(p.S);
+}
+
 bool StartsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
@@ -241,10 +250,7 @@ TEST(Terminal, QuitEndsWithCodeZeroAndPutsTheTerminalBack) {
   Probe p;
   Launch(p);
   e2e::SendText(p.S, "q");
-  ASSERT_TRUE(e2e::WaitExit(p.S));
-  EXPECT_EQ(p.S.ExitCode, 0);
-  EXPECT_EQ(p.S.Stderr, "");
-  ExpectPutBack(p.S);
+  ExpectEnded(p, 0, "");
   EXPECT_EQ(p.S.Cursor.Shape, e2e::kShapeBlock);  // the terminal's own again
 }
 
@@ -254,10 +260,7 @@ TEST(Terminal, CtrlCIsCtrlBreak) {
   e2e::MouseMove(p.S, 5, 5);
   ASSERT_TRUE(NextEvent(p, "mouse col 5 row 5 left 0 right 0 wheel 0"));
   e2e::SendText(p.S, "\x03");
-  ASSERT_TRUE(e2e::WaitExit(p.S));
-  EXPECT_EQ(p.S.ExitCode, 255);
-  EXPECT_EQ(p.S.Stderr, "^C\n");
-  ExpectPutBack(p.S);
+  ExpectEnded(p, 255, "^C\n");
   EXPECT_FALSE(e2e::ScreenHas(p.S, "terminal probe"));
 }
 
@@ -265,10 +268,7 @@ TEST(Terminal, RunTimeErrorIsReportedAfterThePutBack) {
   Probe p;
   Launch(p);
   e2e::SendText(p.S, "r");
-  ASSERT_TRUE(e2e::WaitExit(p.S));
-  EXPECT_EQ(p.S.ExitCode, 100);
-  EXPECT_EQ(p.S.Stderr, "Runtime error 100 at 0000:0000.\n");
-  ExpectPutBack(p.S);
+  ExpectEnded(p, 100, "Runtime error 100 at 0000:0000.\n");
 }
 
 TEST(Terminal, SignalsFromOutsidePutTheTerminalBack) {
