@@ -18,29 +18,29 @@
 namespace hhggen {
 
 // One record, field by field.
-struct RecordSpec {
+struct RecordFields {
   std::string Text1, Text2, Text3;
   std::array<std::uint8_t, convert::kDataBlockSize> Data{};
   std::uint32_t Parent = 0, Next = 0, Child = 0;
 };
 
-inline std::string RecordBytes(const convert::RecordLayout& layout, const RecordSpec& spec) {
+inline std::string RecordBytes(const convert::RecordLayout& layout, const RecordFields& fields) {
   std::string bytes(layout.Size, '\0');
   auto* p = reinterpret_cast<std::uint8_t*>(bytes.data());
-  convert::SetText(p, layout.Text1, spec.Text1);
-  convert::SetText(p, layout.Text2, spec.Text2);
-  convert::SetText(p, layout.Text3, spec.Text3);
-  for (int i = 0; i < convert::kDataBlockSize; ++i) p[layout.DataBlock + i] = spec.Data[i];
-  convert::SetLink(p, layout.ParentLink, spec.Parent);
-  convert::SetLink(p, layout.NextLink, spec.Next);
-  convert::SetLink(p, layout.ChildLink, spec.Child);
+  convert::SetText(p, layout.Text1, fields.Text1);
+  convert::SetText(p, layout.Text2, fields.Text2);
+  convert::SetText(p, layout.Text3, fields.Text3);
+  for (int i = 0; i < convert::kDataBlockSize; ++i) p[layout.DataBlock + i] = fields.Data[i];
+  convert::SetLink(p, layout.ParentLink, fields.Parent);
+  convert::SetLink(p, layout.NextLink, fields.Next);
+  convert::SetLink(p, layout.ChildLink, fields.Child);
   return bytes;
 }
 
 inline std::string FileBytes(const convert::RecordLayout& layout,
-                             const std::vector<RecordSpec>& records) {
+                             const std::vector<RecordFields>& records) {
   std::string bytes;
-  for (const RecordSpec& r : records) bytes += RecordBytes(layout, r);
+  for (const RecordFields& r : records) bytes += RecordBytes(layout, r);
   return bytes;
 }
 
@@ -141,7 +141,7 @@ inline std::string FullText(int capacity, std::int64_t n, char first) {
   return text;
 }
 
-inline void FillTexts(const ShapeOptions& o, const convert::RecordLayout& layout, RecordSpec& r,
+inline void FillTexts(const ShapeOptions& o, const convert::RecordLayout& layout, RecordFields& r,
                       std::int64_t n, std::int32_t depth, std::mt19937& rng) {
   static const char* const kRooms[] = {"KITCHEN", "LIVING ROOM", "BEDROOM 1", "BEDROOM 2",
                                        "GARAGE",  "BASEMENT",    "ATTIC",     "STUDY",
@@ -179,7 +179,7 @@ inline void FillTexts(const ShapeOptions& o, const convert::RecordLayout& layout
   }
 }
 
-inline void FillData(RecordSpec& r, std::int64_t n, std::int32_t depth) {
+inline void FillData(RecordFields& r, std::int64_t n, std::int32_t depth) {
   for (int k = 0; k < 8; ++k) r.Data[static_cast<std::size_t>(k)] =
       static_cast<std::uint8_t>(static_cast<std::uint64_t>(n) >> (8 * k));
   for (int k = 0; k < 4; ++k) r.Data[static_cast<std::size_t>(8 + k)] =
@@ -213,7 +213,7 @@ bool Generate(const ShapeOptions& o, Emit&& emit) {
   for (std::size_t i = 0; i < depths.size(); ++i) {
     const auto n = static_cast<std::int64_t>(i);
     const bool hasChild = i + 1 < depths.size() && depths[i + 1] == depths[i] + 1;
-    RecordSpec r;
+    RecordFields r;
     FillTexts(o, *layout, r, n, depths[i], rng);
     FillData(r, n, depths[i]);
     r.Parent = i == 0 ? o.FirstParent : depths[i] == 0 ? 0 : LinkValue(o.ChildParent, false, linkRng);
@@ -226,7 +226,7 @@ bool Generate(const ShapeOptions& o, Emit&& emit) {
     emit(std::string_view(RecordBytes(*layout, r)));
   }
   for (std::int64_t t = 0; t < o.Trailing; ++t) {
-    RecordSpec r;
+    RecordFields r;
     r.Text1 = Numbered("TRAILING ", t);
     FillData(r, o.Records + t, -1);
     r.Parent = static_cast<std::uint32_t>(linkRng());

@@ -16,7 +16,7 @@
 namespace {
 
 using namespace convert;
-using hhggen::RecordSpec;
+using hhggen::RecordFields;
 using testsupport::ReadHostFile;
 using testsupport::RunConversion;
 using testsupport::WriteHostFile;
@@ -24,9 +24,9 @@ namespace fs = std::filesystem;
 
 constexpr std::uint32_t kAny = 0xDEADBEEF;
 
-RecordSpec Spec(const std::string& text1, std::uint32_t parent, std::uint32_t next,
-                std::uint32_t child) {
-  RecordSpec r;
+RecordFields Rec(const std::string& text1, std::uint32_t parent, std::uint32_t next,
+                 std::uint32_t child) {
+  RecordFields r;
   r.Text1 = text1;
   r.Text2 = "T2";
   r.Text3 = "T3 " + text1;
@@ -37,7 +37,7 @@ RecordSpec Spec(const std::string& text1, std::uint32_t parent, std::uint32_t ne
   return r;
 }
 
-std::string Bytes(const RecordLayout& layout, const std::vector<RecordSpec>& records) {
+std::string Bytes(const RecordLayout& layout, const std::vector<RecordFields>& records) {
   return hhggen::FileBytes(layout, records);
 }
 
@@ -53,13 +53,13 @@ class ConversionTest : public testsupport::WorkDirTest {
 // ---- the tree and its links ----
 
 TEST_F(ConversionTest, OneRecordWithZeroLinksIsBackedUpAndRewritten) {
-  const std::string source = Bytes(kLayout102, {Spec("SOFA", 0, 0, 0)});
+  const std::string source = Bytes(kLayout102, {Rec("SOFA", 0, 0, 0)});
   Put("HOME.HHG", source);
   const auto result = RunConversion(kPair103, "HOME.HHG");
   EXPECT_TRUE(result.Loaded);
   EXPECT_TRUE(result.Messages.empty());
   EXPECT_EQ(Get("HOME.$HG"), source);
-  EXPECT_EQ(Get("HOME.HHG"), Bytes(kLayout103, {Spec("SOFA", 0, 0, 0)}));
+  EXPECT_EQ(Get("HOME.HHG"), Bytes(kLayout103, {Rec("SOFA", 0, 0, 0)}));
 }
 
 // A first record with each link case in ChildLink and NextLink: what it
@@ -73,18 +73,18 @@ TEST_F(ConversionTest, LinkCasesDecideWhatFollowsAndHowLinksAreWritten) {
       for (std::uint32_t next : nextCases) {
         const bool childFollows = child > 1;
         const bool nextFollows = next != 0;
-        std::vector<RecordSpec> in = {Spec("FIRST", 0, next, child)};
-        std::vector<RecordSpec> out = {
-            Spec("FIRST", 0, nextFollows ? 2u : 0u, child == 0 ? 0u : childFollows ? 2u : 1u)};
+        std::vector<RecordFields> in = {Rec("FIRST", 0, next, child)};
+        std::vector<RecordFields> out = {
+            Rec("FIRST", 0, nextFollows ? 2u : 0u, child == 0 ? 0u : childFollows ? 2u : 1u)};
         if (childFollows) {
-          in.push_back(Spec("CHILD", kAny, 0, 0));
-          out.push_back(Spec("CHILD", 2, 0, 0));
+          in.push_back(Rec("CHILD", kAny, 0, 0));
+          out.push_back(Rec("CHILD", 2, 0, 0));
         }
         if (nextFollows) {
-          in.push_back(Spec("SIBLING", kAny, 0, 0));
-          out.push_back(Spec("SIBLING", 0, 0, 0));
+          in.push_back(Rec("SIBLING", kAny, 0, 0));
+          out.push_back(Rec("SIBLING", 0, 0, 0));
         }
-        in.push_back(Spec("NOT IN THE TREE", 0, 0, 0));
+        in.push_back(Rec("NOT IN THE TREE", 0, 0, 0));
         Put("LINKS.HHG", Bytes(*pair->Source, in));
         const auto result = RunConversion(*pair, "LINKS.HHG");
         EXPECT_TRUE(result.Loaded);
@@ -201,9 +201,9 @@ struct Rejection {
 };
 
 TEST_F(ConversionTest, ABadSizeOrAFirstParentLinkIsRejectedWithTheFileUntouched) {
-  const RecordSpec first = Spec("FIRST", 0, 0, 0);
+  const RecordFields first = Rec("FIRST", 0, 0, 0);
   auto withParent = [&](const RecordLayout& l, std::uint32_t parent) {
-    RecordSpec r = first;
+    RecordFields r = first;
     r.Parent = parent;
     return Bytes(l, {r, first});
   };
@@ -280,7 +280,7 @@ TEST_F(ConversionTest, FilesOfOtherVersionsPassOnlyAtMultiplesOf47Or57) {
 }
 
 TEST_F(ConversionTest, AFileThatCannotBeOpenedShowsNothing) {
-  const std::string source = Bytes(kLayout102, {Spec("SOFA", 0, 0, 0)});
+  const std::string source = Bytes(kLayout102, {Rec("SOFA", 0, 0, 0)});
   Put("RO.HHG", source);
   chmod(Path("RO.HHG").c_str(), 0444);
   for (const char* name : {"RO.HHG", "MISSING.HHG"}) {
@@ -296,20 +296,20 @@ TEST_F(ConversionTest, AFileThatCannotBeOpenedShowsNothing) {
 // ---- the backup ----
 
 TEST_F(ConversionTest, TheBackupGoesToTheWorkingDirectoryForAFileChosenElsewhere) {
-  const std::string source = Bytes(kLayout102, {Spec("SOFA", 0, 0, 0)});
+  const std::string source = Bytes(kLayout102, {Rec("SOFA", 0, 0, 0)});
   WriteHostFile(dir / "DATA/HOME.HHG", source);
   const std::string chosen = testsupport::DosPathOf(dir / "DATA") + "\\HOME.HHG";
   EXPECT_TRUE(RunConversion(kPair103, chosen).Loaded);
   EXPECT_EQ(Get("HOME.$HG"), source);
   EXPECT_FALSE(fs::exists(dir / "DATA/HOME.$HG"));
-  EXPECT_EQ(ReadHostFile(dir / "DATA/HOME.HHG"), Bytes(kLayout103, {Spec("SOFA", 0, 0, 0)}));
+  EXPECT_EQ(ReadHostFile(dir / "DATA/HOME.HHG"), Bytes(kLayout103, {Rec("SOFA", 0, 0, 0)}));
 }
 
 // An existing backup is moved to the first free NAME.$H1 .. NAME.$H9; with
 // all nine taken no backup is made, and the file is converted all the same.
 TEST_F(ConversionTest, AnExistingBackupIsKeptUnderTheFirstFreeName) {
-  const std::string source = Bytes(kLayout102, {Spec("SOFA", 0, 0, 0)});
-  const std::string converted = Bytes(kLayout103, {Spec("SOFA", 0, 0, 0)});
+  const std::string source = Bytes(kLayout102, {Rec("SOFA", 0, 0, 0)});
+  const std::string converted = Bytes(kLayout103, {Rec("SOFA", 0, 0, 0)});
   struct Case {
     std::vector<std::string> Existing;
     std::string KeptAs;  // empty: no backup made
@@ -338,7 +338,7 @@ TEST_F(ConversionTest, AnExistingBackupIsKeptUnderTheFirstFreeName) {
 }
 
 TEST_F(ConversionTest, ABackupThatFailsStillLeadsToTheRewrite) {
-  const std::string source = Bytes(kLayout102, {Spec("SOFA", 0, 0, 0)});
+  const std::string source = Bytes(kLayout102, {Rec("SOFA", 0, 0, 0)});
   WriteHostFile(dir / "DATA/HOME.HHG", source);
   chmod(work.c_str(), 0555);  // the working directory takes no new file
   const std::string chosen = testsupport::DosPathOf(dir / "DATA") + "\\HOME.HHG";
@@ -347,7 +347,7 @@ TEST_F(ConversionTest, ABackupThatFailsStillLeadsToTheRewrite) {
   if (geteuid() != 0) {
     EXPECT_EQ(result.Messages, std::vector<std::string>{" Unable to create backup:  HOME.$HG "});
   }
-  EXPECT_EQ(ReadHostFile(dir / "DATA/HOME.HHG"), Bytes(kLayout103, {Spec("SOFA", 0, 0, 0)}));
+  EXPECT_EQ(ReadHostFile(dir / "DATA/HOME.HHG"), Bytes(kLayout103, {Rec("SOFA", 0, 0, 0)}));
 }
 
 // ---- the choices the format leaves open ----
@@ -368,20 +368,20 @@ TEST_F(ConversionTest, AnEmptyFileIsBackedUpAndStaysAnEmptyFile) {
 TEST_F(ConversionTest, AFileEndingBeforeAnnouncedRecordsKeepsWhatIsThere) {
   struct Case {
     const char* Name;
-    std::vector<RecordSpec> In, Out;
+    std::vector<RecordFields> In, Out;
   };
   const Case cases[] = {
-      {"child announced", {Spec("A", 0, 0, 2)}, {Spec("A", 0, 0, 0)}},
-      {"sibling announced", {Spec("A", 0, 1, 0)}, {Spec("A", 0, 0, 0)}},
+      {"child announced", {Rec("A", 0, 0, 2)}, {Rec("A", 0, 0, 0)}},
+      {"sibling announced", {Rec("A", 0, 1, 0)}, {Rec("A", 0, 0, 0)}},
       {"child there, sibling missing",
-       {Spec("A", 0, 9, 9), Spec("B", 2, 0, 0)},
-       {Spec("A", 0, 0, 2), Spec("B", 2, 0, 0)}},
+       {Rec("A", 0, 9, 9), Rec("B", 2, 0, 0)},
+       {Rec("A", 0, 0, 2), Rec("B", 2, 0, 0)}},
       {"child's child missing and both siblings missing",
-       {Spec("A", 0, 9, 9), Spec("B", 2, 9, 9)},
-       {Spec("A", 0, 0, 2), Spec("B", 2, 0, 0)}},
+       {Rec("A", 0, 9, 9), Rec("B", 2, 9, 9)},
+       {Rec("A", 0, 0, 2), Rec("B", 2, 0, 0)}},
       {"deep pending siblings",
-       {Spec("A", 0, 5, 5), Spec("B", 2, 5, 5), Spec("C", 2, 0, 1), Spec("D", 2, 0, 0)},
-       {Spec("A", 0, 0, 2), Spec("B", 2, 2, 2), Spec("C", 2, 0, 1), Spec("D", 2, 0, 0)}},
+       {Rec("A", 0, 5, 5), Rec("B", 2, 5, 5), Rec("C", 2, 0, 1), Rec("D", 2, 0, 0)},
+       {Rec("A", 0, 0, 2), Rec("B", 2, 2, 2), Rec("C", 2, 0, 1), Rec("D", 2, 0, 0)}},
   };
   for (const Case& c : cases) {
     Put("CUT.HHG", Bytes(kLayout102, c.In));
@@ -437,7 +437,7 @@ INSTANTIATE_TEST_SUITE_P(SiblingChainAndChildChain, MillionTest,
 // ---- the safe rewrite ----
 
 TEST_F(ConversionTest, TheRewrittenFileKeepsItsPermissionBitsAndLeavesNothingBehind) {
-  Put("HOME.HHG", Bytes(kLayout102, {Spec("SOFA", 0, 0, 0)}));
+  Put("HOME.HHG", Bytes(kLayout102, {Rec("SOFA", 0, 0, 0)}));
   chmod(Path("HOME.HHG").c_str(), 0641);
   // What an earlier rewrite that was killed left behind is reused.
   Put(".HOME.$$$", "left over");
@@ -451,12 +451,12 @@ TEST_F(ConversionTest, TheRewrittenFileKeepsItsPermissionBitsAndLeavesNothingBeh
 // A chosen name that is a symbolic link: the file it leads to is converted
 // and the link stays a link.
 TEST_F(ConversionTest, ALinkStaysALinkToTheConvertedFile) {
-  const std::string source = Bytes(kLayout102, {Spec("SOFA", 0, 0, 0)});
+  const std::string source = Bytes(kLayout102, {Rec("SOFA", 0, 0, 0)});
   WriteHostFile(dir / "DATA/REAL.HHG", source);
   fs::create_symlink(dir / "DATA/REAL.HHG", Path("LINK.HHG"));
   EXPECT_TRUE(RunConversion(kPair103, "LINK.HHG").Loaded);
   EXPECT_TRUE(fs::is_symlink(Path("LINK.HHG")));
-  EXPECT_EQ(ReadHostFile(dir / "DATA/REAL.HHG"), Bytes(kLayout103, {Spec("SOFA", 0, 0, 0)}));
+  EXPECT_EQ(ReadHostFile(dir / "DATA/REAL.HHG"), Bytes(kLayout103, {Rec("SOFA", 0, 0, 0)}));
   EXPECT_EQ(Get("LINK.$HG"), source);
   EXPECT_EQ(Entries(), (std::set<std::string>{"LINK.HHG", "LINK.$HG"}));
 }

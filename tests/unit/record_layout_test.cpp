@@ -81,17 +81,17 @@ class ConvertRecordTest : public testing::Test {
 TEST_F(ConvertRecordTest, TextsAtFullSourceCapacityAndTheDataBlockCarryOver) {
   for (const auto& [source, target] : {std::pair{&kLayout102, &kLayout103},
                                        std::pair{&kLayout103, &kLayout104}}) {
-    hhggen::RecordSpec spec;
-    spec.Text1 = std::string(source->Text1.Capacity, 'A');
-    spec.Text2 = std::string(source->Text2.Capacity, 'b');
-    spec.Text3 = std::string(source->Text3.Capacity, 'C');
-    for (int i = 0; i < kDataBlockSize; ++i) spec.Data[i] = static_cast<std::uint8_t>(0xF0 + i);
-    GoodsNode* node = NodeOf(*source, hhggen::RecordBytes(*source, spec));
+    hhggen::RecordFields fields;
+    fields.Text1 = std::string(source->Text1.Capacity, 'A');
+    fields.Text2 = std::string(source->Text2.Capacity, 'b');
+    fields.Text3 = std::string(source->Text3.Capacity, 'C');
+    for (int i = 0; i < kDataBlockSize; ++i) fields.Data[i] = static_cast<std::uint8_t>(0xF0 + i);
+    GoodsNode* node = NodeOf(*source, hhggen::RecordBytes(*source, fields));
     const GoodsRecord out = ConvertRecord(*node, *source, *target);
-    EXPECT_EQ(TextOf(out, target->Text1), spec.Text1);
-    EXPECT_EQ(TextOf(out, target->Text2), spec.Text2);
-    EXPECT_EQ(TextOf(out, target->Text3), spec.Text3);
-    EXPECT_EQ(0, std::memcmp(out.Bytes + target->DataBlock, spec.Data.data(), kDataBlockSize));
+    EXPECT_EQ(TextOf(out, target->Text1), fields.Text1);
+    EXPECT_EQ(TextOf(out, target->Text2), fields.Text2);
+    EXPECT_EQ(TextOf(out, target->Text3), fields.Text3);
+    EXPECT_EQ(0, std::memcmp(out.Bytes + target->DataBlock, fields.Data.data(), kDataBlockSize));
   }
 }
 
@@ -110,11 +110,11 @@ TEST_F(ConvertRecordTest, NodeLinksBecomeNoneMarkerOrPresent) {
                         {nullptr, nullptr, other, {0, 2, 0}}};
   for (const Case& c : cases) {
     // Stored links that say otherwise do not matter once the node is loaded.
-    hhggen::RecordSpec spec;
-    spec.Parent = 0x12345678;
-    spec.Next = 1;
-    spec.Child = 7;
-    GoodsNode* node = NodeOf(kLayout102, hhggen::RecordBytes(kLayout102, spec));
+    hhggen::RecordFields fields;
+    fields.Parent = 0x12345678;
+    fields.Next = 1;
+    fields.Child = 7;
+    GoodsNode* node = NodeOf(kLayout102, hhggen::RecordBytes(kLayout102, fields));
     node->Parent = c.Parent;
     node->Child = c.Child;
     node->Next = c.Next;
@@ -150,13 +150,13 @@ TEST_F(ConvertRecordTest, DamagedLengthByteIsCutToTheSmallerCapacity) {
 }
 
 TEST_F(ConvertRecordTest, FromV102ThroughV103ToV104KeepsTextsDataAndLinks) {
-  hhggen::RecordSpec spec;
-  spec.Text1 = "LIVING ROOM SOFA 123";
-  spec.Text2 = "$1,200.00";
-  spec.Text3 = "BOUGHT 1990, LEATHER, THREE SEATS";
-  for (int i = 0; i < kDataBlockSize; ++i) spec.Data[i] = static_cast<std::uint8_t>(i * 17);
+  hhggen::RecordFields fields;
+  fields.Text1 = "LIVING ROOM SOFA 123";
+  fields.Text2 = "$1,200.00";
+  fields.Text3 = "BOUGHT 1990, LEATHER, THREE SEATS";
+  for (int i = 0; i < kDataBlockSize; ++i) fields.Data[i] = static_cast<std::uint8_t>(i * 17);
   GoodsNode* other = NodeOf(kLayout102, std::string(94, '\0'));
-  GoodsNode* v102 = NodeOf(kLayout102, hhggen::RecordBytes(kLayout102, spec));
+  GoodsNode* v102 = NodeOf(kLayout102, hhggen::RecordBytes(kLayout102, fields));
   v102->Parent = other;
   v102->Child = ChildMarker();
   v102->Next = other;
@@ -164,10 +164,10 @@ TEST_F(ConvertRecordTest, FromV102ThroughV103ToV104KeepsTextsDataAndLinks) {
   GoodsNode* v103 = NodeOf(kLayout103, std::string(reinterpret_cast<const char*>(r103.Bytes), 114));
   *v103 = *v102;
   const GoodsRecord r104 = ConvertRecord(*v103, kLayout103, kLayout104);
-  spec.Parent = LinkPresent;
-  spec.Next = LinkPresent;
-  spec.Child = LinkMarker;
-  const std::string expected = hhggen::RecordBytes(kLayout104, spec);
+  fields.Parent = LinkPresent;
+  fields.Next = LinkPresent;
+  fields.Child = LinkMarker;
+  const std::string expected = hhggen::RecordBytes(kLayout104, fields);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(r104.Bytes), 124), expected);
 }
 
