@@ -5,6 +5,7 @@
 #include "kit/screen_write.h"
 #include "picker/key_labels.h"
 #include "picker/options.h"
+#include "picker/screen_save.h"
 #include "platform/heap.h"
 
 namespace picker {
@@ -81,12 +82,9 @@ void HelpScreen(const PickerState& st) {
   const int left = st.BoxLeft + kHelpWidth > 80 ? 11 : st.BoxLeft;
   const int rows = kit::ScreenRows();
   const int top = st.BoxTop + kHelpHeight > rows ? (rows - kHelpHeight) / 2 - 1 : st.BoxTop;
-  const std::size_t bytes = kit::ScreenBytes();
-  if (heap::MaxAvail() < bytes) return;
   const heap::Mark mark = heap::TakeMark();
-  void* copy = heap::Allocate(bytes);
+  void* copy = SaveScreenOnHeap();
   if (!copy) return;
-  kit::SaveScreen(copy, kit::ScreenCells());
   DrawHelpBox(st, left, top);
   kit::ReadKey();
   kit::RestoreScreen(copy, kit::ScreenCells());

@@ -5,6 +5,7 @@
 #include "picker/dialog.h"
 #include "picker/listing.h"
 #include "picker/options.h"
+#include "picker/screen_save.h"
 #include "picker/window.h"
 #include "platform/dos/dos.h"
 #include "platform/heap.h"
@@ -26,17 +27,11 @@ void StartState(PickerState& st) {
 // Copies the screen and notes the cursor, then hides it; sets OutOfMemory
 // when the heap has no room for the copy.
 void SaveScreenAndCursor(PickerState& st) {
-  const std::size_t bytes = kit::ScreenBytes();
-  if (heap::MaxAvail() < bytes) {
-    OutOfMemory = true;
-    return;
-  }
-  st.ScreenCopy = heap::Allocate(bytes);
+  st.ScreenCopy = SaveScreenOnHeap();
   if (!st.ScreenCopy) {
     OutOfMemory = true;
     return;
   }
-  kit::SaveScreen(st.ScreenCopy, kit::ScreenCells());
   const kit::CursorInfo cursor = kit::GetCursor();
   st.SavedColumn = static_cast<std::uint8_t>(cursor.Column);
   st.SavedRow = static_cast<std::uint8_t>(cursor.Row);

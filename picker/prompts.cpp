@@ -5,6 +5,7 @@
 #include "kit/screen_write.h"
 #include "picker/listing.h"
 #include "picker/options.h"
+#include "picker/screen_save.h"
 #include "picker/window.h"
 #include "platform/heap.h"
 
@@ -67,12 +68,9 @@ int PromptLeft(const PickerState& st) {
 
 platform::keys::Key EditInPromptBox(const PickerState& st, std::string_view title,
                                     std::string_view text, String<80>& result) {
-  const std::size_t bytes = kit::ScreenBytes();
-  if (heap::MaxAvail() < bytes) return 0;
   const heap::Mark mark = heap::TakeMark();
-  void* copy = heap::Allocate(bytes);
+  void* copy = SaveScreenOnHeap();
   if (!copy) return 0;
-  kit::SaveScreen(copy, kit::ScreenCells());
   const int left = PromptLeft(st);
   kit::DrawBox(left, st.BoxTop, left + kPromptWidth - 1, st.BoxTop + 2, Options.FrameFore,
                Options.FrameBack, 2, true);
