@@ -1,6 +1,5 @@
 #include "convert/file_services.h"
 
-#include <algorithm>
 #include <string>
 
 #include "kit/speaker.h"
@@ -79,12 +78,13 @@ std::int32_t FileSizeOf(std::string_view name) {
 
 platform::String<8> NameOfPath(std::string_view path) {
   const std::string_view name = FileNameOf(path);
-  return platform::Str<8>(name.substr(0, std::min(name.find('.'), name.size())));
+  return platform::Str<8>(name.substr(0, name.find('.')));
 }
 
 platform::String<3> ExtOfPath(std::string_view path) {
+  // A lone dot is the extension itself.
   const std::string_view ext = DottedExtOf(path);
-  return platform::Str<3>(ext == "." ? ext : ext.substr(std::min<std::size_t>(1, ext.size())));
+  return platform::Str<3>(ext.size() <= 1 ? ext : ext.substr(1));
 }
 
 void AlertBeep() {
