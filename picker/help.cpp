@@ -5,6 +5,7 @@
 #include "kit/screen_write.h"
 #include "picker/key_labels.h"
 #include "picker/options.h"
+#include "picker/prompts.h"
 #include "picker/screen_save.h"
 #include "platform/heap.h"
 
@@ -78,8 +79,9 @@ String<80> HelpStateLine(const PickerState& st) {
 }
 
 void HelpScreen(const PickerState& st) {
-  // The box takes the window's place unless it would pass the screen's edge.
-  const int left = st.BoxLeft + kHelpWidth > 80 ? 11 : st.BoxLeft;
+  // The box takes the window's place unless it would pass the screen's edge,
+  // by the prompt box's rule for its column.
+  const int left = PromptLeft(st);
   const int rows = kit::ScreenRows();
   const int top = st.BoxTop + kHelpHeight > rows ? (rows - kHelpHeight) / 2 - 1 : st.BoxTop;
   const heap::Mark mark = heap::TakeMark();
