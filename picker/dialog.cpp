@@ -6,6 +6,7 @@
 #include "kit/screen_copy.h"
 #include "kit/screen_write.h"
 #include "picker/directory_change.h"
+#include "picker/entry_line.h"
 #include "picker/help.h"
 #include "picker/listing.h"
 #include "picker/options.h"
@@ -147,7 +148,7 @@ void SwitchZoom(PickerState& st) {
 bool ChooseEntry(PickerState& st) {
   const DirEntry* entry = EntryAt(st, st.Cursor);
   if (!entry) return false;
-  const String<80> name = EntryFileName(st, st.Cursor);
+  const String<80> name = platform::Str<80>(View(FileName(*entry)));
   if (!IsDirectory(entry->Attr)) {
     st.ChosenName = st.Directory;
     Append(st.ChosenName, View(name));

@@ -15,15 +15,6 @@ using platform::View;
 constexpr std::string_view kMonths[12] = {"Jan ", "Feb ", "Mar ", "Apr ", "May ", "Jun ",
                                           "Jul ", "Aug ", "Sep ", "Oct ", "Nov ", "Dec "};
 
-// The decimal digits of a number (a minus sign only for a negative one).
-String<12> Decimal(long long value) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  String<12> s;
-  platform::Assign(s, std::string_view(digits, static_cast<std::size_t>(end - digits)));
-  return s;
-}
-
 // The text followed by fill up to n; a longer text keeps its first n.
 void AppendLeft(String<80>& line, std::string_view text, std::size_t n, char fill) {
   if (text.size() > n) text = text.substr(0, n);
@@ -45,6 +36,21 @@ void AppendRight(String<80>& line, long long value, std::size_t n, char fill) {
 
 }  // namespace
 
+String<12> Decimal(long long value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  return platform::Str<12>(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+String<12> FileName(const DirEntry& entry) {
+  String<12> name = platform::Str<12>(View(entry.Name));
+  if (Length(entry.Ext) > 0) {
+    Append(name, '.');
+    Append(name, View(entry.Ext));
+  }
+  return name;
+}
+
 String<4> AttrLetters(std::uint8_t attr) {
   String<4> letters;
   platform::Assign(letters, "    ");
@@ -56,13 +62,8 @@ String<4> AttrLetters(std::uint8_t attr) {
 }
 
 String<80> FormatEntry(const DirEntry& entry, bool longForm) {
-  String<20> name = platform::Str<20>(View(entry.Name));
-  if (Length(entry.Ext) > 0) {
-    Append(name, '.');
-    Append(name, View(entry.Ext));
-  }
   String<80> line;
-  AppendLeft(line, View(name), 12, ' ');
+  AppendLeft(line, View(FileName(entry)), 12, ' ');
   if (!longForm) return line;
 
   if (IsDirectory(entry.Attr)) AppendRight(line, "<DIR>", 8, ' ');

@@ -1,7 +1,6 @@
 #include "picker/window.h"
 
 #include <algorithm>
-#include <charconv>
 #include <string>
 #include <string_view>
 
@@ -30,12 +29,6 @@ std::uint8_t U8(int value) { return static_cast<std::uint8_t>(value); }
 bool HasHeader(const PickerState& st) { return st.ListTop != st.BoxTop; }
 
 int PageSize(const PickerState& st) { return st.Columns * st.ListRows; }
-
-String<12> Decimal(long long value) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  return platform::Str<12>(std::string_view(digits, static_cast<std::size_t>(end - digits)));
-}
 
 std::uint8_t FrameAttr() { return kit::Attr(Options.FrameFore, Options.FrameBack); }
 std::uint8_t KeyAttr() { return kit::Attr(Options.KeyFore, Options.FrameBack); }
@@ -195,15 +188,8 @@ DirEntry* EntryAt(const PickerState& st, int k) {
 }
 
 String<80> EntryFileName(const PickerState& st, int k) {
-  String<80> name;
   const DirEntry* entry = EntryAt(st, k);
-  if (!entry) return name;
-  Append(name, View(entry->Name));
-  if (Length(entry->Ext) > 0) {
-    Append(name, '.');
-    Append(name, View(entry->Ext));
-  }
-  return name;
+  return entry ? platform::Str<80>(View(FileName(*entry))) : String<80>{};
 }
 
 void DrawEntry(const PickerState& st, int k) {
