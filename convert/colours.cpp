@@ -12,6 +12,7 @@ namespace {
 constexpr ColourScheme kColourDisplay = {15, 14, 1};
 constexpr ColourScheme kMonochromeDisplay = {15, 15, 0};
 constexpr std::uint16_t kColourSegment = 0xB800;
+constexpr int kMessageBack = 4;  // red, the background of every message window
 constexpr int kMessageColumn = 10;
 constexpr int kMessageRow = 21;
 constexpr int kDoubleFrame = 2;

@@ -11,9 +11,6 @@ struct ColourScheme {
   int BackgroundColour;
 };
 
-// Red, the background of every message window.
-constexpr int kMessageBack = 4;
-
 // The scheme that ColourStartup chose (the colour display's until then).
 extern ColourScheme Colours;
 
