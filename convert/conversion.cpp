@@ -36,15 +36,14 @@ void ShowNoBackup(const Conversion& c) {
   ShowOnClearScreen(View(message));
 }
 
-// Moves an existing file of the backup's name to the first free NAME.$H1 ..
-// NAME.$H9, so no earlier backup is ever overwritten. False when the name
-// stays taken.
+// Moves an existing file of the backup's name NAME.$HG to the first free
+// NAME.$H1 .. NAME.$H9, so no earlier backup is ever overwritten. False when
+// the name stays taken.
 bool FreeBackupName(const Conversion& c) {
   if (!dos::Exists(View(c.BackupName))) return true;
+  String<80> kept = c.BackupName;
   for (char digit = '1'; digit <= '9'; ++digit) {
-    String<80> kept = platform::Str<80>(View(NameOfPath(View(c.FileName))));
-    Append(kept, ".$H");
-    Append(kept, digit);
+    kept.Chars[Length(kept) - 1] = digit;  // the G of .$HG
     if (!dos::Exists(View(kept))) return dos::RenameFile(View(c.BackupName), View(kept)) == dos::kOk;
   }
   return false;
