@@ -1,18 +1,13 @@
 #include "kit/cursor.h"
 
-#include "platform/console.h"
-
 namespace kit {
 namespace {
 
-platform::console::Cursor& TheCursor() { return platform::console::TheScreen().TheCursor; }
+CursorInfo& TheCursor() { return platform::console::TheScreen().TheCursor; }
 
 }  // namespace
 
-CursorInfo GetCursor() {
-  const platform::console::Cursor& c = TheCursor();
-  return {c.Column, c.Row, c.TopLine, c.BottomLine, c.Visible};
-}
+CursorInfo GetCursor() { return TheCursor(); }
 
 void SetCursorPos(int column, int row) {
   TheCursor().Column = column;
@@ -29,8 +24,6 @@ void HideCursor() { TheCursor().Visible = false; }
 
 void ShowCursor() { TheCursor().Visible = true; }
 
-void RestoreCursor(const CursorInfo& saved) {
-  TheCursor() = {saved.Column, saved.Row, saved.TopLine, saved.BottomLine, saved.Visible};
-}
+void RestoreCursor(const CursorInfo& saved) { TheCursor() = saved; }
 
 }  // namespace kit

@@ -3,15 +3,12 @@
 // (0..15), shown or hidden.
 #include <cstdint>
 
+#include "platform/console.h"
+
 namespace kit {
 
-struct CursorInfo {
-  int Column;
-  int Row;
-  std::uint8_t TopLine;
-  std::uint8_t BottomLine;
-  bool Visible;
-};
+// What the cursor is, as kept with the cell screen.
+using CursorInfo = platform::console::Cursor;
 
 CursorInfo GetCursor();
 void SetCursorPos(int column, int row);
