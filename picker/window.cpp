@@ -207,13 +207,13 @@ void DrawList(const PickerState& st) {
     kit::ClearRect(st.BoxLeft + 1, st.BoxBottom - 1, st.BoxRight - 1, st.BoxBottom - 1, Options.FileFore,
                    Options.ListBack);
   }
-  // One walk to the first entry of the page, then along the list.
+  // One walk to the first entry of the page, then along the list; the bar is
+  // drawn on the way.
   const int last = std::min<int>(st.LastShown, st.Count);
   DirEntry* entry = st.FirstShown <= last ? EntryAt(st, st.FirstShown) : nullptr;
   for (int k = st.FirstShown; k <= last && entry; ++k, entry = Step(st, entry)) {
-    if (k != st.Cursor) DrawCell(st, k, *entry, EntryAttr(*entry));
+    DrawCell(st, k, *entry, k == st.Cursor ? BarAttr() : EntryAttr(*entry));
   }
-  DrawBar(st, st.Cursor);
 }
 
 // ---- the page ----
