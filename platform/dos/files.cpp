@@ -57,13 +57,21 @@ std::size_t WriteOut(int fd, const char* data, std::size_t count) {
   return done;
 }
 
+// Writes out what the writing buffer holds and empties it; returns how many
+// of its bytes the file took (the rest is dropped).
+std::size_t WriteBuffered(int fd, FileBuffer& b) {
+  const std::size_t wrote = WriteOut(fd, b.Data.get(), b.Pos);
+  b.Start += static_cast<std::int64_t>(wrote);
+  b.Pos = 0;
+  return wrote;
+}
+
 // Writes out what the buffer holds; what the file does not take was a
 // record written short.
 void FlushWrites(int fd, FileBuffer& b) {
   if (!b.Writing || b.Pos == 0) return;
-  if (WriteOut(fd, b.Data.get(), b.Pos) < b.Pos) RunError(kErrorWriteShort);
-  b.Start += static_cast<std::int64_t>(b.Pos);
-  b.Pos = 0;
+  const std::size_t held = b.Pos;
+  if (WriteBuffered(fd, b) < held) RunError(kErrorWriteShort);
 }
 
 void ToReading(int fd, FileBuffer& b) {
@@ -151,7 +159,6 @@ int OpenExisting(File& f, std::string_view name, std::uint32_t recordSize) {
   // Devices and pipes are never opened; a file without write bits is
   // read-only for the superuser as well.
   if (!S_ISREG(st.st_mode) || (st.st_mode & kWriteBits) == 0) return kAccessDenied;
-  if (st.st_size >= kMaxOpenSize) return kAccessDenied;
   return OpenRegular(f, host, O_RDWR, recordSize);
 }
 
@@ -171,25 +178,13 @@ int CreateFile(File& f, std::string_view name, std::uint32_t recordSize) {
 }
 
 void ReadRecord(File& f, void* record) {
-  BufferOf(f);
   if (ReadBytes(f, static_cast<char*>(record), f.RecordSize) < f.RecordSize) {
     RunError(kErrorReadShort);
   }
 }
 
 void WriteRecord(File& f, const void* record) {
-  FileBuffer& b = BufferOf(f);
-  ToWriting(f.Fd, b);
-  const char* data = static_cast<const char*>(record);
-  std::size_t left = f.RecordSize;
-  while (left > 0) {
-    if (b.Pos == kBufferSize) FlushWrites(f.Fd, b);
-    const std::size_t n = std::min(left, kBufferSize - b.Pos);
-    std::memcpy(b.Data.get() + b.Pos, data, n);
-    b.Pos += n;
-    data += n;
-    left -= n;
-  }
+  if (WriteBlock(f, record, f.RecordSize) < f.RecordSize) RunError(kErrorWriteShort);
 }
 
 std::uint32_t ReadBlock(File& f, void* buffer, std::uint32_t count) {
@@ -204,12 +199,11 @@ std::uint32_t WriteBlock(File& f, const void* buffer, std::uint32_t count) {
   std::size_t buffered = 0;  // bytes of this block waiting in the buffer
   while (reached + buffered < count) {
     if (b.Pos == kBufferSize) {
-      const std::size_t wrote = WriteOut(f.Fd, b.Data.get(), b.Pos);
-      b.Start += static_cast<std::int64_t>(wrote);
-      const std::size_t earlier = b.Pos - buffered;
-      const bool full = wrote < b.Pos;
-      b.Pos = 0;
-      if (full) return static_cast<std::uint32_t>(reached + (wrote > earlier ? wrote - earlier : 0));
+      const std::size_t earlier = kBufferSize - buffered;  // bytes of earlier writes
+      const std::size_t wrote = WriteBuffered(f.Fd, b);
+      if (wrote < kBufferSize) {
+        return static_cast<std::uint32_t>(reached + (wrote > earlier ? wrote - earlier : 0));
+      }
       reached += buffered;
       buffered = 0;
     }
@@ -223,12 +217,9 @@ std::uint32_t WriteBlock(File& f, const void* buffer, std::uint32_t count) {
 
 bool FlushBlocks(File& f) {
   FileBuffer& b = BufferOf(f);
-  if (!b.Writing || b.Pos == 0) return true;
-  const std::size_t wrote = WriteOut(f.Fd, b.Data.get(), b.Pos);
-  b.Start += static_cast<std::int64_t>(wrote);
-  const bool all = wrote == b.Pos;
-  b.Pos = 0;
-  return all;
+  if (!b.Writing) return true;
+  const std::size_t held = b.Pos;
+  return WriteBuffered(f.Fd, b) == held;
 }
 
 std::int32_t FileSize(File& f) {
