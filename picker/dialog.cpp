@@ -21,7 +21,6 @@ namespace {
 namespace keys = platform::keys;
 using keys::Key;
 
-int PageSize(const PickerState& st) { return st.Columns * st.ListRows; }
 int ColumnOf(const PickerState& st, int k) { return (k - 1) % st.Columns + 1; }
 bool InFirstColumn(const PickerState& st, int k) { return ColumnOf(st, k) == 1; }
 bool InLastColumn(const PickerState& st, int k) { return ColumnOf(st, k) == st.Columns; }
@@ -111,36 +110,34 @@ void RedrawWindow(const PickerState& st) {
   DrawList(st);
 }
 
+// The bottom border on another row, with the list rows between.
+void SetBottom(PickerState& st, int bottom) {
+  st.BoxBottom = static_cast<std::uint8_t>(bottom);
+  st.ListRows = static_cast<std::uint8_t>(st.BoxBottom - st.ListTop - 1);
+}
+
 void SwitchForm(PickerState& st) {
   st.LongForm = !st.LongForm;
   st.Columns = st.LongForm ? 1 : Options.ShortColumns;
   kit::RestoreScreen(st.ScreenCopy, kit::ScreenCells());
   ComputeLayout(st);
-  if (st.Zoomed) {
-    st.BoxBottom = Options.ZoomBottom;
-    st.ListRows = static_cast<std::uint8_t>(st.BoxBottom - st.ListTop - 1);
-  }
+  if (st.Zoomed) SetBottom(st, Options.ZoomBottom);
   Repage(st);
   RedrawWindow(st);
 }
 
+// The zoom only grows the window and keeps it on the screen.
 void SwitchZoom(PickerState& st) {
-  if (st.Zoomed) {
-    kit::RestoreScreen(st.ScreenCopy, kit::ScreenCells());
-    st.Zoomed = false;
-    st.BoxBottom = st.NormalBottom;
-    st.ListRows = static_cast<std::uint8_t>(st.BoxBottom - st.ListTop - 1);
-    PageEnd(st);
-    if (st.Cursor > st.LastShown) st.Cursor = st.LastShown;
-    RedrawWindow(st);
-  } else if (Options.ZoomBottom > st.BoxBottom && Options.ZoomBottom <= kit::ScreenRows()) {
-    kit::RestoreScreen(st.ScreenCopy, kit::ScreenCells());
-    st.Zoomed = true;
-    st.BoxBottom = Options.ZoomBottom;
-    st.ListRows = static_cast<std::uint8_t>(st.BoxBottom - st.ListTop - 1);
-    PageEnd(st);
-    RedrawWindow(st);
-  }
+  const bool zoom = !st.Zoomed;
+  if (zoom && (Options.ZoomBottom <= st.BoxBottom || Options.ZoomBottom > kit::ScreenRows())) return;
+  kit::RestoreScreen(st.ScreenCopy, kit::ScreenCells());
+  st.Zoomed = zoom;
+  SetBottom(st, zoom ? Options.ZoomBottom : st.NormalBottom);
+  PageEnd(st);
+  // A highlight below a smaller page moves up to its last entry (a larger
+  // page still holds it).
+  if (st.Cursor > st.LastShown) st.Cursor = st.LastShown;
+  RedrawWindow(st);
 }
 
 // Enter or the left button: a file is the chosen name; a directory is
@@ -236,31 +233,39 @@ bool ActOnKey(PickerState& st, Key key, std::int16_t& code) {
     case keys::F1:
       if (Options.HelpEnabled) HelpScreen(st);
       return false;
+    case keys::Alt('Z'):
+      if (Options.ZoomEnabled) SwitchZoom(st);
+      return false;
+    case keys::Alt('D'):
+      ChooseSortKey(st, 1);
+      return false;
+    case keys::Alt('N'):
+      ChooseSortKey(st, 2);
+      return false;
+    case keys::Alt('E'):
+      ChooseSortKey(st, 3);
+      return false;
+    case keys::Alt('S'):
+      ChooseSortKey(st, 4);
+      return false;
+    case keys::Alt('T'):
+      ChooseSortKey(st, 5);
+      return false;
+    case keys::Alt('O'):
+      ToggleOrder(st);
+      return false;
+    case keys::Alt('C'):
+      if (Options.DirChangeEnabled) ChangeDirectory(st);
+      return false;
+    case keys::Alt('B'):
+      if (Options.DirChangeEnabled) GoToParent(st);
+      return false;
     default:
-      break;
+      if (key >= 33 && key <= 126 && Options.TypingEnabled) {
+        return TypedNameKey(st, static_cast<char>(key));
+      }
+      return false;
   }
-  if (key == keys::Alt('Z')) {
-    if (Options.ZoomEnabled) SwitchZoom(st);
-  } else if (key == keys::Alt('D')) {
-    ChooseSortKey(st, 1);
-  } else if (key == keys::Alt('N')) {
-    ChooseSortKey(st, 2);
-  } else if (key == keys::Alt('E')) {
-    ChooseSortKey(st, 3);
-  } else if (key == keys::Alt('S')) {
-    ChooseSortKey(st, 4);
-  } else if (key == keys::Alt('T')) {
-    ChooseSortKey(st, 5);
-  } else if (key == keys::Alt('O')) {
-    ToggleOrder(st);
-  } else if (key == keys::Alt('C')) {
-    if (Options.DirChangeEnabled) ChangeDirectory(st);
-  } else if (key == keys::Alt('B')) {
-    if (Options.DirChangeEnabled) GoToParent(st);
-  } else if (key >= 33 && key <= 126 && Options.TypingEnabled) {
-    return TypedNameKey(st, static_cast<char>(key));
-  }
-  return false;
 }
 
 }  // namespace

@@ -28,8 +28,6 @@ std::uint8_t U8(int value) { return static_cast<std::uint8_t>(value); }
 
 bool HasHeader(const PickerState& st) { return st.ListTop != st.BoxTop; }
 
-int PageSize(const PickerState& st) { return st.Columns * st.ListRows; }
-
 std::uint8_t FrameAttr() { return kit::Attr(Options.FrameFore, Options.FrameBack); }
 std::uint8_t KeyAttr() { return kit::Attr(Options.KeyFore, Options.FrameBack); }
 
@@ -217,6 +215,8 @@ void DrawList(const PickerState& st) {
 }
 
 // ---- the page ----
+
+int PageSize(const PickerState& st) { return st.Columns * st.ListRows; }
 
 int RowStart(const PickerState& st, int k) { return k - (k - 1) % st.Columns; }
 

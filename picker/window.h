@@ -30,6 +30,8 @@ void DrawBar(const PickerState& st, int k);
 // Every cell of the page and the bar on Cursor; the page is walked once.
 void DrawList(const PickerState& st);
 
+// The entries of a full page: Columns x ListRows.
+int PageSize(const PickerState& st);
 // The first index of the list row that holds entry k.
 int RowStart(const PickerState& st, int k);
 // LastShown: the end of a full page from FirstShown, at most Count.
