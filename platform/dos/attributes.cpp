@@ -20,17 +20,17 @@ HostUser CurrentUser() {
   return user;
 }
 
-bool MayWrite(mode_t mode, uid_t owner, gid_t group, const HostUser& user) {
-  if (user.Uid == 0) return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
-  if (user.Uid == owner) return (mode & S_IWUSR) != 0;
-  if (std::find(user.Groups.begin(), user.Groups.end(), group) != user.Groups.end()) {
-    return (mode & S_IWGRP) != 0;
-  }
-  return (mode & S_IWOTH) != 0;
-}
-
 bool IsReadOnly(mode_t mode, uid_t owner, gid_t group, const HostUser& user) {
-  return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || !MayWrite(mode, owner, group, user);
+  // The write bits that decide for this user.
+  mode_t writeBits = S_IWOTH;
+  if (user.Uid == 0) {
+    writeBits = S_IWUSR | S_IWGRP | S_IWOTH;
+  } else if (user.Uid == owner) {
+    writeBits = S_IWUSR;
+  } else if (std::find(user.Groups.begin(), user.Groups.end(), group) != user.Groups.end()) {
+    writeBits = S_IWGRP;
+  }
+  return (mode & writeBits) == 0;
 }
 
 std::uint8_t AttrOf(std::string_view name, mode_t mode, bool readOnly) {

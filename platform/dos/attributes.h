@@ -22,12 +22,10 @@ struct HostUser {
 };
 HostUser CurrentUser();
 
-// True when the file's mode lets the user write it: the owner's, the group's
-// or the others' write bit, whichever applies; the superuser needs any one.
-bool MayWrite(mode_t mode, uid_t owner, gid_t group, const HostUser& user);
-
-// True for a file that DOS shows read-only: no write bit at all (for every
-// user, the superuser included), or one the user may not write.
+// True for a file that DOS shows read-only: one the user may not write by
+// the owner's, the group's or the others' write bit, whichever applies. The
+// superuser may write a file with any write bit, so a file without one is
+// read-only for every user.
 bool IsReadOnly(mode_t mode, uid_t owner, gid_t group, const HostUser& user);
 
 // The attribute byte of an entry of this (followed) type: a directory 0x10,
