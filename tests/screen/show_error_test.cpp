@@ -5,11 +5,10 @@
 
 #include "convert/colours.h"
 #include "kit/cursor.h"
-#include "kit/key_reader.h"
 #include "kit/line_editor.h"
 #include "kit/screen_write.h"
 #include "platform/headless_console.h"
-#include "platform/heap.h"
+#include "tests/support/conversion_run.h"
 
 namespace {
 
@@ -47,14 +46,8 @@ class ShowErrorTest : public testing::TestWithParam<bool> {
   WatchingConsole con;
 
   void SetUp() override {
-    platform::heap::Start(1 << 20);
     con.Mono = GetParam();
-    console::TheScreen() = Screen{};
-    console::Use(&con);
-    kit::ScreenWriteStartup();
-    kit::KeyReaderStartup();
-    kit::LineEditorStartup();
-    convert::ColourStartup();
+    testsupport::StartConverter(con, 1 << 20);
     // Something under the window that must come back.
     for (int row = 1; row <= 25; ++row) {
       kit::WriteAt(1, row, row % 16, (row / 2) % 8, std::string(80, static_cast<char>('A' + row)));

@@ -31,17 +31,19 @@ void MessageConsole::Present(const console::Screen& screen) {
   Messages.push_back(console::RowText(kTop + 1, kLeft + 1, right - kLeft - 1));
 }
 
-MessageConsole& StartConverter(std::size_t heapBudget, bool monochrome) {
+void StartConverter(console::HeadlessConsole& con, std::size_t heapBudget) {
   platform::heap::Start(heapBudget);
-  current = std::make_unique<MessageConsole>();
-  current->Mono = monochrome;
   console::TheScreen() = console::Screen{};
-  console::Use(current.get());
+  console::Use(&con);
   kit::ScreenWriteStartup();
   kit::KeyReaderStartup();
   kit::LineEditorStartup();
   convert::ColourStartup();
-  return *current;
+}
+
+void StartConverter(std::size_t heapBudget) {
+  current = std::make_unique<MessageConsole>();
+  StartConverter(*current, heapBudget);
 }
 
 MessageConsole& Console() { return *current; }

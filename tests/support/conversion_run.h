@@ -22,10 +22,11 @@ struct MessageConsole : platform::console::HeadlessConsole {
   void Present(const platform::console::Screen& screen) override;
 };
 
-// A new heap of the budget, a fresh message console as the back end, and
+// A new heap of the budget, con as the back end on a cleared screen, and
 // the kit's and the colour module's start-up.
-MessageConsole& StartConverter(std::size_t heapBudget = std::size_t{1} << 28,
-                               bool monochrome = false);
+void StartConverter(platform::console::HeadlessConsole& con, std::size_t heapBudget);
+// The same with a fresh message console as the back end, which Console() gives.
+void StartConverter(std::size_t heapBudget = std::size_t{1} << 28);
 MessageConsole& Console();
 
 struct RunResult {
