@@ -13,7 +13,6 @@
 #include "picker/prompts.h"
 #include "picker/sorting.h"
 #include "picker/window.h"
-#include "platform/heap.h"
 
 namespace picker {
 namespace {
@@ -156,8 +155,7 @@ bool ChooseEntry(PickerState& st) {
     st.ChosenName = RemoveBackslash(st.Directory);
     return true;
   }
-  platform::heap::Release(st.ListingMark);
-  ReloadListing(st);
+  ReplaceListing(st);
   return false;
 }
 

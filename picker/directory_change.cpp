@@ -4,19 +4,11 @@
 #include "picker/listing.h"
 #include "picker/prompts.h"
 #include "picker/window.h"
-#include "platform/heap.h"
 
 namespace picker {
 namespace {
 
-namespace heap = platform::heap;
-
 constexpr std::string_view kTitle = "  Directory of Files  ";
-
-void Relist(PickerState& st) {
-  heap::Release(st.ListingMark);
-  ReloadListing(st);
-}
 
 }  // namespace
 
@@ -30,18 +22,18 @@ void ChangeDirectory(PickerState& st) {
   if (last == 0 || last == platform::keys::Esc) return;
   st.PathArg = edited;
   SplitPathMask(st);
-  Relist(st);
+  ReplaceListing(st);
   if (st.Count > 0) return;
   kit::Sound(800, 200);
   st.Directory = oldDirectory;
   st.NameMask = oldMask;
-  Relist(st);
+  ReplaceListing(st);
 }
 
 void GoToParent(PickerState& st) {
   if (Length(st.Directory) <= 3) return;
   st.Directory = ParentDir(st.Directory);
-  Relist(st);
+  ReplaceListing(st);
 }
 
 }  // namespace picker

@@ -35,8 +35,7 @@ bool IsPlainName(const String<80>& name) {
 void ReadNewListing(PickerState& st) {
   st.PathArg = st.ChosenName;
   SplitPathMask(st);
-  heap::Release(st.ListingMark);
-  ReloadListing(st);
+  ReplaceListing(st);
 }
 
 // A text ending in a colon names a drive: its listing with "*.*".

@@ -10,6 +10,7 @@
 #include "picker/listing.h"
 #include "picker/options.h"
 #include "picker/sorting.h"
+#include "platform/heap.h"
 
 namespace picker {
 namespace {
@@ -280,6 +281,11 @@ void ReloadListing(PickerState& st) {
   } else {
     kit::WriteAt(st.BoxLeft + 2, st.ListTop + 1, Options.FileFore, Options.ListBack, "No files ... ");
   }
+}
+
+void ReplaceListing(PickerState& st) {
+  platform::heap::Release(st.ListingMark);
+  ReloadListing(st);
 }
 
 }  // namespace picker

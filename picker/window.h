@@ -53,5 +53,8 @@ void Repage(PickerState& st);
 // Draws the empty window, reads the listing, sorts it when SortKey is not 1,
 // and shows it (or "No files ... ").
 void ReloadListing(PickerState& st);
+// Every later listing of a call: the old one given back (the heap returns to
+// ListingMark), then ReloadListing.
+void ReplaceListing(PickerState& st);
 
 }  // namespace picker

@@ -39,8 +39,7 @@ class ListingTest : public ::testing::Test {
   // A later listing: the previous one is discarded first.
   void Reload(const std::string& hostDir, std::string_view mask = "*.HHG") {
     Point(hostDir, mask);
-    heap::Release(st.ListingMark);
-    picker::ReloadListing(st);
+    picker::ReplaceListing(st);
   }
 
   void Point(const std::string& hostDir, std::string_view mask) {
