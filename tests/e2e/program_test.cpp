@@ -11,6 +11,7 @@
 #include <ostream>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -25,6 +26,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::NamesIn;
 using testsupport::ReadHostFile;
 using testsupport::WriteHostFile;
 
@@ -107,13 +109,6 @@ Snapshot SnapshotOf(const std::string& dir) {
     snapshot[name] = {bytes, fs::last_write_time(entry.path())};
   }
   return snapshot;
-}
-
-std::vector<std::string> NamesIn(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // The long-form entry line's name and size columns: the name left-justified
@@ -460,7 +455,7 @@ TEST_F(ProgramTest, ChoosingAFileBacksItUpAndConvertsIt) {
   EXPECT_EQ(ReadHostFile(work / "HOME.$HG"), original);
   EXPECT_EQ(ReadHostFile(work / "HOME.HHG"), expected);
   EXPECT_EQ(ReadHostFile(work / "GARAGE.HHG"), other);
-  EXPECT_EQ(NamesIn(work.Path), (std::vector<std::string>{"GARAGE.HHG", "HOME.$HG", "HOME.HHG"}));
+  EXPECT_EQ(NamesIn(work.Path), (std::set<std::string>{"GARAGE.HHG", "HOME.$HG", "HOME.HHG"}));
 }
 
 TEST_F(ProgramTest, AFileInASubdirectoryIsBackedUpInTheWorkingDirectory) {
@@ -482,7 +477,7 @@ TEST_F(ProgramTest, AFileInASubdirectoryIsBackedUpInTheWorkingDirectory) {
 
   EXPECT_EQ(ReadHostFile(work / "OLDHOUSE.$HG"), original);
   EXPECT_EQ(ReadHostFile(work / "STORAGE/OLDHOUSE.HHG"), expected);
-  EXPECT_EQ(NamesIn(work / "STORAGE"), std::vector<std::string>{"OLDHOUSE.HHG"});
+  EXPECT_EQ(NamesIn(work / "STORAGE"), std::set<std::string>{"OLDHOUSE.HHG"});
 }
 
 // convert104 takes what convert103 wrote; its backup moves the first one
@@ -509,7 +504,7 @@ TEST_F(ProgramTest, Convert104TakesTheOutputOfConvert103) {
   EXPECT_EQ(ReadHostFile(work / "HOME.HHG"), v104);
   EXPECT_EQ(ReadHostFile(work / "HOME.$HG"), v103);
   EXPECT_EQ(ReadHostFile(work / "HOME.$H1"), original);
-  EXPECT_EQ(NamesIn(work.Path), (std::vector<std::string>{"HOME.$H1", "HOME.$HG", "HOME.HHG"}));
+  EXPECT_EQ(NamesIn(work.Path), (std::set<std::string>{"HOME.$H1", "HOME.$HG", "HOME.HHG"}));
 }
 
 // Under a file-size limit that the backup fits and the converted file
@@ -531,7 +526,7 @@ TEST_F(ProgramTest, ARunTimeErrorDuringAConversionReportsAndLeavesTheFileIntact)
   ExpectTerminalPutBack();
   EXPECT_EQ(ReadHostFile(work / "HOME.HHG"), original);
   EXPECT_EQ(ReadHostFile(work / "HOME.$HG"), original);
-  EXPECT_EQ(NamesIn(work.Path), (std::vector<std::string>{"HOME.$HG", "HOME.HHG"}));
+  EXPECT_EQ(NamesIn(work.Path), (std::set<std::string>{"HOME.$HG", "HOME.HHG"}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,8 @@ class WorkDirTest : public testing::Test {
   // Writes and reads a file in WORK.
   void Put(const std::string& name, const std::string& bytes) { WriteHostFile(Path(name), bytes); }
   std::string Get(const std::string& name) const { return ReadHostFile(Path(name)); }
+  // The names in WORK.
+  std::set<std::string> Entries() const { return NamesIn(work); }
 };
 
 }  // namespace testsupport

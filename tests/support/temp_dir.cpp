@@ -45,6 +45,12 @@ std::string ReadHostFile(const std::string& path) {
   return s.str();
 }
 
+std::set<std::string> NamesIn(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
+  return names;
+}
+
 std::string DosPathOf(const std::string& hostPath) {
   std::string dos = "C:";
   for (char c : hostPath) {

@@ -1,5 +1,6 @@
 #pragma once
 // A temporary directory for a test, removed with everything in it at the end.
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,8 @@ struct TempDir {
 // Writes bytes to a host file (creating directories on the way).
 void WriteHostFile(const std::string& path, std::string_view bytes);
 std::string ReadHostFile(const std::string& path);
+// The names of the entries of a host directory, dot files included.
+std::set<std::string> NamesIn(const std::string& dir);
 
 // The DOS form of a host path below the root: /tmp/x -> C:\TMP\X (names are
 // taken as they are; for names that are valid 8.3 names).

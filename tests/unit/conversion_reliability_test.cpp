@@ -33,8 +33,7 @@ class ReliabilityTest : public testsupport::WorkDirTest {
  protected:
   std::vector<std::string> HiddenEntries() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(work)) {
-      const std::string name = e.path().filename().string();
+    for (const std::string& name : Entries()) {
       if (name[0] == '.') names.push_back(name);
     }
     return names;

@@ -41,14 +41,7 @@ std::string Bytes(const RecordLayout& layout, const std::vector<RecordFields>& r
   return hhggen::FileBytes(layout, records);
 }
 
-class ConversionTest : public testsupport::WorkDirTest {
- protected:
-  std::set<std::string> Entries() const {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(work)) names.insert(e.path().filename().string());
-    return names;
-  }
-};
+class ConversionTest : public testsupport::WorkDirTest {};
 
 // ---- the tree and its links ----
 
