@@ -52,12 +52,6 @@ std::int32_t SizeOf(const HostStat& stat) {
   return static_cast<std::int32_t>(stat.Size > kMax ? kMax : stat.Size);
 }
 
-mode_t ModeOfType(std::uint8_t type) {
-  if (type == DT_DIR) return S_IFDIR;
-  if (type == DT_REG) return S_IFREG;
-  return S_IFIFO;
-}
-
 bool OnReadOnlyFileSystem(int fd) {
   struct statvfs vfs {};
   return fstatvfs(fd, &vfs) == 0 && (vfs.f_flag & ST_RDONLY) != 0;
@@ -86,14 +80,16 @@ void AddDotEntries(const HostDir& dir, const ParsedMask& mask, std::uint8_t sear
   }
 }
 
-// One read of a host directory with the DOS names of its entries; the
-// statuses queried by a search stay with it for the next search.
+// One read of a host directory with the DOS names of its entries and what
+// decides which are read-only; the statuses queried by a search stay with
+// it for the next search.
 struct DirSnapshot {
   std::string Host;
   HostDir Dir;
   std::vector<DosKey> Dos;
   std::vector<std::uint32_t> Order;
   bool ReadOnlyFs = false;
+  HostUser User;
 };
 
 int ReadSnapshot(const std::string& host, DirSnapshot& snap) {
@@ -101,6 +97,7 @@ int ReadSnapshot(const std::string& host, DirSnapshot& snap) {
   snap.Host = host;
   AssignDosNames(snap.Dir.Views, snap.Dos, snap.Order);
   snap.ReadOnlyFs = OnReadOnlyFileSystem(snap.Dir.Fd());
+  snap.User = CurrentUser();
   return kOk;
 }
 
@@ -110,22 +107,22 @@ bool holding = false;
 std::unique_ptr<DirSnapshot> held;
 
 // The directory's own entries in DOS order, as far as the mask and the
-// search attribute admit them. The type from the directory read decides
-// admission first, so an entry left out costs no status query.
+// search attribute admit them. The type from the directory read (as mode
+// bits, DTTOIF) decides admission first, so an entry left out costs no
+// status query.
 void AddHostEntries(DirSnapshot& snap, const ParsedMask& mask, std::uint8_t searchAttr,
                     TimePacker& times, std::vector<FoundEntry>& found) {
   HostDir& dir = snap.Dir;
-  const HostUser user = CurrentUser();
   for (const std::uint32_t i : snap.Order) {
     if (!MatchMask(snap.Dos[i].View(), mask)) continue;
     HostEntry& entry = dir.Entries[i];
-    if (!AttrAdmitted(AttrOf(dir.Views[i], ModeOfType(entry.Type), false), searchAttr)) continue;
+    if (!AttrAdmitted(AttrOf(dir.Views[i], DTTOIF(entry.Type), false), searchAttr)) continue;
     if (!entry.HaveStat) {
       if (!StatAt(dir.Fd(), dir.CName(i), entry.Stat)) continue;
       entry.HaveStat = true;
     }
     const HostStat& stat = entry.Stat;
-    const bool readOnly = snap.ReadOnlyFs || IsReadOnly(stat.Mode, stat.Uid, stat.Gid, user);
+    const bool readOnly = snap.ReadOnlyFs || IsReadOnly(stat.Mode, stat.Uid, stat.Gid, snap.User);
     FoundEntry one;
     one.Name = snap.Dos[i];
     one.Attr = AttrOf(dir.Views[i], stat.Mode, readOnly);

@@ -10,18 +10,6 @@
 #include "platform/dos/errors.h"
 
 namespace platform::dos {
-namespace {
-
-std::uint8_t TypeOf(mode_t mode) {
-  if (S_ISREG(mode)) return DT_REG;
-  if (S_ISDIR(mode)) return DT_DIR;
-  if (S_ISFIFO(mode)) return DT_FIFO;
-  if (S_ISCHR(mode)) return DT_CHR;
-  if (S_ISBLK(mode)) return DT_BLK;
-  return DT_SOCK;
-}
-
-}  // namespace
 
 HostDir::~HostDir() {
   if (Stream != nullptr) closedir(Stream);
@@ -58,7 +46,7 @@ int ReadHostDir(const std::string& hostPath, HostDir& dir) {
     if (entry.Type == DT_LNK || entry.Type == DT_UNKNOWN) {
       if (!StatAt(fd, name, entry.Stat)) continue;
       entry.HaveStat = true;
-      entry.Type = TypeOf(entry.Stat.Mode);
+      entry.Type = static_cast<std::uint8_t>(IFTODT(entry.Stat.Mode));
     }
     const std::size_t length = std::strlen(name);
     entry.Offset = static_cast<std::uint32_t>(dir.Names.size());
