@@ -72,8 +72,7 @@ void AddDotEntries(const HostDir& dir, const ParsedMask& mask, std::uint8_t sear
     HostStat stat;
     if (!MatchMask(name, mask) || !StatAt(dir.Fd(), name, stat)) continue;
     FoundEntry entry;
-    entry.Name.Len = static_cast<std::uint8_t>(std::char_traits<char>::length(name));
-    std::char_traits<char>::copy(entry.Name.Text, name, entry.Name.Len);
+    entry.Name = KeyOf(name);
     entry.Attr = kDirectory;
     entry.Time = times.Pack(stat.WriteTime);
     found.push_back(entry);

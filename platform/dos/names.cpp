@@ -11,13 +11,6 @@
 namespace platform::dos {
 namespace {
 
-DosKey KeyOf(std::string_view text) {
-  DosKey key;
-  key.Len = static_cast<std::uint8_t>(std::min(text.size(), sizeof key.Text));
-  for (std::size_t i = 0; i < key.Len; ++i) key.Text[i] = UpCase(text[i]);
-  return key;
-}
-
 // Up to max DOS name characters of text, upper-cased; the others are left out.
 std::string ValidCharsOf(std::string_view text, std::size_t max) {
   std::string out;
@@ -94,6 +87,13 @@ struct AliasMaker {
 };
 
 }  // namespace
+
+DosKey KeyOf(std::string_view text) {
+  DosKey key;
+  key.Len = static_cast<std::uint8_t>(std::min(text.size(), sizeof key.Text));
+  for (std::size_t i = 0; i < key.Len; ++i) key.Text[i] = UpCase(text[i]);
+  return key;
+}
 
 bool IsDosNameChar(char c) {
   static constexpr auto kAllowed = [] {

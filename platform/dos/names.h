@@ -44,6 +44,9 @@ inline bool operator==(const DosKey& a, const DosKey& b) {
   return std::memcmp(a.Text, b.Text, sizeof a.Text) == 0;
 }
 
+// The text in upper case as a key (its first 12 characters).
+DosKey KeyOf(std::string_view text);
+
 struct DosName {
   std::string Host;  // the host entry's name
   std::string Dos;   // its DOS name

@@ -129,11 +129,7 @@ std::string DosNameIn(const HostDir& dir, std::string_view hostName) {
     const bool earlier = std::any_of(dir.Views.begin(), dir.Views.end(), [&](std::string_view n) {
       return n < hostName && SameUpper(n, hostName);
     });
-    if (!earlier) {
-      std::string upper(hostName);
-      for (char& c : upper) c = UpCase(c);
-      return upper;
-    }
+    if (!earlier) return std::string(KeyOf(hostName).View());
   }
   std::vector<DosKey> dos;
   std::vector<std::uint32_t> order;
