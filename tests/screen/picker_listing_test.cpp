@@ -63,15 +63,7 @@ class ListingTest : public ::testing::Test {
     return sub;
   }
 
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const picker::DirEntry* e = st.Head; e; e = e->Next) {
-      std::string name = platform::ToStd(e->Name);
-      if (e->Ext.Len) name += "." + platform::ToStd(e->Ext);
-      names.push_back(name);
-    }
-    return names;
-  }
+  std::vector<std::string> Names() const { return testsupport::ListedNames(st); }
 
   bool ShowsNoFiles() const { return RowText(10, 15, 13) == "No files ... " && AttrAt(15, 10) == 0x0F; }
 

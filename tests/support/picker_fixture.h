@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kit/key_reader.h"
 #include "kit/screen_write.h"
@@ -51,6 +52,20 @@ inline void AddFakeEntry(picker::PickerState& st, std::string_view dosName, std:
 // n files F1.HHG, F2.HHG, ... of sizes 1, 2, ...
 inline void AddFakeFiles(picker::PickerState& st, int n) {
   for (int i = 1; i <= n; ++i) AddFakeEntry(st, "F" + std::to_string(i) + ".HHG", 0x20, i);
+}
+
+// An entry's name and extension joined: NAME.EXT, or NAME alone.
+inline std::string NameOf(const picker::DirEntry& e) {
+  std::string name(platform::View(e.Name));
+  if (e.Ext.Len) name += "." + platform::ToStd(e.Ext);
+  return name;
+}
+
+// The names along the listing from Head.
+inline std::vector<std::string> ListedNames(const picker::PickerState& st) {
+  std::vector<std::string> names;
+  for (const picker::DirEntry* e = st.Head; e; e = e->Next) names.push_back(NameOf(*e));
+  return names;
 }
 
 }  // namespace testsupport

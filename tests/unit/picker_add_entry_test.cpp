@@ -21,16 +21,6 @@ platform::dos::SearchRec Found(std::string_view name, std::uint8_t attr, std::in
   return rec;
 }
 
-std::vector<std::string> Names(const PickerState& st) {
-  std::vector<std::string> names;
-  for (const DirEntry* e = st.Head; e; e = e->Next) {
-    std::string name = platform::ToStd(e->Name);
-    if (e->Ext.Len) name += "." + platform::ToStd(e->Ext);
-    names.push_back(name);
-  }
-  return names;
-}
-
 class AddEntryTest : public ::testing::Test {
  protected:
   void SetUp() override { testsupport::StartPicker(); }
@@ -41,7 +31,7 @@ TEST_F(AddEntryTest, DirectoryPassKeepsOnlyExactDirectories) {
   for (int attr : {0x10, 0x30, 0x11, 0x12, 0x14, 0x20, 0x00}) {
     picker::AddEntry(st, Found("D" + std::to_string(attr), std::uint8_t(attr)), 0x10);
   }
-  EXPECT_EQ(Names(st), (std::vector<std::string>{"D16"}));
+  EXPECT_EQ(testsupport::ListedNames(st), (std::vector<std::string>{"D16"}));
   EXPECT_EQ(st.DirCount, 1);
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/heap.h"
 #include "tests/support/literal_sort.h"
+#include "tests/support/picker_fixture.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ namespace heap = platform::heap;
 using picker::DirEntry;
 using picker::PickerState;
 using testsupport::LinkAtTail;
+using testsupport::ListedNames;
 using testsupport::LiteralSort;
 
 struct Content {
@@ -56,24 +58,9 @@ void BuildListing(PickerState& st, const std::vector<Content>& contents) {
   }
 }
 
-std::string Label(const DirEntry& e) {
-  std::string s(platform::View(e.Name));
-  if (e.Ext.Len) {
-    s += '.';
-    s += platform::View(e.Ext);
-  }
-  return s;
-}
-
-std::vector<std::string> Forwards(const PickerState& st) {
-  std::vector<std::string> out;
-  for (const DirEntry* e = st.Head; e; e = e->Next) out.push_back(Label(*e));
-  return out;
-}
-
 std::vector<std::string> Backwards(const PickerState& st) {
   std::vector<std::string> out;
-  for (const DirEntry* e = st.Tail; e; e = e->Prev) out.push_back(Label(*e));
+  for (const DirEntry* e = st.Tail; e; e = e->Prev) out.push_back(testsupport::NameOf(*e));
   return out;
 }
 
@@ -206,7 +193,7 @@ TEST_P(SortOrderTest, AscendingAndItsExactReverse) {
   BuildListing(st, c.Listing);
   st.SortKey = c.Key;
   picker::SortListing(st);
-  EXPECT_EQ(Forwards(st), c.Ascending);
+  EXPECT_EQ(ListedNames(st), c.Ascending);
   std::vector<std::string> reverse(c.Ascending.rbegin(), c.Ascending.rend());
   EXPECT_EQ(Backwards(st), reverse);
 }
@@ -247,7 +234,7 @@ TEST_F(SortTest, SizeOrderPutsDirectoriesAndEmptyFilesFirst) {
                     File("SMALL", "", 5)});
   st.SortKey = 4;
   picker::SortListing(st);
-  const std::vector<std::string> order = Forwards(st);
+  const std::vector<std::string> order = ListedNames(st);
   EXPECT_EQ(std::vector<std::string>(order.begin() + 3, order.end()),
             (std::vector<std::string>{"SMALL", "BIG"}));
   for (int i = 0; i < 3; ++i) EXPECT_NE(order[i], "SMALL");
