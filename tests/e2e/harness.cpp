@@ -383,9 +383,11 @@ Cell CellAt(const Session& s, int column, int row) {
   return out;
 }
 
-std::string RowText(const Session& s, int row) {
+std::string RowText(const Session& s, int row) { return TextAt(s, 1, row, Columns(s)); }
+
+std::string TextAt(const Session& s, int column, int row, int length) {
   std::string text;
-  for (int c = 1; c <= Columns(s); ++c) AppendUtf8(text, CellAt(s, c, row).Glyph);
+  for (int c = column; c < column + length; ++c) AppendUtf8(text, CellAt(s, c, row).Glyph);
   return text;
 }
 

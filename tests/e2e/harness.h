@@ -142,6 +142,8 @@ bool WaitExit(Session& session, int timeoutMs = kDefaultTimeoutMs);
 // Reading the terminal (1-based columns and rows).
 Cell CellAt(const Session& session, int column, int row);
 std::string RowText(const Session& session, int row);  // UTF-8, trailing blanks kept
+// The glyphs of length cells from a column on, as UTF-8.
+std::string TextAt(const Session& session, int column, int row, int length);
 std::string ScreenText(const Session& session);        // every row, for messages
 bool ScreenHas(const Session& session, std::string_view utf8);
 int Columns(const Session& session);

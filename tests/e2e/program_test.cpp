@@ -119,25 +119,6 @@ std::string EntryStart(std::string name, long size) {
   return name + std::string(8 - sizeText.size(), ' ') + sizeText;
 }
 
-// The glyphs from a column on, as UTF-8.
-std::string TextAt(const e2e::Session& s, int column, int row, int length) {
-  std::string text;
-  for (int c = column; c < column + length; ++c) {
-    const char32_t g = e2e::CellAt(s, c, row).Glyph;
-    if (g < 0x80) {
-      text += static_cast<char>(g);
-    } else if (g < 0x800) {
-      text += static_cast<char>(0xC0 | (g >> 6));
-      text += static_cast<char>(0x80 | (g & 0x3F));
-    } else {
-      text += static_cast<char>(0xE0 | (g >> 12));
-      text += static_cast<char>(0x80 | ((g >> 6) & 0x3F));
-      text += static_cast<char>(0x80 | (g & 0x3F));
-    }
-  }
-  return text;
-}
-
 bool IsAnsi(const e2e::Colour& c, int ansi) { return c.Indexed && c.Index == ansi; }
 
 // Light grey on black, the colours of the cleared screen, however the
@@ -215,7 +196,7 @@ class ProgramTest : public ::testing::Test {
   // The screen row that shows a name in the picker's list, 0 when none.
   int RowOf(std::string_view name) {
     for (int row = 1; row <= e2e::Rows(S()); ++row) {
-      if (TextAt(S(), 15, row, static_cast<int>(name.size()) + 1) == std::string(name) + " ") {
+      if (e2e::TextAt(S(), 15, row, static_cast<int>(name.size()) + 1) == std::string(name) + " ") {
         return row;
       }
     }
@@ -305,8 +286,8 @@ TEST_P(EachProgram, AFileOfTheWrongVersionShowsTheRejectionAndThePickerComesBack
   ASSERT_TRUE(e2e::WaitForTextAt(S(), 11, 22, message)) << e2e::ScreenText(S());
   ASSERT_TRUE(e2e::WaitIdle(S()));
   const int right = 11 + static_cast<int>(message.size());
-  EXPECT_EQ(TextAt(S(), 10, 21, 1), "╔");
-  EXPECT_EQ(TextAt(S(), right, 23, 1), "╝");
+  EXPECT_EQ(e2e::TextAt(S(), 10, 21, 1), "╔");
+  EXPECT_EQ(e2e::TextAt(S(), right, 23, 1), "╝");
   const e2e::Cell cell = e2e::CellAt(S(), 11, 22);
   EXPECT_TRUE(IsAnsi(cell.Fore, kAnsiBrightYellow) && IsAnsi(cell.Back, kAnsiRed))
       << Describe(cell);
@@ -368,16 +349,16 @@ TEST_P(Panel, StandsAtItsPlacesInItsColours) {
 
   // The double frame from (9,17) to (70,25); the picker's window covers
   // row 17 from column 13 to 67.
-  EXPECT_EQ(TextAt(S(), 9, 17, 4), "╔═══");
-  EXPECT_EQ(TextAt(S(), 68, 17, 3), "══╗");
-  EXPECT_EQ(TextAt(S(), 9, 25, 62), "╚" + [] {
+  EXPECT_EQ(e2e::TextAt(S(), 9, 17, 4), "╔═══");
+  EXPECT_EQ(e2e::TextAt(S(), 68, 17, 3), "══╗");
+  EXPECT_EQ(e2e::TextAt(S(), 9, 25, 62), "╚" + [] {
     std::string line;
     for (int k = 0; k < 60; ++k) line += "═";
     return line;
   }() + "╝");
   for (int row = 18; row <= 24; ++row) {
-    EXPECT_EQ(TextAt(S(), 9, row, 1), "║") << "row " << row;
-    EXPECT_EQ(TextAt(S(), 70, row, 1), "║") << "row " << row;
+    EXPECT_EQ(e2e::TextAt(S(), 9, row, 1), "║") << "row " << row;
+    EXPECT_EQ(e2e::TextAt(S(), 70, row, 1), "║") << "row " << row;
   }
   const int highlight = mono ? kAnsiBrightWhite : kAnsiBrightYellow;
   for (const auto& [column, row] : std::vector<std::pair<int, int>>{
@@ -391,7 +372,7 @@ TEST_P(Panel, StandsAtItsPlacesInItsColours) {
     const int row = kPanelRows[i];
     const std::string& text = program.Panel[i];
     const int length = static_cast<int>(text.size());
-    EXPECT_EQ(TextAt(S(), 10, row, length), text) << "row " << row;
+    EXPECT_EQ(e2e::TextAt(S(), 10, row, length), text) << "row " << row;
     const int fore = i == 4 ? highlight : kAnsiBrightWhite;
     for (int column = 10; column < 10 + length; ++column) {
       const e2e::Cell cell = e2e::CellAt(S(), column, row);
