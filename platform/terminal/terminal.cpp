@@ -65,6 +65,13 @@ std::string Capability(const char* name) {
   return s;
 }
 
+// What puts the terminal's own cursor shape back: its reset capability, or
+// the shape-setting one with style 0.
+std::string CursorStyleReset(const std::string& styleFormat) {
+  const std::string reset = Capability("Se");
+  return reset.empty() ? std::string(tiparm(styleFormat.c_str(), 0)) : reset;
+}
+
 void SleepMs(int ms) {
   if (ms <= 0) return;
   timespec rest{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
@@ -262,16 +269,11 @@ void PutBack() {
     WriteRaw(kMouseOff, sizeof kMouseOff - 1);
     DrainInput();
   }
-  if (terminal.ShownStyle != 0) {
-    const std::string reset = Capability("Se");
-    WriteRaw(reset.empty() ? std::string(tiparm(terminal.CursorStyleFormat.c_str(), 0)) : reset);
-  }
+  if (terminal.ShownStyle != 0) WriteRaw(CursorStyleReset(terminal.CursorStyleFormat));
   if (terminal.LinuxConsole) WriteRaw(kLinuxBellDefaults, sizeof kLinuxBellDefaults - 1);
   curs_set(1);
   endwin();
 }
-
-void PutBackAtExit() { PutBack(); }
 
 extern "C" void OnSignal(int signal) {
   if (active) {
@@ -301,10 +303,7 @@ void InstallSignalHandlers() {
 void PrepareRestoreBytes() {
   std::string bytes;
   if (terminal.Mouse) bytes += kMouseOff;
-  if (!terminal.CursorStyleFormat.empty()) {
-    const std::string reset = Capability("Se");
-    bytes += reset.empty() ? std::string(tiparm(terminal.CursorStyleFormat.c_str(), 0)) : reset;
-  }
+  if (!terminal.CursorStyleFormat.empty()) bytes += CursorStyleReset(terminal.CursorStyleFormat);
   if (terminal.LinuxConsole) bytes += kLinuxBellDefaults;
   bytes += Capability("sgr0");
   const char* bottomLine = tiparm(Capability("cup").c_str(), LINES - 1, 0);
@@ -455,7 +454,7 @@ bool StartTerminal() {
   if (terminal.Mouse) WriteRaw(kMouseOn, sizeof kMouseOn - 1);
   active = 1;
   platform::AddExitHook(PutBack);
-  std::atexit(PutBackAtExit);
+  std::atexit(PutBack);
   console::Use(&terminal);
   return true;
 }
