@@ -32,20 +32,16 @@ using testsupport::WriteHostFile;
 
 struct Program {
   const char* Name;
-  const convert::ConversionPair* Pair;
   int SourceVersion;
   int SourceSize;
-  int TargetSize;
   const char* RejectionEnd;
   // The panel's texts on rows 19, 20, 21, 22 and 24.
   std::vector<std::string> Panel;
 };
 
 const Program k103{"convert103",
-                   &convert::kPair103,
                    102,
                    94,
-                   114,
                    " is not a v1.01/1.02 file ",
                    {"  These are the available HOUSEHOLD GOODS FILES.  Select a  ",
                     "  file to convert from v1.01/1.02 format to v1.03 format    ",
@@ -54,10 +50,8 @@ const Program k103{"convert103",
                     "               (Press ESC when complete)                    "}};
 
 const Program k104{"convert104",
-                   &convert::kPair104,
                    103,
                    114,
-                   124,
                    " is not a v1.03 file ",
                    {"  These are the available HOUSEHOLD GOODS FILES.  Select a  ",
                     "  file to convert from v1.03 format to v1.04 format    ",
