@@ -1,8 +1,6 @@
 #pragma once
 // Running the picker's dialog on a headless console that records the screen
 // at every wait for a key, over real temporary directories.
-#include <gtest/gtest.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -11,11 +9,7 @@
 #include <vector>
 
 #include "kit/cursor.h"
-#include "kit/key_reader.h"
-#include "kit/line_editor.h"
 #include "kit/screen_copy.h"
-#include "kit/screen_write.h"
-#include "picker/dialog.h"
 #include "picker/listing.h"
 #include "picker/options.h"
 #include "picker/state.h"
@@ -24,6 +18,7 @@
 #include "platform/dos/dos.h"
 #include "platform/headless_console.h"
 #include "platform/heap.h"
+#include "tests/support/picker_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace testsupport {
@@ -44,8 +39,7 @@ struct RecordingConsole : console::HeadlessConsole {
   }
 };
 
-// A fresh blank screen on a new recording console, the kit's start-ups, a
-// heap of the given budget, and the picker's options at their defaults.
+// A fresh blank screen on a new recording console, then StartKitAndPicker.
 inline RecordingConsole& StartRecordingPicker(std::size_t heapBytes = std::size_t{16} << 20,
                                               bool monochrome = false) {
   static RecordingConsole* current = nullptr;
@@ -54,11 +48,7 @@ inline RecordingConsole& StartRecordingPicker(std::size_t heapBytes = std::size_
   current->Mono = monochrome;
   console::TheScreen() = console::Screen{};
   console::Use(current);
-  kit::ScreenWriteStartup();
-  kit::KeyReaderStartup();
-  kit::LineEditorStartup();
-  platform::heap::Start(heapBytes);
-  picker::PickerStartup();
+  StartKitAndPicker(heapBytes);
   return *current;
 }
 

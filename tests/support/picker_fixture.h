@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kit/key_reader.h"
+#include "kit/line_editor.h"
 #include "kit/screen_write.h"
 #include "picker/listing.h"
 #include "picker/options.h"
@@ -18,15 +19,22 @@
 
 namespace testsupport {
 
-// A fresh screen, the kit's screen writing and key reader, a heap of the
-// given budget, and the picker's options at their defaults.
+// On the console in use: the kit's screen writing, key reader and line
+// editor, a heap of the given budget, and the picker's options at their
+// defaults.
+inline void StartKitAndPicker(std::size_t heapBytes) {
+  kit::ScreenWriteStartup();
+  kit::KeyReaderStartup();
+  kit::LineEditorStartup();
+  platform::heap::Start(heapBytes);
+  picker::PickerStartup();
+}
+
+// A fresh screen on a new headless console, then StartKitAndPicker.
 inline platform::console::HeadlessConsole& StartPicker(bool monochrome = false,
                                                        std::size_t heapBytes = std::size_t{1} << 24) {
   platform::console::HeadlessConsole& console = platform::console::StartHeadless(monochrome);
-  kit::ScreenWriteStartup();
-  kit::KeyReaderStartup();
-  platform::heap::Start(heapBytes);
-  picker::PickerStartup();
+  StartKitAndPicker(heapBytes);
   return console;
 }
 
