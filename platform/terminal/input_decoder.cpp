@@ -14,11 +14,6 @@ constexpr int kRestWaitMs = 50;
 constexpr int kLongestSequence = 32;
 constexpr int kLargestNumber = 9999;
 
-struct CursesKey {
-  int CursesCode;
-  keys::Key Code;
-};
-
 constexpr CursesKey kCursesKeys[] = {
     {KEY_UP, keys::Up},       {KEY_DOWN, keys::Down},  {KEY_LEFT, keys::Left},
     {KEY_RIGHT, keys::Right}, {KEY_HOME, keys::Home},  {KEY_END, keys::End},

@@ -20,15 +20,15 @@ struct InputSource {
   void* Context;
 };
 
-// An ncurses key code assigned at run time (Ctrl-Home and the like).
-struct RuntimeKey {
+// An ncurses key code and the key it stands for.
+struct CursesKey {
   int CursesCode;
   keys::Key Code;
 };
 
 struct DecoderState {
   bool Utf8 = true;
-  RuntimeKey Named[8] = {};
+  CursesKey Named[8] = {};  // the codes ncurses assigns at run time (Ctrl-Home and the like)
   int NamedCount = 0;
   HeldButtons Held;
 };
