@@ -33,21 +33,16 @@ constexpr char32_t kHigh[128] = {
 // ~ bullet, f degree, g plus-minus, y z less/greater-equal, { pi, } pound,
 // , + - . arrows), shown through the terminal's line-drawing set with
 // ncurses' own ASCII fallback where it has none; the rest is plain ASCII.
-struct Entry {
-  char Ch;
-  bool LineDrawing;
-};
+constexpr StandIn L(char c) { return {c, true}; }
+constexpr StandIn A(char c) { return {c, false}; }
 
-constexpr Entry L(char c) { return {c, true}; }
-constexpr Entry A(char c) { return {c, false}; }
-
-constexpr Entry kLowStandIns[32] = {
+constexpr StandIn kLowStandIns[32] = {
     A(' '), A('o'), A('o'), A('v'), L('`'), A('*'), A('*'), L('~'),   // 00..07
     L('0'), A('o'), A('o'), A('*'), A('*'), A('*'), A('*'), A('*'),   // 08..0F
     L('+'), L(','), A('|'), A('!'), A('P'), A('S'), A('-'), A('|'),   // 10..17
     L('-'), L('.'), L('+'), L(','), L('m'), A('-'), L('-'), L('.')};  // 18..1F
 
-constexpr Entry kHighStandIns[128] = {
+constexpr StandIn kHighStandIns[128] = {
     A('C'), A('u'), A('e'), A('a'), A('a'), A('a'), A('a'), A('c'),   // 80
     A('e'), A('e'), A('e'), A('i'), A('i'), A('i'), A('A'), A('A'),   // 88
     A('E'), A('a'), A('A'), A('o'), A('o'), A('o'), A('u'), A('u'),   // 90
@@ -82,11 +77,10 @@ int Cp437Of(char32_t codePoint) {
 }
 
 StandIn StandInOf(std::uint8_t ch) {
-  Entry e = {static_cast<char>(ch), false};
-  if (ch < 0x20) e = kLowStandIns[ch];
-  if (ch == 0x7F) e = {'^', false};
-  if (ch >= 0x80) e = kHighStandIns[ch - 0x80];
-  return {e.Ch, e.LineDrawing};
+  if (ch < 0x20) return kLowStandIns[ch];
+  if (ch == 0x7F) return A('^');
+  if (ch >= 0x80) return kHighStandIns[ch - 0x80];
+  return A(static_cast<char>(ch));
 }
 
 }  // namespace platform::terminal
