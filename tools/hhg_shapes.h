@@ -6,8 +6,10 @@
 // later record at its own depth comes before any shallower one. Text fields
 // are zero after their text, so a v1.01/1.02 file converts byte for byte
 // into the v1.03 file of the same options (when the texts fit both).
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <string>
 #include <string_view>
@@ -30,7 +32,7 @@ inline std::string RecordBytes(const convert::RecordLayout& layout, const Record
   convert::SetText(p, layout.Text1, fields.Text1);
   convert::SetText(p, layout.Text2, fields.Text2);
   convert::SetText(p, layout.Text3, fields.Text3);
-  for (int i = 0; i < convert::kDataBlockSize; ++i) p[layout.DataBlock + i] = fields.Data[i];
+  std::copy(fields.Data.begin(), fields.Data.end(), p + layout.DataBlock);
   convert::SetLink(p, layout.ParentLink, fields.Parent);
   convert::SetLink(p, layout.NextLink, fields.Next);
   convert::SetLink(p, layout.ChildLink, fields.Child);
@@ -119,8 +121,7 @@ inline std::vector<bool> NextFlagsOf(const std::vector<std::int32_t>& depths) {
   std::vector<bool> seen;  // seen[d]: a record at depth d follows with none shallower between
   for (std::size_t i = depths.size(); i-- > 0;) {
     const auto d = static_cast<std::size_t>(depths[i]);
-    if (seen.size() > d + 1) seen.resize(d + 1);
-    if (seen.size() < d + 1) seen.resize(d + 1, false);
+    seen.resize(d + 1, false);  // what was seen deeper is behind a shallower record
     hasNext[i] = seen[d];
     seen[d] = true;
   }
@@ -166,14 +167,14 @@ inline void FillTexts(const ShapeOptions& o, const convert::RecordLayout& layout
       break;
     case Texts::Household:
       if (depth == 0) {
-        r.Text1 = kRooms[rng() % 10];
+        r.Text1 = kRooms[rng() % std::size(kRooms)];
         r.Text3 = "ROOM";
       } else {
-        r.Text1 = kGoods[rng() % 16];
+        r.Text1 = kGoods[rng() % std::size(kGoods)];
         r.Text2 = std::to_string(5 + rng() % 2000);
         r.Text2.insert(0, 1, '$');
         r.Text2 += ".00";
-        r.Text3 = kNotes[rng() % 6];
+        r.Text3 = kNotes[rng() % std::size(kNotes)];
       }
       break;
   }
