@@ -10,9 +10,7 @@ namespace {
 
 namespace console = platform::console;
 
-std::size_t CellsToCopy(std::size_t cells) {
-  return std::min(cells, static_cast<std::size_t>(console::kColumns * console::ScreenRows()));
-}
+std::size_t CellsToCopy(std::size_t cells) { return std::min(cells, ScreenCells()); }
 
 }  // namespace
 
