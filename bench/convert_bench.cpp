@@ -7,14 +7,12 @@
 //   convert_bench [records...]      (default 100000 1000000)
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <vector>
 
 #include "convert/colours.h"
