@@ -13,7 +13,6 @@
 // under it. Every other key, and a character that finds no room, sounds the
 // short beep. At the end the field shows the text handed back and the
 // cursor's position, shape and visibility are put back.
-#include <cstdint>
 #include <string_view>
 
 #include "platform/keys.h"

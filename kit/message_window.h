@@ -2,7 +2,6 @@
 // The message window: a framed one-line window that saves the cells under it
 // and the cursor, and puts them back when it is removed. It keeps its copy
 // in itself, so it works when the heap is exhausted.
-#include <cstdint>
 #include <string_view>
 
 #include "kit/cursor.h"

@@ -4,7 +4,6 @@
 // Callers test MaxAvail before every allocation; Allocate refuses (nullptr)
 // rather than go over the budget.
 #include <cstddef>
-#include <cstdint>
 #include <new>
 
 namespace platform::heap {

@@ -3,7 +3,6 @@
 // ncurses' keypad has already turned the sequences terminfo knows into its
 // key codes; the decoder maps those, reads Esc and Alt-letters, UTF-8
 // characters, the meta bit and the mouse reports, and swallows the rest.
-#include <cstdint>
 
 #include "platform/console.h"
 #include "platform/keys.h"
