@@ -68,26 +68,9 @@ void ExchangeContents(DirEntry& a, DirEntry& b) {
   CopyContents(b, saved);
 }
 
-// The gap-halving procedure: passes of compare-and-exchange over the pairs
-// (k, k + gap); a pass that exchanged something is repeated with the same
-// gap, and only a pass without an exchange halves it.
-template <typename Item, typename Greater>
-void GapSortArray(Item* items, std::size_t n, Greater greater) {
-  std::size_t gap = n / 2;
-  while (gap > 0) {
-    bool exchanged = false;
-    for (std::size_t k = 0; k + gap < n; ++k) {
-      if (greater(items[k], items[k + gap])) {
-        std::swap(items[k], items[k + gap]);
-        exchanged = true;
-      }
-    }
-    if (!exchanged) gap /= 2;
-  }
-}
-
-// The same procedure walking the links, for when the heap has no room for
-// the working arrays: two entries gap links apart move along together.
+// The procedure of GapSortRanks walking the links, for when the heap has no
+// room for the working arrays: two entries gap links apart move along
+// together.
 void GapSortLinks(PickerState& st, std::size_t n, Greater greater) {
   std::size_t gap = n / 2;
   while (gap > 0) {
@@ -116,6 +99,23 @@ struct Rank {
 };
 
 bool RankGreater(const Rank& a, const Rank& b) { return a.Hi != b.Hi ? a.Hi > b.Hi : a.Lo > b.Lo; }
+
+// The gap-halving procedure: passes of compare-and-exchange over the pairs
+// (k, k + gap); a pass that exchanged something is repeated with the same
+// gap, and only a pass without an exchange halves it.
+void GapSortRanks(Rank* ranks, std::size_t n) {
+  std::size_t gap = n / 2;
+  while (gap > 0) {
+    bool exchanged = false;
+    for (std::size_t k = 0; k + gap < n; ++k) {
+      if (RankGreater(ranks[k], ranks[k + gap])) {
+        std::swap(ranks[k], ranks[k + gap]);
+        exchanged = true;
+      }
+    }
+    if (!exchanged) gap /= 2;
+  }
+}
 
 // The bytes of a text big-endian in width bytes, padded with zeros. Zero
 // padding and then the length order texts as the byte comparison does,
@@ -178,7 +178,7 @@ bool SortThroughArray(PickerState& st, std::size_t n) {
     new (&ranks[count]) Rank(RankOf(*e, st.SortKey, static_cast<std::uint32_t>(count)));
     ++count;
   }
-  GapSortArray(ranks, count, RankGreater);
+  GapSortRanks(ranks, count);
   std::size_t k = 0;
   for (DirEntry* e = st.Head; e && k < count; e = e->Next) {
     CopyContents(*e, copies[ranks[k++].Index]);
@@ -207,10 +207,7 @@ void ResortListing(PickerState& st) {
   kit::WriteAt(st.BoxLeft + 2, st.ListTop + 1, Options.FileFore + 0x80, Options.ListBack,
                "Sorting files");
   SortListing(st);
-  st.FirstShown = 1;
-  st.Cursor = 1;
-  PageEnd(st);
-  DrawList(st);
+  GoFirst(st);
 }
 
 void ChooseSortKey(PickerState& st, std::uint8_t sortKey) {
@@ -222,10 +219,7 @@ void ChooseSortKey(PickerState& st, std::uint8_t sortKey) {
 void ToggleOrder(PickerState& st) {
   if (!Options.SortEnabled) return;
   st.Ascending = !st.Ascending;
-  st.FirstShown = 1;
-  st.Cursor = 1;
-  PageEnd(st);
-  DrawList(st);
+  GoFirst(st);
 }
 
 }  // namespace picker
