@@ -41,18 +41,21 @@ std::string Bytes(const RecordLayout& layout, const std::vector<RecordFields>& r
   return hhggen::FileBytes(layout, records);
 }
 
+// A file of one record with all links zero, in a layout.
+std::string OneSofa(const RecordLayout& layout) { return Bytes(layout, {Rec("SOFA", 0, 0, 0)}); }
+
 class ConversionTest : public testsupport::WorkDirTest {};
 
 // ---- the tree and its links ----
 
 TEST_F(ConversionTest, OneRecordWithZeroLinksIsBackedUpAndRewritten) {
-  const std::string source = Bytes(kLayout102, {Rec("SOFA", 0, 0, 0)});
+  const std::string source = OneSofa(kLayout102);
   Put("HOME.HHG", source);
   const auto result = RunConversion(kPair103, "HOME.HHG");
   EXPECT_TRUE(result.Loaded);
   EXPECT_TRUE(result.Messages.empty());
   EXPECT_EQ(Get("HOME.$HG"), source);
-  EXPECT_EQ(Get("HOME.HHG"), Bytes(kLayout103, {Rec("SOFA", 0, 0, 0)}));
+  EXPECT_EQ(Get("HOME.HHG"), OneSofa(kLayout103));
 }
 
 // A first record with each link case in ChildLink and NextLink: what it
@@ -273,7 +276,7 @@ TEST_F(ConversionTest, FilesOfOtherVersionsPassOnlyAtMultiplesOf47Or57) {
 }
 
 TEST_F(ConversionTest, AFileThatCannotBeOpenedShowsNothing) {
-  const std::string source = Bytes(kLayout102, {Rec("SOFA", 0, 0, 0)});
+  const std::string source = OneSofa(kLayout102);
   Put("RO.HHG", source);
   chmod(Path("RO.HHG").c_str(), 0444);
   for (const char* name : {"RO.HHG", "MISSING.HHG"}) {
@@ -289,20 +292,20 @@ TEST_F(ConversionTest, AFileThatCannotBeOpenedShowsNothing) {
 // ---- the backup ----
 
 TEST_F(ConversionTest, TheBackupGoesToTheWorkingDirectoryForAFileChosenElsewhere) {
-  const std::string source = Bytes(kLayout102, {Rec("SOFA", 0, 0, 0)});
+  const std::string source = OneSofa(kLayout102);
   WriteHostFile(dir / "DATA/HOME.HHG", source);
   const std::string chosen = testsupport::DosPathOf(dir / "DATA") + "\\HOME.HHG";
   EXPECT_TRUE(RunConversion(kPair103, chosen).Loaded);
   EXPECT_EQ(Get("HOME.$HG"), source);
   EXPECT_FALSE(fs::exists(dir / "DATA/HOME.$HG"));
-  EXPECT_EQ(ReadHostFile(dir / "DATA/HOME.HHG"), Bytes(kLayout103, {Rec("SOFA", 0, 0, 0)}));
+  EXPECT_EQ(ReadHostFile(dir / "DATA/HOME.HHG"), OneSofa(kLayout103));
 }
 
 // An existing backup is moved to the first free NAME.$H1 .. NAME.$H9; with
 // all nine taken no backup is made, and the file is converted all the same.
 TEST_F(ConversionTest, AnExistingBackupIsKeptUnderTheFirstFreeName) {
-  const std::string source = Bytes(kLayout102, {Rec("SOFA", 0, 0, 0)});
-  const std::string converted = Bytes(kLayout103, {Rec("SOFA", 0, 0, 0)});
+  const std::string source = OneSofa(kLayout102);
+  const std::string converted = OneSofa(kLayout103);
   struct Case {
     std::vector<std::string> Existing;
     std::string KeptAs;  // empty: no backup made
@@ -331,7 +334,7 @@ TEST_F(ConversionTest, AnExistingBackupIsKeptUnderTheFirstFreeName) {
 }
 
 TEST_F(ConversionTest, ABackupThatFailsStillLeadsToTheRewrite) {
-  const std::string source = Bytes(kLayout102, {Rec("SOFA", 0, 0, 0)});
+  const std::string source = OneSofa(kLayout102);
   WriteHostFile(dir / "DATA/HOME.HHG", source);
   chmod(work.c_str(), 0555);  // the working directory takes no new file
   const std::string chosen = testsupport::DosPathOf(dir / "DATA") + "\\HOME.HHG";
@@ -340,7 +343,7 @@ TEST_F(ConversionTest, ABackupThatFailsStillLeadsToTheRewrite) {
   if (geteuid() != 0) {
     EXPECT_EQ(result.Messages, std::vector<std::string>{" Unable to create backup:  HOME.$HG "});
   }
-  EXPECT_EQ(ReadHostFile(dir / "DATA/HOME.HHG"), Bytes(kLayout103, {Rec("SOFA", 0, 0, 0)}));
+  EXPECT_EQ(ReadHostFile(dir / "DATA/HOME.HHG"), OneSofa(kLayout103));
 }
 
 // ---- the choices the format leaves open ----
@@ -430,7 +433,7 @@ INSTANTIATE_TEST_SUITE_P(SiblingChainAndChildChain, MillionTest,
 // ---- the safe rewrite ----
 
 TEST_F(ConversionTest, TheRewrittenFileKeepsItsPermissionBitsAndLeavesNothingBehind) {
-  Put("HOME.HHG", Bytes(kLayout102, {Rec("SOFA", 0, 0, 0)}));
+  Put("HOME.HHG", OneSofa(kLayout102));
   chmod(Path("HOME.HHG").c_str(), 0641);
   // What an earlier rewrite that was killed left behind is reused.
   Put(".HOME.$$$", "left over");
@@ -444,12 +447,12 @@ TEST_F(ConversionTest, TheRewrittenFileKeepsItsPermissionBitsAndLeavesNothingBeh
 // A chosen name that is a symbolic link: the file it leads to is converted
 // and the link stays a link.
 TEST_F(ConversionTest, ALinkStaysALinkToTheConvertedFile) {
-  const std::string source = Bytes(kLayout102, {Rec("SOFA", 0, 0, 0)});
+  const std::string source = OneSofa(kLayout102);
   WriteHostFile(dir / "DATA/REAL.HHG", source);
   fs::create_symlink(dir / "DATA/REAL.HHG", Path("LINK.HHG"));
   EXPECT_TRUE(RunConversion(kPair103, "LINK.HHG").Loaded);
   EXPECT_TRUE(fs::is_symlink(Path("LINK.HHG")));
-  EXPECT_EQ(ReadHostFile(dir / "DATA/REAL.HHG"), Bytes(kLayout103, {Rec("SOFA", 0, 0, 0)}));
+  EXPECT_EQ(ReadHostFile(dir / "DATA/REAL.HHG"), OneSofa(kLayout103));
   EXPECT_EQ(Get("LINK.$HG"), source);
   EXPECT_EQ(Entries(), (std::set<std::string>{"LINK.HHG", "LINK.$HG"}));
 }
