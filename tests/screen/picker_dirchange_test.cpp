@@ -173,9 +173,7 @@ class DirChangeInputTest : public DirChangeTest, public ::testing::WithParamInte
 TEST_P(DirChangeInputTest, AnyTextGivesAListingOrTheToneWithTheOldOne) {
   const BadCase& c = GetParam();
   Open(Dos() + "*.HHG");
-  std::string typed;
-  for (char ch : c.Typed) typed += ch == '=' ? Dos() : std::string(1, ch);
-  PushChange(typed);
+  PushChange(testsupport::WithDosDir(c.Typed, dir));
   EXPECT_EQ(Run(), 1);
   EXPECT_EQ(Refused(), c.Refused);
   if (c.Refused) {

@@ -116,9 +116,7 @@ TEST_P(EmptyPromptTest, TypedTextGivesANameOrANewListing) {
   PushAnswer(c.Typed);  // Esc leaves a second empty prompt
   const std::string name = PickHere();
   EXPECT_EQ(code, c.Code);
-  std::string want = c.Name;
-  if (!want.empty() && want[0] == '=') want = testsupport::DosDir(dir) + want.substr(1);
-  EXPECT_EQ(name, want);
+  EXPECT_EQ(name, testsupport::WithDosDir(c.Name, dir));
   ExpectScreenAndCursorAsBefore();
 }
 
@@ -173,30 +171,17 @@ struct TypedCase {
 
 void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.What; }
 
-class TypedNameTest : public PromptTest, public ::testing::WithParamInterface<TypedCase> {
- protected:
-  static std::string Expand(const std::string& text, const std::string& dosDir) {
-    std::string out;
-    for (char ch : text) {
-      if (ch == '=')
-        out += dosDir;
-      else
-        out += ch;
-    }
-    return out;
-  }
-};
+class TypedNameTest : public PromptTest, public ::testing::WithParamInterface<TypedCase> {};
 
 TEST_P(TypedNameTest, GivesANameANewListingOrNothing) {
   const TypedCase& c = GetParam();
   testsupport::MakeFiles(dir, {"F01.HHG", "F02.TXT", "SUB/F03.HHG"});
   testsupport::OpenPicker(st, testsupport::DosDir(dir) + "*.HHG");
-  const std::string dosDir = testsupport::DosDir(dir);
-  Push(Expand(c.Typed, dosDir));
+  Push(testsupport::WithDosDir(c.Typed, dir));
   Push(keys::Enter);
   Push(keys::Esc);  // leaves the dialog, or the empty prompt of an empty listing
   EXPECT_EQ(RunDialog(), c.Code);
-  EXPECT_EQ(platform::ToStd(st.ChosenName), Expand(c.Name, dosDir));
+  EXPECT_EQ(platform::ToStd(st.ChosenName), testsupport::WithDosDir(c.Name, dir));
 }
 
 INSTANTIATE_TEST_SUITE_P(

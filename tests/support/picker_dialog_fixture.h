@@ -121,4 +121,14 @@ inline std::vector<std::string> NumberedNames(int n, std::string_view ext = "HHG
 // The DOS form of a temporary directory with its trailing backslash.
 inline std::string DosDir(const TempDir& dir) { return DosPathOf(dir.Path) + "\\"; }
 
+// A text of a test case with every "=" standing for DosDir of the directory.
+inline std::string WithDosDir(std::string_view text, const TempDir& dir) {
+  std::string out;
+  for (char c : text) {
+    if (c == '=') out += DosDir(dir);
+    else out += c;
+  }
+  return out;
+}
+
 }  // namespace testsupport
