@@ -16,14 +16,11 @@ bool ReadCode(int code, bool released, HeldButtons& held, console::MouseReport& 
   if (code & kWheelBit) {
     if (button > 1) return false;
     report.Wheel = button == 0 ? -1 : 1;
-  } else if (code & kMotionBit) {
-    if (button == kNoButton) held = {};
   } else if (button == kNoButton) {
-    held = {};  // an X10 release does not say which button
-  } else if (button == 0) {
-    held.Left = !released;
-  } else if (button == 2) {
-    held.Right = !released;
+    held = {};  // nothing held, or an X10 release, which does not say which button
+  } else if ((code & kMotionBit) == 0) {
+    if (button == 0) held.Left = !released;
+    if (button == 2) held.Right = !released;
   }
   report.Left = held.Left;
   report.Right = held.Right;
