@@ -26,7 +26,7 @@ void ForEachCell(const MessageWindow& window, Visit visit) {
 void OpenMessageWindow(MessageWindow& window, int column, int row, int fore, int back,
                        int style, std::string_view text) {
   if (window.Open) CloseMessageWindow(window);
-  const std::string_view shown = text.substr(0, std::min<std::size_t>(text.size(), kMessageMax));
+  const std::string_view shown = text.substr(0, kMessageMax);
   const int length = static_cast<int>(shown.size());
   window.Left = column;
   window.Top = row;
@@ -38,9 +38,9 @@ void OpenMessageWindow(MessageWindow& window, int column, int row, int fore, int
 
   DrawBox(window.Left, window.Top, window.Right, window.Bottom, fore, back, style, true);
   // The text stays inside the window: what would run past column 80 is cut.
-  const int room = std::max(0, console::kColumns - column);
   if (OnScreen(column + 1, row + 1)) {
-    WriteAt(column + 1, row + 1, fore, back, shown.substr(0, static_cast<std::size_t>(std::min(length, room))));
+    const auto room = static_cast<std::size_t>(console::kColumns - column);
+    WriteAt(column + 1, row + 1, fore, back, shown.substr(0, room));
   }
 }
 
