@@ -1,7 +1,5 @@
 #include "kit/message_window.h"
 
-#include <algorithm>
-
 #include "kit/screen_write.h"
 
 namespace kit {
