@@ -17,21 +17,20 @@ constexpr int kRowsUp = 1;
 constexpr int kRowsDown = 3;
 constexpr int kExtraRight = 2;
 
-// What the reader knows of the mouse between reads.
-struct Pointer {
+// Where the pointer is, once a report has told.
+struct Place {
   bool Known = false;
   int Column = 0;
   int Row = 0;
+};
+
+// What the reader knows of the mouse between reads.
+struct Pointer {
+  Place At;
   bool LeftHeld = false;
   bool RightHeld = false;
   std::uint64_t LeftQuietUntil = 0;  // presses before these times are discarded
   std::uint64_t RightQuietUntil = 0;
-};
-
-struct Centre {
-  bool Known;
-  int Column;
-  int Row;
 };
 
 int threshold = 1;
@@ -67,7 +66,7 @@ bool KnownKey(Key key) {
          (key >= keys::MouseUp && key <= keys::MouseRightButton);
 }
 
-Key MovementKey(const Centre& centre, const console::MouseReport& report) {
+Key MovementKey(const Place& centre, const console::MouseReport& report) {
   const int down = report.Row - centre.Row;
   const int right = report.Column - centre.Column;
   if (down <= -kRowsUp) return keys::MouseUp;
@@ -100,11 +99,9 @@ Key ButtonKey(const console::MouseReport& report, std::uint64_t now) {
 
 // One report is one look at the mouse: a movement past a threshold wins,
 // then the wheel, then a button.
-Key MouseKey(Centre& centre, const console::MouseReport& report) {
-  if (!centre.Known) centre = {true, report.Column, report.Row};
-  pointer.Known = true;
-  pointer.Column = report.Column;
-  pointer.Row = report.Row;
+Key MouseKey(Place& centre, const console::MouseReport& report) {
+  pointer.At = {true, report.Column, report.Row};
+  if (!centre.Known) centre = pointer.At;
   const Key moved = MovementKey(centre, report);
   if (report.Wheel != 0) {
     if (moved != 0) return moved;
@@ -133,7 +130,7 @@ Key ReadKey() {
   ForgetPointerOfOldBackend();
   // The pointer's place at the start of the read is the centre that its
   // movements are measured from, so one movement gives one key.
-  Centre centre{pointer.Known, pointer.Column, pointer.Row};
+  Place centre = pointer.At;
   console::InputEvent event;
   for (;;) {
     if (!console::Current().NextEvent(event, -1)) continue;
