@@ -37,6 +37,19 @@ std::string WorkingDir() {
   return buffer;
 }
 
+// The parts of path before, between and after its separators (so "A\" is
+// "A" and an empty part); an empty path has none.
+std::vector<std::string_view> SplitPath(std::string_view path, std::string_view separators) {
+  std::vector<std::string_view> parts;
+  if (path.empty()) return parts;
+  for (;;) {
+    const std::size_t cut = path.find_first_of(separators);
+    parts.push_back(path.substr(0, cut));
+    if (cut == std::string_view::npos) return parts;
+    path.remove_prefix(cut + 1);
+  }
+}
+
 // Removes a drive prefix; a drive other than C is 15.
 int TakeDrive(std::string_view& path) {
   if (path.size() < 2 || path[1] != ':') return kOk;
@@ -88,13 +101,7 @@ int Walk(std::string_view path, bool allowNew, std::string& hostPath) {
   // A trailing backslash asks for a directory, and the host path keeps it.
   const bool trailing = !path.empty() && IsSeparator(path.back());
   if (trailing) path.remove_suffix(1);
-  std::vector<std::string_view> components;
-  for (std::size_t start = 0, i = 0; !path.empty() && i <= path.size(); ++i) {
-    if (i == path.size() || IsSeparator(path[i])) {
-      components.push_back(path.substr(start, i - start));
-      start = i + 1;
-    }
-  }
+  const std::vector<std::string_view> components = SplitPath(path, "\\/");
   for (std::size_t i = 0; i < components.size(); ++i) {
     const std::string_view component = components[i];
     const bool last = i + 1 == components.size();
@@ -145,10 +152,7 @@ bool GetCurrentDir(int drive, String<80>& dir) {
   if (cwd.empty() || cwd.front() != '/') return false;
   std::string dos = "C:";
   std::string parent = "/";
-  std::string_view rest = std::string_view(cwd).substr(1);
-  while (!rest.empty()) {
-    const std::size_t slash = rest.find('/');
-    const std::string_view name = rest.substr(0, slash);
+  for (const std::string_view name : SplitPath(std::string_view(cwd).substr(1), "/")) {
     HostDir listing;
     if (ReadHostDir(parent, listing) != kOk) return false;
     const std::string dosName = DosNameIn(listing, name);
@@ -156,7 +160,6 @@ bool GetCurrentDir(int drive, String<80>& dir) {
     dos += "\\" + dosName;
     if (dos.size() > kMaxCurrentDir) return false;
     parent = Join(parent, name);
-    rest.remove_prefix(slash == std::string_view::npos ? rest.size() : slash + 1);
   }
   if (dos == "C:") dos = "C:\\";
   Assign(dir, dos);
