@@ -11,6 +11,20 @@
 namespace platform::dos {
 namespace {
 
+// The characters a DOS name may hold: printable ASCII other than a blank
+// and . " / \ [ ] : ; = , + * ? < > |.
+bool IsDosNameChar(char c) {
+  static constexpr auto kAllowed = [] {
+    std::array<bool, 256> allowed{};
+    for (int u = 0x21; u < 0x7F; ++u) allowed[u] = true;
+    for (char bad : std::string_view(".\"/\\[]:;=,+*?<>|")) {
+      allowed[static_cast<unsigned char>(bad)] = false;
+    }
+    return allowed;
+  }();
+  return kAllowed[static_cast<unsigned char>(c)];
+}
+
 // Up to max DOS name characters of text, upper-cased; the others are left out.
 std::string ValidCharsOf(std::string_view text, std::size_t max) {
   std::string out;
@@ -93,18 +107,6 @@ DosKey KeyOf(std::string_view text) {
   key.Len = static_cast<std::uint8_t>(std::min(text.size(), sizeof key.Text));
   for (std::size_t i = 0; i < key.Len; ++i) key.Text[i] = UpCase(text[i]);
   return key;
-}
-
-bool IsDosNameChar(char c) {
-  static constexpr auto kAllowed = [] {
-    std::array<bool, 256> allowed{};
-    for (int u = 0x21; u < 0x7F; ++u) allowed[u] = true;
-    for (char bad : std::string_view(".\"/\\[]:;=,+*?<>|")) {
-      allowed[static_cast<unsigned char>(bad)] = false;
-    }
-    return allowed;
-  }();
-  return kAllowed[static_cast<unsigned char>(c)];
 }
 
 bool IsValid83(std::string_view name) {

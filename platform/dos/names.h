@@ -15,10 +15,6 @@ namespace platform::dos {
 // True when the upper-cased name is a valid 8.3 DOS name.
 bool IsValid83(std::string_view name);
 
-// True for the characters a DOS name may hold: printable ASCII other than a
-// blank and . " / \ [ ] : ; = , + * ? < >, |.
-bool IsDosNameChar(char c);
-
 // A DOS name held in place, zero-padded so that comparing the whole array
 // orders names byte by byte (a shorter name before its extensions).
 struct DosKey {
