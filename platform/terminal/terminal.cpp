@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/console.h"
 #include "platform/runtime_error.h"
@@ -46,17 +47,15 @@ std::size_t restoreLength = 0;
 struct termios savedModes;
 volatile sig_atomic_t active = 0;
 
-void WriteRaw(const char* bytes, std::size_t length) {
-  while (length > 0) {
-    const ssize_t n = write(STDOUT_FILENO, bytes, length);
+// Writes straight to the terminal, past ncurses; safe in a signal handler.
+void WriteRaw(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
-    bytes += n;
-    length -= static_cast<std::size_t>(n);
+    bytes.remove_prefix(static_cast<std::size_t>(n));
   }
 }
-
-void WriteRaw(const std::string& text) { WriteRaw(text.data(), text.size()); }
 
 // A terminfo string capability, empty when the terminal has none.
 std::string Capability(const char* name) {
@@ -235,7 +234,7 @@ void Terminal::Tone(int hz, int ms) {
       const int pitch = hz > 32767 ? 32767 : hz;
       const int length = ms > 2000 ? 2000 : ms;
       std::snprintf(setup, sizeof setup, "\x1b[10;%d]\x1b[11;%d]", pitch, length);
-      WriteRaw(setup, std::strlen(setup));
+      WriteRaw(setup);
     }
     beep();
   }
@@ -266,11 +265,11 @@ void PutBack() {
   BlockSignals();
   active = 0;
   if (terminal.Mouse) {
-    WriteRaw(kMouseOff, sizeof kMouseOff - 1);
+    WriteRaw(kMouseOff);
     DrainInput();
   }
   if (terminal.ShownStyle != 0) WriteRaw(CursorStyleReset(terminal.CursorStyleFormat));
-  if (terminal.LinuxConsole) WriteRaw(kLinuxBellDefaults, sizeof kLinuxBellDefaults - 1);
+  if (terminal.LinuxConsole) WriteRaw(kLinuxBellDefaults);
   curs_set(1);
   endwin();
 }
@@ -278,7 +277,7 @@ void PutBack() {
 extern "C" void OnSignal(int signal) {
   if (active) {
     active = 0;
-    WriteRaw(restoreBytes, restoreLength);
+    WriteRaw({restoreBytes, restoreLength});
     tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
   }
   platform::RunExitHooks();
@@ -451,7 +450,7 @@ bool StartTerminal() {
   PrepareRestoreBytes();
 
   wrefresh(stdscr);  // enters the alternate screen
-  if (terminal.Mouse) WriteRaw(kMouseOn, sizeof kMouseOn - 1);
+  if (terminal.Mouse) WriteRaw(kMouseOn);
   active = 1;
   platform::AddExitHook(PutBack);
   std::atexit(PutBack);
