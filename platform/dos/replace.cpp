@@ -53,7 +53,7 @@ void CopyOwnership(int fd, std::string_view name) {
 }  // namespace
 
 std::string ReplacementName(std::string_view name) {
-  const std::size_t split = name.find_last_of("\\:");
+  const std::size_t split = name.find_last_of("\\/:");
   const std::size_t start = split == std::string_view::npos ? 0 : split + 1;
   const std::string_view file = name.substr(start);
   std::string hidden(name.substr(0, start));

@@ -16,6 +16,7 @@ TEST(ReplacementName, HiddenBesideTheChosenFile) {
       {"C:\\DATA\\home", "C:\\DATA\\.HOME.$$$"},
       {"HOME.HHG", ".HOME.$$$"},
       {"C:HOME.HHG", "C:.HOME.$$$"},
+      {"DATA/HOME.HHG", "DATA/.HOME.$$$"},  // the other separator DOS takes
       {longDir + "ABCDEFGH.HHG", longDir + ".$$$"},
       {longDir + "ABC.HHG", longDir + ".ABC.$$$"},
   };
