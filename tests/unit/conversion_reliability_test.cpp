@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -100,15 +101,22 @@ TEST_F(ReliabilityTest, AKillDuringTheRewriteLeavesTheOriginalOrTheConversion) {
   const std::set<std::string> listed = Listed();
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
-  // One undisturbed rewrite tells how long the kills have to spread over.
-  const pid_t first = StartRewrite(pipe_fds[1]);
-  WaitReady(pipe_fds[0]);
-  const auto start = Clock::now();
+  // Undisturbed rewrites tell how long the kills have to spread over; the
+  // longest of three, doubled, so a slow disk still sees both sides.
+  std::chrono::microseconds span{0};
+  for (int run = 0; run < 3; ++run) {
+    Put("HOME.HHG", original);
+    const pid_t undisturbed = StartRewrite(pipe_fds[1]);
+    WaitReady(pipe_fds[0]);
+    const auto start = Clock::now();
+    int exitStatus = 0;
+    ASSERT_EQ(waitpid(undisturbed, &exitStatus, 0), undisturbed);
+    ASSERT_TRUE(WIFEXITED(exitStatus) && WEXITSTATUS(exitStatus) == 0);
+    span = std::max(span,
+                    std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start));
+    ASSERT_TRUE(Get("HOME.HHG") == converted);
+  }
   int status = 0;
-  ASSERT_EQ(waitpid(first, &status, 0), first);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  const auto span = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
-  ASSERT_TRUE(Get("HOME.HHG") == converted);
 
   std::mt19937 rng(12345);
   int originals = 0, conversions = 0;
@@ -116,7 +124,7 @@ TEST_F(ReliabilityTest, AKillDuringTheRewriteLeavesTheOriginalOrTheConversion) {
     Put("HOME.HHG", original);
     const pid_t child = StartRewrite(pipe_fds[1]);
     WaitReady(pipe_fds[0]);
-    const long delay = static_cast<long>(rng() % static_cast<unsigned>(span.count() * 6 / 5 + 1));
+    const long delay = static_cast<long>(rng() % static_cast<unsigned>(span.count() * 2 + 1));
     const struct timespec pause = {delay / 1000000, (delay % 1000000) * 1000};
     nanosleep(&pause, nullptr);
     kill(child, SIGKILL);
