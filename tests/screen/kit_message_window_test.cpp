@@ -8,11 +8,11 @@
 #include "kit/message_window.h"
 #include "kit/screen_write.h"
 #include "platform/headless_console.h"
+#include "tests/support/screen_picture.h"
 
 namespace {
 
 namespace console = platform::console;
-using console::AttrAt;
 using console::CharAt;
 using console::RowText;
 
@@ -60,17 +60,18 @@ TEST_F(MessageWindowTest, GrowsWithItsTextAndPutsBackExactlyWhatWasUnderIt) {
   kit::MessageWindow window;
   kit::OpenMessageWindow(window, 10, 21, 14, 4, 2, text);
 
-  EXPECT_EQ(CharAt(10, 21), 201);
-  EXPECT_EQ(CharAt(44, 21), 187);
-  EXPECT_EQ(CharAt(10, 23), 200);
-  EXPECT_EQ(CharAt(44, 23), 188);
-  EXPECT_EQ(CharAt(11, 21), 205);
-  EXPECT_EQ(CharAt(10, 22), 186);
-  EXPECT_EQ(CharAt(44, 22), 186);
-  EXPECT_EQ(RowText(22, 11, 33), text);
-  for (int column = 10; column <= 44; ++column) {
-    for (int row = 21; row <= 23; ++row) ASSERT_EQ(AttrAt(column, row), 0x4E);
-  }
+  const testsupport::Area frame{10, 21, 44, 23};
+  EXPECT_TRUE(testsupport::ShowsText(frame, R"(
+╔═════════════════════════════════╗
+║ Not enough memory to add record ║
+╚═════════════════════════════════╝
+)"));
+  // Frame and inside yellow on red.
+  EXPECT_TRUE(testsupport::ShowsAttrs(frame, {{'w', 0x4E}}, R"(
+wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww
+wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww
+wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww
+)"));
   EXPECT_EQ(CharAt(45, 22), before[21 * 80 + 44].Ch) << "nothing beyond the frame";
 
   kit::SetCursorPos(1, 1);
@@ -83,9 +84,13 @@ TEST_F(MessageWindowTest, ShowsAtMost80CharactersAndKeepsToTheScreen) {
   const std::string text(120, 'm');
   kit::MessageWindow window;
   kit::OpenMessageWindow(window, 1, 23, 15, 4, 2, text);
-  EXPECT_EQ(CharAt(1, 23), 201);
-  EXPECT_EQ(RowText(24, 2, 79), std::string(79, 'm'));
-  EXPECT_EQ(CharAt(1, 25), 200) << "the cut text does not run into the next row";
+  // The cut text does not run into the next row; the right end of the frame
+  // lies off the screen.
+  EXPECT_TRUE(testsupport::ShowsText(testsupport::Area{1, 23, 80, 25}, R"(
+╔═══════════════════════════════════════════════════════════════════════════════
+║mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+╚═══════════════════════════════════════════════════════════════════════════════
+)"));
   for (int column = 1; column <= 80; ++column) {
     ASSERT_EQ(CharAt(column, 22), before[21 * 80 + column - 1].Ch) << "row above untouched";
   }

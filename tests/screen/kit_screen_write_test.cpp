@@ -5,12 +5,12 @@
 #include "kit/cursor.h"
 #include "kit/screen_write.h"
 #include "platform/headless_console.h"
+#include "tests/support/screen_picture.h"
 
 namespace {
 
 namespace console = platform::console;
 using console::AttrAt;
-using console::CharAt;
 using console::RowText;
 
 class ScreenWrite : public ::testing::Test {
@@ -18,72 +18,167 @@ class ScreenWrite : public ::testing::Test {
   void SetUp() override { console::StartHeadless(); }
 };
 
-// The characters of one frame style in the order of FrameChars.
-struct StyleCase {
-  int Style;
-  std::uint8_t TopLeft, TopRight, BottomLeft, BottomRight, Horizontal, Vertical, Separator,
-      SeparatorLeft, SeparatorRight;
-};
-
-const StyleCase kStyles[] = {
-    {0, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '},
-    {1, 218, 191, 192, 217, 196, 179, 196, 195, 180},
-    {2, 201, 187, 200, 188, 205, 186, 205, 204, 185},
-    {3, 214, 183, 211, 189, 196, 186, 196, 199, 182},
-    {4, 213, 184, 212, 190, 205, 179, 205, 198, 181},
-    {5, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '},
-    {6, 218, 191, 192, 217, 196, 179, 196, 195, 180},
-    {7, 201, 187, 200, 188, 205, 186, 205, 204, 185},
-    {8, 214, 183, 211, 189, 196, 186, 196, 199, 182},
-    {9, 213, 184, 212, 190, 205, 179, 205, 198, 181},
-    {42, '*', '*', '*', '*', '*', '*', '*', ' ', ' '},
-    {219, 219, 219, 219, 219, 219, 219, 219, ' ', ' '},
-};
-
-TEST_F(ScreenWrite, EveryFrameStyleDrawsItsCharactersAtCornersEdgesAndSeparator) {
-  for (const StyleCase& c : kStyles) {
-    SCOPED_TRACE("style " + std::to_string(c.Style));
-    console::StartHeadless();
-    // Dots mark the cells that the frame must leave alone.
-    for (int row = 1; row <= 25; ++row) kit::WriteAt(1, row, 7, 0, std::string(80, '.'));
-    kit::DrawBox(10, 5, 20, 9, 14, 1, c.Style);
-    EXPECT_EQ(CharAt(10, 5), c.TopLeft);
-    EXPECT_EQ(CharAt(20, 5), c.TopRight);
-    EXPECT_EQ(CharAt(10, 9), c.BottomLeft);
-    EXPECT_EQ(CharAt(20, 9), c.BottomRight);
-    for (int column = 11; column <= 19; ++column) {
-      EXPECT_EQ(CharAt(column, 5), c.Horizontal);
-      EXPECT_EQ(CharAt(column, 9), c.Horizontal);
-    }
-    for (int row = 6; row <= 8; ++row) {
-      EXPECT_EQ(CharAt(10, row), c.Vertical);
-      EXPECT_EQ(CharAt(20, row), c.Vertical);
-    }
-    EXPECT_EQ(AttrAt(10, 5), 0x1E);
-    EXPECT_EQ(AttrAt(20, 9), 0x1E);
-    EXPECT_EQ(RowText(7, 11, 9), std::string(9, '.')) << "the inside stays untouched";
-    EXPECT_EQ(CharAt(9, 5), '.');
-    EXPECT_EQ(CharAt(21, 9), '.');
-    EXPECT_EQ(CharAt(15, 10), '.') << "no shadow from the kit";
-
-    kit::DrawHLine(11, 19, 7, 15, 1, c.Style);
-    EXPECT_EQ(RowText(7, 11, 9), std::string(9, static_cast<char>(c.Separator)));
-    EXPECT_EQ(AttrAt(11, 7), 0x1F);
-    EXPECT_EQ(CharAt(10, 7), c.Vertical) << "the line keeps to its columns";
-
-    const kit::FrameChars f = kit::FrameOf(c.Style);
-    EXPECT_EQ(f.SeparatorLeft, c.SeparatorLeft);
-    EXPECT_EQ(f.SeparatorRight, c.SeparatorRight);
-  }
+// Dots mark the cells that a drawing must leave alone.
+void FillWithDots() {
+  for (int row = 1; row <= 25; ++row) kit::WriteAt(1, row, 7, 0, std::string(80, '.'));
 }
 
+// A frame style: the box DrawBox(10, 5, 20, 9) draws in it, seen from
+// column 9, row 4 to column 21, row 10, the line DrawHLine(11, 19, 7) then
+// draws across it (row 7, columns 10 to 20), and the separator ends it gives.
+struct StyleCase {
+  const char* What;
+  int Style;
+  const char* Box;
+  const char* Line;
+  const char* SeparatorLeft;
+  const char* SeparatorRight;
+};
+
+void PrintTo(const StyleCase& c, std::ostream* os) { *os << c.What; }
+
+constexpr const char* kBlankBox = R"(
+.............
+.           .
+. ......... .
+. ......... .
+. ......... .
+.           .
+.............
+)";
+
+constexpr const char* kSingleBox = R"(
+.............
+.┌─────────┐.
+.│.........│.
+.│.........│.
+.│.........│.
+.└─────────┘.
+.............
+)";
+
+constexpr const char* kDoubleBox = R"(
+.............
+.╔═════════╗.
+.║.........║.
+.║.........║.
+.║.........║.
+.╚═════════╝.
+.............
+)";
+
+constexpr const char* kDoubleSidesBox = R"(
+.............
+.╓─────────╖.
+.║.........║.
+.║.........║.
+.║.........║.
+.╙─────────╜.
+.............
+)";
+
+constexpr const char* kDoubleTopAndBottomBox = R"(
+.............
+.╒═════════╕.
+.│.........│.
+.│.........│.
+.│.........│.
+.╘═════════╛.
+.............
+)";
+
+constexpr const char* kStarBox = R"(
+.............
+.***********.
+.*.........*.
+.*.........*.
+.*.........*.
+.***********.
+.............
+)";
+
+constexpr const char* kBlockBox = R"(
+.............
+.███████████.
+.█.........█.
+.█.........█.
+.█.........█.
+.███████████.
+.............
+)";
+
+// Frame in f (yellow on blue), inside and outside untouched; the line in l
+// (white on blue).
+const testsupport::AttrLegend kFrameColours = {{'f', 0x1E}, {'l', 0x1F}, {'.', 0x07}};
+
+constexpr const char* kBoxColours = R"(
+.............
+.fffffffffff.
+.f.........f.
+.f.........f.
+.f.........f.
+.fffffffffff.
+.............
+)";
+
+class FrameStyle : public ::testing::TestWithParam<StyleCase> {
+ protected:
+  void SetUp() override { console::StartHeadless(); }
+};
+
+TEST_P(FrameStyle, DrawsItsCharactersAtCornersEdgesAndSeparator) {
+  const StyleCase& c = GetParam();
+  FillWithDots();
+  kit::DrawBox(10, 5, 20, 9, 14, 1, c.Style);
+  const testsupport::Area around{9, 4, 21, 10};  // no shadow from the kit below
+  EXPECT_TRUE(testsupport::ShowsText(around, c.Box));
+  EXPECT_TRUE(testsupport::ShowsAttrs(around, kFrameColours, kBoxColours));
+
+  kit::DrawHLine(11, 19, 7, 15, 1, c.Style);
+  const testsupport::Area row7{10, 7, 20, 7};  // the line keeps to its columns
+  EXPECT_TRUE(testsupport::ShowsText(row7, c.Line));
+  EXPECT_TRUE(testsupport::ShowsAttrs(row7, kFrameColours, "flllllllllf"));
+
+  const kit::FrameChars f = kit::FrameOf(c.Style);
+  EXPECT_EQ(testsupport::GlyphOf(f.SeparatorLeft), c.SeparatorLeft);
+  EXPECT_EQ(testsupport::GlyphOf(f.SeparatorRight), c.SeparatorRight);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Styles, FrameStyle,
+    ::testing::Values(
+        StyleCase{"Style0Blank", 0, kBlankBox, "           ", " ", " "},
+        StyleCase{"Style1Single", 1, kSingleBox, "│─────────│", "├", "┤"},
+        StyleCase{"Style2Double", 2, kDoubleBox, "║═════════║", "╠", "╣"},
+        StyleCase{"Style3DoubleSides", 3, kDoubleSidesBox, "║─────────║", "╟", "╢"},
+        StyleCase{"Style4DoubleTopAndBottom", 4, kDoubleTopAndBottomBox, "│═════════│", "╞", "╡"},
+        StyleCase{"Style5AsStyle0", 5, kBlankBox, "           ", " ", " "},
+        StyleCase{"Style6AsStyle1", 6, kSingleBox, "│─────────│", "├", "┤"},
+        StyleCase{"Style7AsStyle2", 7, kDoubleBox, "║═════════║", "╠", "╣"},
+        StyleCase{"Style8AsStyle3", 8, kDoubleSidesBox, "║─────────║", "╟", "╢"},
+        StyleCase{"Style9AsStyle4", 9, kDoubleTopAndBottomBox, "│═════════│", "╞", "╡"},
+        StyleCase{"Style42DrawsItsOwnCode", 42, kStarBox, "***********", " ", " "},
+        StyleCase{"Style219DrawsItsOwnCode", 219, kBlockBox, "███████████", " ", " "}),
+    ::testing::PrintToStringParamName());
+
 TEST_F(ScreenWrite, BoxWithClearedInside) {
-  for (int row = 1; row <= 25; ++row) kit::WriteAt(1, row, 7, 0, std::string(80, '.'));
+  FillWithDots();
   kit::DrawBox(13, 5, 67, 7, 15, 1, 2, true);
-  EXPECT_EQ(RowText(6, 13, 55), "\xBA" + std::string(53, ' ') + "\xBA");
-  EXPECT_EQ(AttrAt(40, 6), 0x1F);
-  EXPECT_EQ(CharAt(12, 6), '.');
-  EXPECT_EQ(CharAt(68, 6), '.');
+  const testsupport::Area around{12, 4, 68, 8};
+  EXPECT_TRUE(testsupport::ShowsText(around, R"(
+.........................................................
+.╔═════════════════════════════════════════════════════╗.
+.║                                                     ║.
+.╚═════════════════════════════════════════════════════╝.
+.........................................................
+)"));
+  EXPECT_TRUE(testsupport::ShowsAttrs(around, {{'w', 0x1F}, {'.', 0x07}}, R"(
+.........................................................
+.wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww.
+.wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww.
+.wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww.
+.........................................................
+)"));
 }
 
 TEST_F(ScreenWrite, ReversedCornersDrawNothing) {
@@ -124,12 +219,21 @@ TEST_F(ScreenWrite, TextStopsAtTheLastCellOfTheScreen) {
 }
 
 TEST_F(ScreenWrite, ClearRect) {
-  for (int row = 1; row <= 25; ++row) kit::WriteAt(1, row, 7, 0, std::string(80, '.'));
+  FillWithDots();
   kit::ClearRect(5, 3, 8, 4, 0, 7);
-  EXPECT_EQ(RowText(3, 4, 6), ".    .");
-  EXPECT_EQ(RowText(4, 4, 6), ".    .");
-  EXPECT_EQ(RowText(5, 4, 6), "......");
-  EXPECT_EQ(AttrAt(5, 3), 0x70);
+  const testsupport::Area around{4, 2, 9, 5};
+  EXPECT_TRUE(testsupport::ShowsText(around, R"(
+......
+.    .
+.    .
+......
+)"));
+  EXPECT_TRUE(testsupport::ShowsAttrs(around, {{'g', 0x70}, {'.', 0x07}}, R"(
+......
+.gggg.
+.gggg.
+......
+)"));
 
   kit::ClearRect(1, 10, 80, 9, 0, 7);   // last row above the first
   kit::ClearRect(10, 10, 9, 12, 0, 7);  // last column left of the first
@@ -141,34 +245,51 @@ TEST_F(ScreenWrite, ClearRect) {
 }
 
 // Prompt titles over a box from PromptLeft to PromptLeft + 54: the width
-// counts both end columns of PromptLeft..PromptLeft + 55.
+// counts both end columns of PromptLeft..PromptLeft + 55. Each picture is
+// row 5 from the column before Left to two columns after Right, on a row of
+// dots; y marks the text's colours (yellow on blue).
+struct CentredCase {
+  int Left, Right;
+  std::string Text;
+  const char* Row;
+  const char* Colours;
+};
+
+void PrintTo(const CentredCase& c, std::ostream* os) { *os << '"' << c.Text << '"'; }
+
 TEST_F(ScreenWrite, CentredWrites) {
-  struct Case {
-    int Left, Right;
-    std::string Text;
-    int StartsAt;
+  const CentredCase cases[] = {
+      {13, 13 + 55, "  No files  - enter filename  ",
+       "..............  No files  - enter filename  ...............",
+       "..............yyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..............."},
+      {13, 13 + 55, "  Enter filename (or Esc)  ",
+       "...............  Enter filename (or Esc)  .................",
+       "...............yyyyyyyyyyyyyyyyyyyyyyyyyyy................."},
+      {13, 13 + 55, "  Directory of Files  ",
+       "..................  Directory of Files  ...................",
+       "..................yyyyyyyyyyyyyyyyyyyyyy..................."},
+      {11, 11 + 55, "  Directory of Files  ",
+       "..................  Directory of Files  ...................",
+       "..................yyyyyyyyyyyyyyyyyyyyyy..................."},
+      {13, 13 + 55, " press any key ... ",
+       "................... press any key ... .....................",
+       "...................yyyyyyyyyyyyyyyyyyy....................."},
+      {13, 13 + 55, std::string(47, 'S'),
+       ".....SSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS.......",
+       ".....yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy......."},
+      {10, 14, "abcde", ".abcde..", ".yyyyy.."},  // as long as the width: at the left column
+      {10, 14, "abcdefg", ".abcdefg", ".yyyyyyy"},
+      {10, 14, "abcd", ".abcd...", ".yyyy..."},  // (5 - 4) div 2 = 0
+      {10, 14, "abc", "..abc...", "..yyy..."},
   };
-  const Case cases[] = {
-      {13, 13 + 55, "  No files  - enter filename  ", 13 + 13},
-      {13, 13 + 55, "  Enter filename (or Esc)  ", 13 + 14},
-      {13, 13 + 55, "  Directory of Files  ", 13 + 17},
-      {11, 11 + 55, "  Directory of Files  ", 11 + 17},
-      {13, 13 + 55, " press any key ... ", 13 + 18},
-      {13, 13 + 55, std::string(47, 'S'), 17},
-      {10, 14, "abcde", 10},  // as long as the width: at the left column
-      {10, 14, "abcdefg", 10},
-      {10, 14, "abcd", 10},   // (5 - 4) div 2 = 0
-      {10, 14, "abc", 11},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Text);
+  for (const CentredCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c));
     console::StartHeadless();
+    FillWithDots();
     kit::WriteCentred(c.Left, c.Right, 5, 14, 1, c.Text);
-    const int length = static_cast<int>(c.Text.size());
-    EXPECT_EQ(RowText(5, c.StartsAt, length), c.Text);
-    EXPECT_EQ(CharAt(c.StartsAt - 1, 5), ' ');
-    EXPECT_EQ(AttrAt(c.StartsAt - 1, 5), 0x07);
-    EXPECT_EQ(AttrAt(c.StartsAt, 5), 0x1E);
+    const testsupport::Area row5{c.Left - 1, 5, c.Right + 2, 5};
+    EXPECT_TRUE(testsupport::ShowsText(row5, c.Row));
+    EXPECT_TRUE(testsupport::ShowsAttrs(row5, {{'y', 0x1E}, {'.', 0x07}}, c.Colours));
   }
 }
 
