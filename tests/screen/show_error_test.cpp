@@ -9,6 +9,7 @@
 #include "kit/screen_write.h"
 #include "platform/headless_console.h"
 #include "tests/support/conversion_run.h"
+#include "tests/support/screen_picture.h"
 
 namespace {
 
@@ -41,22 +42,37 @@ bool SameCells(const Screen& a, const Screen& b) {
   return true;
 }
 
-class ShowErrorTest : public testing::TestWithParam<bool> {
+enum class Display { Colour, Monochrome };
+
+void PrintTo(Display d, std::ostream* os) { *os << (d == Display::Colour ? "Colour" : "Monochrome"); }
+
+// Row r of the screen under the window: 80 times the letter 'A' + r, in a
+// colour of its own.
+std::uint8_t RowAttr(int row) { return kit::Attr(row % 16, (row / 2) % 8); }
+
+class ShowErrorTest : public testing::TestWithParam<Display> {
  protected:
   WatchingConsole con;
 
   void SetUp() override {
-    con.Mono = GetParam();
+    con.Mono = Mono();
     testsupport::StartConverter(con, 1 << 20);
     // Something under the window that must come back.
     for (int row = 1; row <= 25; ++row) {
-      kit::WriteAt(1, row, row % 16, (row / 2) % 8, std::string(80, static_cast<char>('A' + row)));
+      kit::WriteAttr(1, row, RowAttr(row), std::string(80, static_cast<char>('A' + row)));
     }
     kit::SetCursorPos(33, 22);
     kit::SetCursorShape(2, 13);
   }
 
-  std::uint8_t WindowAttr() const { return GetParam() ? 0x4F : 0x4E; }  // white / yellow on red
+  bool Mono() const { return GetParam() == Display::Monochrome; }
+  std::uint8_t WindowAttr() const { return Mono() ? 0x4F : 0x4E; }  // white / yellow on red
+
+  // r for the window; the rows around it by their letters in lower case.
+  testsupport::AttrLegend Legend() const {
+    return {{'r', WindowAttr()}, {'u', RowAttr(20)}, {'v', RowAttr(21)}, {'w', RowAttr(22)},
+            {'x', RowAttr(23)}, {'y', RowAttr(24)}};
+  }
 };
 
 TEST_P(ShowErrorTest, TheWindowFramesTheMessageInHighlightOnRedUntilAKey) {
@@ -72,26 +88,22 @@ TEST_P(ShowErrorTest, TheWindowFramesTheMessageInHighlightOnRedUntilAKey) {
   EXPECT_TRUE(SameCells(con.Shown[0], before));
   EXPECT_TRUE(SameCells(con.Shown[1], before));
   const Screen& shown = con.Shown.back();
-  const int right = 10 + 33 + 1;  // 44
-  EXPECT_EQ(CellOf(shown, 10, 21).Ch, 201);
-  EXPECT_EQ(CellOf(shown, right, 21).Ch, 187);
-  EXPECT_EQ(CellOf(shown, 10, 23).Ch, 200);
-  EXPECT_EQ(CellOf(shown, right, 23).Ch, 188);
-  EXPECT_EQ(CellOf(shown, 10, 22).Ch, 186);
-  EXPECT_EQ(CellOf(shown, right, 22).Ch, 186);
-  for (int column = 11; column < right; ++column) {
-    EXPECT_EQ(CellOf(shown, column, 21).Ch, 205);
-    EXPECT_EQ(CellOf(shown, column, 23).Ch, 205);
-    EXPECT_EQ(CellOf(shown, column, 22).Ch, static_cast<std::uint8_t>(message[column - 11]));
-  }
-  for (int row = 21; row <= 23; ++row) {
-    for (int column = 10; column <= right; ++column) {
-      EXPECT_EQ(CellOf(shown, column, row).Attr, WindowAttr()) << column << "," << row;
-    }
-    // The cells beside the window are untouched.
-    EXPECT_EQ(CellOf(shown, 9, row).Ch, CellOf(before, 9, row).Ch);
-    EXPECT_EQ(CellOf(shown, right + 1, row).Attr, CellOf(before, right + 1, row).Attr);
-  }
+  // From column 10 to 10 + 33 + 1, and the cells beside it untouched.
+  const testsupport::Area around{8, 20, 46, 24};
+  EXPECT_TRUE(testsupport::ShowsText(shown, around, R"(
+UUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUU
+VV╔═════════════════════════════════╗VV
+WW║ Not enough memory to add record ║WW
+XX╚═════════════════════════════════╝XX
+YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY
+)"));
+  EXPECT_TRUE(testsupport::ShowsAttrs(shown, around, Legend(), R"(
+uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu
+vvrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrvv
+wwrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrww
+xxrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrxx
+yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy
+)"));
   for (int row : {1, 20, 24, 25}) {
     for (int column = 1; column <= 80; ++column) {
       EXPECT_EQ(CellOf(shown, column, row).Ch, CellOf(before, column, row).Ch);
@@ -126,12 +138,21 @@ TEST_P(ShowErrorTest, TheWindowGrowsWithTheLongestMessage) {
   ASSERT_EQ(message.size(), 50u);
   console::PushKey(con, platform::keys::Esc);
   convert::ShowError(message);
-  const Screen& shown = con.Shown.back();
-  EXPECT_EQ(CellOf(shown, 61, 21).Ch, 187);
-  EXPECT_EQ(CellOf(shown, 61, 23).Ch, 188);
-  EXPECT_EQ(CellOf(shown, 60, 22).Ch, ' ');
-  EXPECT_EQ(CellOf(shown, 61, 22).Attr, WindowAttr());
-  EXPECT_NE(CellOf(shown, 62, 22).Attr, WindowAttr());
+  const testsupport::Area around{9, 20, 62, 24};
+  EXPECT_TRUE(testsupport::ShowsText(con.Shown.back(), around, R"(
+UUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUU
+V╔══════════════════════════════════════════════════╗V
+W║ Sorry, but HOUSEHLD.HHG is not a v1.01/1.02 file ║W
+X╚══════════════════════════════════════════════════╝X
+YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY
+)"));
+  EXPECT_TRUE(testsupport::ShowsAttrs(con.Shown.back(), around, Legend(), R"(
+uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu
+vrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrv
+wrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrw
+xrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrx
+yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy
+)"));
 }
 
 TEST_P(ShowErrorTest, AMouseButtonClosesTheWindowToo) {
@@ -146,7 +167,7 @@ TEST_P(ShowErrorTest, AMouseButtonClosesTheWindowToo) {
 }
 
 TEST_P(ShowErrorTest, TheSchemeAndTheFieldColoursFollowTheDisplay) {
-  const bool mono = GetParam();
+  const bool mono = Mono();
   EXPECT_EQ(convert::Colours.TextColour, 15);
   EXPECT_EQ(convert::Colours.HighlightColour, mono ? 15 : 14);
   EXPECT_EQ(convert::Colours.BackgroundColour, mono ? 0 : 1);
@@ -154,7 +175,8 @@ TEST_P(ShowErrorTest, TheSchemeAndTheFieldColoursFollowTheDisplay) {
   EXPECT_EQ(kit::FieldBack(), mono ? 0 : 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Displays, ShowErrorTest, testing::Values(false, true),
-                         [](const auto& param) { return param.param ? "Monochrome" : "Colour"; });
+INSTANTIATE_TEST_SUITE_P(Displays, ShowErrorTest,
+                         testing::Values(Display::Colour, Display::Monochrome),
+                         testing::PrintToStringParamName());
 
 }  // namespace

@@ -20,6 +20,8 @@ struct NamedLayout {
   int Text1, Text2, Text3;  // capacities
 };
 
+void PrintTo(const NamedLayout& n, std::ostream* os) { *os << n.Name; }
+
 class LayoutTest : public testing::TestWithParam<NamedLayout> {};
 
 // The fields follow each other without gaps and the links close the record.
@@ -44,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, LayoutTest,
                          testing::Values(NamedLayout{"v102", &kLayout102, 94, 20, 10, 35},
                                          NamedLayout{"v103", &kLayout103, 114, 20, 15, 50},
                                          NamedLayout{"v104", &kLayout104, 124, 30, 15, 50}),
-                         [](const auto& param) { return std::string(param.param.Name); });
+                         testing::PrintToStringParamName());
 
 TEST(LinkCaseTest, FourBytesReadLittleEndianAsZeroOneOrOther) {
   struct Case {
