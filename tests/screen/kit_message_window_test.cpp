@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "kit/cursor.h"
 #include "kit/message_window.h"
@@ -27,21 +26,12 @@ class MessageWindowTest : public ::testing::Test {
     kit::SetCursorPos(33, 22);
     kit::SetCursorShape(2, 5);
     kit::HideCursor();
-    before = Cells();
+    before = console::TheScreen();
     cursorBefore = kit::GetCursor();
   }
 
-  static std::vector<console::Cell> Cells() {
-    const console::Cell* c = console::TheScreen().Cells;
-    return {c, c + 2000};
-  }
-
   void ExpectAllPutBack() {
-    const std::vector<console::Cell> after = Cells();
-    for (std::size_t i = 0; i < after.size(); ++i) {
-      ASSERT_EQ(after[i].Ch, before[i].Ch) << "cell " << i;
-      ASSERT_EQ(after[i].Attr, before[i].Attr) << "cell " << i;
-    }
+    EXPECT_TRUE(testsupport::SameScreen(console::TheScreen(), before));
     const kit::CursorInfo c = kit::GetCursor();
     EXPECT_EQ(c.Column, cursorBefore.Column);
     EXPECT_EQ(c.Row, cursorBefore.Row);
@@ -50,7 +40,7 @@ class MessageWindowTest : public ::testing::Test {
     EXPECT_EQ(c.Visible, cursorBefore.Visible);
   }
 
-  std::vector<console::Cell> before;
+  console::Screen before;
   kit::CursorInfo cursorBefore{};
 };
 
@@ -72,7 +62,7 @@ wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww
 wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww
 wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww
 )"));
-  EXPECT_EQ(CharAt(45, 22), before[21 * 80 + 44].Ch) << "nothing beyond the frame";
+  EXPECT_EQ(CharAt(45, 22), before.Cells[21 * 80 + 44].Ch) << "nothing beyond the frame";
 
   kit::SetCursorPos(1, 1);
   kit::SetCursorShape(0, 7);
@@ -92,7 +82,7 @@ TEST_F(MessageWindowTest, ShowsAtMost80CharactersAndKeepsToTheScreen) {
 ╚═══════════════════════════════════════════════════════════════════════════════
 )"));
   for (int column = 1; column <= 80; ++column) {
-    ASSERT_EQ(CharAt(column, 22), before[21 * 80 + column - 1].Ch) << "row above untouched";
+    ASSERT_EQ(CharAt(column, 22), before.Cells[21 * 80 + column - 1].Ch) << "row above untouched";
   }
   kit::CloseMessageWindow(window);
   ExpectAllPutBack();

@@ -7,6 +7,7 @@
 #include "kit/screen_copy.h"
 #include "kit/screen_write.h"
 #include "platform/headless_console.h"
+#include "tests/support/screen_picture.h"
 
 namespace {
 
@@ -20,24 +21,12 @@ void FillPattern() {
   }
 }
 
-std::vector<console::Cell> Cells() {
-  const console::Cell* c = console::TheScreen().Cells;
-  return {c, c + 2000};
-}
-
-bool SameCells(const std::vector<console::Cell>& a, const std::vector<console::Cell>& b) {
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i].Ch != b[i].Ch || a[i].Attr != b[i].Attr) return false;
-  }
-  return a.size() == b.size();
-}
-
 TEST(ScreenCopy, WholeScreenRoundTrip) {
   console::StartHeadless();
   ASSERT_EQ(kit::ScreenBytes(), 25u * 160u);
   ASSERT_EQ(kit::ScreenCells(), 2000u);
   FillPattern();
-  const std::vector<console::Cell> before = Cells();
+  const console::Screen before = console::TheScreen();
   std::vector<std::uint8_t> block(kit::ScreenBytes());
   kit::SaveScreen(block.data(), kit::ScreenCells());
   // Two bytes a cell, character first, as in video memory.
@@ -47,7 +36,7 @@ TEST(ScreenCopy, WholeScreenRoundTrip) {
   kit::ClearScreen();
   kit::DrawBox(1, 1, 80, 25, 14, 1, 2, true);
   kit::RestoreScreen(block.data(), kit::ScreenCells());
-  EXPECT_TRUE(SameCells(Cells(), before));
+  EXPECT_TRUE(testsupport::SameScreen(console::TheScreen(), before));
 }
 
 TEST(ScreenCopy, PartialCopyTouchesOnlyTheFirstCells) {

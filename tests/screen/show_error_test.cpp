@@ -35,13 +35,6 @@ const console::Cell& CellOf(const Screen& s, int column, int row) {
   return s.Cells[(row - 1) * console::kColumns + (column - 1)];
 }
 
-bool SameCells(const Screen& a, const Screen& b) {
-  for (int i = 0; i < console::kScreenRows * console::kColumns; ++i) {
-    if (a.Cells[i].Ch != b.Cells[i].Ch || a.Cells[i].Attr != b.Cells[i].Attr) return false;
-  }
-  return true;
-}
-
 enum class Display { Colour, Monochrome };
 
 void PrintTo(Display d, std::ostream* os) { *os << (d == Display::Colour ? "Colour" : "Monochrome"); }
@@ -85,8 +78,8 @@ TEST_P(ShowErrorTest, TheWindowFramesTheMessageInHighlightOnRedUntilAKey) {
 
   // Shown at each tone (the screen as it was) and once at the wait for a key.
   ASSERT_EQ(con.Shown.size(), 3u);
-  EXPECT_TRUE(SameCells(con.Shown[0], before));
-  EXPECT_TRUE(SameCells(con.Shown[1], before));
+  EXPECT_TRUE(testsupport::SameScreen(con.Shown[0], before));
+  EXPECT_TRUE(testsupport::SameScreen(con.Shown[1], before));
   const Screen& shown = con.Shown.back();
   // From column 10 to 10 + 33 + 1, and the cells beside it untouched.
   const testsupport::Area around{8, 20, 46, 24};
@@ -125,7 +118,7 @@ yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy
   EXPECT_EQ(con.Script.size(), 1u);  // one key closes it; the next one stays
 
   // The screen as before: cells, cursor position and shape.
-  EXPECT_TRUE(SameCells(console::TheScreen(), before));
+  EXPECT_TRUE(testsupport::SameScreen(console::TheScreen(), before));
   const kit::CursorInfo cursor = kit::GetCursor();
   EXPECT_EQ(cursor.Column, 33);
   EXPECT_EQ(cursor.Row, 22);

@@ -208,4 +208,25 @@ testing::AssertionResult ShowsAttrs(Area area, const AttrLegend& legend, std::st
   return ShowsAttrs(console::TheScreen(), area, legend, picture);
 }
 
+testing::AssertionResult SameScreen(const console::Screen& actual,
+                                    const console::Screen& expected) {
+  int differing = 0;
+  int first = -1;
+  for (int i = 0; i < console::kScreenRows * console::kColumns; ++i) {
+    const console::Cell& a = actual.Cells[i];
+    const console::Cell& e = expected.Cells[i];
+    if (a.Ch == e.Ch && a.Attr == e.Attr) continue;
+    if (first < 0) first = i;
+    ++differing;
+  }
+  if (differing == 0) return testing::AssertionSuccess();
+  const console::Cell& a = actual.Cells[first];
+  const console::Cell& e = expected.Cells[first];
+  return testing::AssertionFailure()
+         << differing << " cells differ, the first at column " << first % console::kColumns + 1
+         << ", row " << first / console::kColumns + 1 << ": " << GlyphOf(a.Ch) << ' '
+         << Hex(a.Ch) << " in " << Hex(a.Attr) << " where " << GlyphOf(e.Ch) << ' ' << Hex(e.Ch)
+         << " in " << Hex(e.Attr) << " was expected";
+}
+
 }  // namespace testsupport

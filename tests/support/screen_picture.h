@@ -77,4 +77,10 @@ testing::AssertionResult ShowsAttrs(const platform::console::Screen& screen, Are
                                     const AttrLegend& legend, std::string_view picture);
 testing::AssertionResult ShowsAttrs(Area area, const AttrLegend& legend, std::string_view picture);
 
+// Whether two screens hold the same cells, characters and attributes (the
+// cursor aside); the failure names the first cell that differs and how many
+// do.
+testing::AssertionResult SameScreen(const platform::console::Screen& actual,
+                                    const platform::console::Screen& expected);
+
 }  // namespace testsupport

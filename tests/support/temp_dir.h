@@ -23,7 +23,9 @@ std::string ReadHostFile(const std::string& path);
 std::set<std::string> NamesIn(const std::string& dir);
 
 // The DOS form of a host path below the root: /tmp/x -> C:\TMP\X (names are
-// taken as they are; for names that are valid 8.3 names).
+// taken as they are; for names that are valid 8.3 names). Deliberately not a
+// call of the DOS path code: it is the plain reference the tests check
+// GetCurrentDir, the resolver and the picker's paths against.
 std::string DosPathOf(const std::string& hostPath);
 
 // Runs the body with the working directory set to dir, and back.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string_view>
+
 using platform::Append;
 using platform::Assign;
 using platform::String;
