@@ -8,6 +8,7 @@
 // row, the rows that differ marked with '>'.
 //
 //   using testsupport::Area;
+//   // On a screen of dots in light grey on black (attribute 0x07):
 //   kit::OpenMessageWindow(window, 10, 21, 14, 4, 2, " Disk full ");
 //   const Area around{9, 20, 23, 24};  // the window and a cell round it
 //   EXPECT_TRUE(testsupport::ShowsText(around, R"(
@@ -27,7 +28,8 @@
 //   )"));
 //
 // A picture is the text between its first and its last newline (a picture
-// of one line may have neither). Blanks at the end of a line may be left
+// of one line may have neither); its lines start in the first column of the
+// source, since leading blanks are cells too. Blanks at the end of a line may be left
 // out: a line is blank to the right of its last character. Every byte has a
 // glyph of its own, so a picture pins the bytes: the terminal shows 0x00
 // blank like 0x20, a picture shows it as ␀ (and 0xFF is the no-break space,
