@@ -38,7 +38,7 @@ for program in "$@"; do
   got=$("$root/usr/bin/$program" --version </dev/null)
   [ "$got" = "$program (hhgconvert) $version" ] || fail "$program --version said: $got"
 
-  page=$(MANWIDTH=80 man -l "$root/usr/share/man/man1/$program.1.gz" 2>"$scratch/man.err" </dev/null)
+  page=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$root/usr/share/man/man1/$program.1.gz" 2>"$scratch/man.err" </dev/null)
   [ -s "$scratch/man.err" ] && { cat "$scratch/man.err" >&2; fail "man -l warned on $program.1"; }
   header=$(head -n 1 <<<"$page")
   upper=${program^^}
