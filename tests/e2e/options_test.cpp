@@ -14,7 +14,7 @@ namespace {
 
 const char* const kPrograms[] = {"convert103", "convert104"};
 
-testsupport::PipedRun Started(const std::string& program, std::vector<std::string> args) {
+testsupport::PipedRun OutcomeOf(const std::string& program, std::vector<std::string> args) {
   testsupport::PipedRun run;
   run.Program = std::string(HHG_BINARY_DIR) + "/" + program;
   run.Args = std::move(args);
@@ -31,7 +31,7 @@ class Options : public ::testing::TestWithParam<const char*> {
 
 TEST_P(Options, HelpPrintsTheUsageOnStandardOutput) {
   for (const char* option : {"--help", "-h"}) {
-    const testsupport::PipedRun run = Started(Name(), {option});
+    const testsupport::PipedRun run = OutcomeOf(Name(), {option});
     EXPECT_EQ(run.ExitCode, 0) << option;
     EXPECT_EQ(run.Stdout.rfind("Usage: " + Name() + "\n", 0), 0u) << run.Stdout;
     EXPECT_NE(run.Stdout.find(Name() + " --check [--] FILE..."), std::string::npos);
@@ -41,7 +41,7 @@ TEST_P(Options, HelpPrintsTheUsageOnStandardOutput) {
 }
 
 TEST_P(Options, VersionIsTheProjectVersion) {
-  const testsupport::PipedRun run = Started(Name(), {"--version"});
+  const testsupport::PipedRun run = OutcomeOf(Name(), {"--version"});
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Stdout, Name() + " (hhgconvert) " HHG_VERSION "\n");
   EXPECT_EQ(run.Stderr, "");
@@ -49,7 +49,7 @@ TEST_P(Options, VersionIsTheProjectVersion) {
 
 TEST_P(Options, AnUnknownOptionIsOneLineOnStandardErrorAndExitTwo) {
   for (const char* option : {"--frobnicate", "-x", "--help=all"}) {
-    const testsupport::PipedRun run = Started(Name(), {"HOME.HHG", option, "--help"});
+    const testsupport::PipedRun run = OutcomeOf(Name(), {"HOME.HHG", option, "--help"});
     EXPECT_EQ(run.ExitCode, 2) << option;
     EXPECT_EQ(run.Stdout, "") << option;
     EXPECT_EQ(LineCount(run.Stderr), 1) << run.Stderr;
@@ -59,7 +59,7 @@ TEST_P(Options, AnUnknownOptionIsOneLineOnStandardErrorAndExitTwo) {
 }
 
 TEST_P(Options, CheckWithoutFilesIsAUsageError) {
-  const testsupport::PipedRun run = Started(Name(), {"--check"});
+  const testsupport::PipedRun run = OutcomeOf(Name(), {"--check"});
   EXPECT_EQ(run.ExitCode, 2);
   EXPECT_EQ(run.Stdout, "");
   EXPECT_EQ(LineCount(run.Stderr), 1) << run.Stderr;
@@ -68,11 +68,11 @@ TEST_P(Options, CheckWithoutFilesIsAUsageError) {
 // With no arguments, and with "--" alone, the program is the full-screen
 // one, which without a terminal says so and ends with exit code 1.
 TEST_P(Options, NoArgumentsIsTheFullScreenProgram) {
-  const testsupport::PipedRun bare = Started(Name(), {});
+  const testsupport::PipedRun bare = OutcomeOf(Name(), {});
   EXPECT_EQ(bare.ExitCode, 1);
   EXPECT_EQ(bare.Stdout, "");
   EXPECT_NE(bare.Stderr.find("terminal"), std::string::npos) << bare.Stderr;
-  const testsupport::PipedRun dashes = Started(Name(), {"--"});
+  const testsupport::PipedRun dashes = OutcomeOf(Name(), {"--"});
   EXPECT_EQ(dashes.ExitCode, bare.ExitCode);
   EXPECT_EQ(dashes.Stderr, bare.Stderr);
 }
