@@ -2,20 +2,26 @@
 # One entry point for setting up, building, testing and the demo.
 #   ./build.sh test       install what is missing, build, run every test
 #   ./build.sh sanitize   the same suite under AddressSanitizer and UBSan
-#   ./build.sh demo       build and start convert103 on a demo directory
-#   ./build.sh build      build only (release)
+#   ./build.sh demo       build the programs and start convert103 on a demo
+#                         directory (no test packages, no tests compiled)
+#   ./build.sh build      build everything, tests included (release)
+#   ./build.sh package    build the Debian package in build/package
 #   ./build.sh fuzz       build the libFuzzer targets with clang and run each
 #                         for FUZZ_SECONDS (default 60)
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
 
-PACKAGES=(cmake g++ make pkg-config libncurses-dev libgtest-dev libbenchmark-dev
-          libvterm-dev clang ncurses-term)
+# The Debian packages each command needs.
+PROGRAM_PACKAGES=(cmake g++ make pkg-config libncurses-dev)
+TEST_PACKAGES=("${PROGRAM_PACKAGES[@]}" libgtest-dev libbenchmark-dev libvterm-dev
+               ncurses-term dpkg-dev man-db)
+PACKAGE_PACKAGES=("${PROGRAM_PACKAGES[@]}" dpkg-dev)
+FUZZ_PACKAGES=("${PROGRAM_PACKAGES[@]}" clang)
 
-install_missing() {
+install_missing() {  # packages...
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -30,42 +36,49 @@ install_missing() {
   fi
 }
 
-jobs() { nproc 2>/dev/null || echo 2; }
+build_jobs() { nproc 2>/dev/null || echo 2; }
 
 configure_and_build() {  # dir, extra cmake args...
   local dir=$1; shift
   local werror=OFF
   [ "${CI:-}" = "true" ] && werror=ON
   cmake -S "$ROOT" -B "$dir" -DHHG_WERROR=$werror "$@" >/dev/null
-  cmake --build "$dir" -j "$(jobs)"
+  cmake --build "$dir" -j "$(build_jobs)"
 }
 
 run_tests() {  # dir
-  (cd "$1" && ctest --output-on-failure -j "$(jobs)" --timeout 900)
+  (cd "$1" && ctest --output-on-failure -j "$(build_jobs)" --timeout 900)
 }
 
 case "${1:-test}" in
   test)
-    install_missing
-    configure_and_build build/release -DCMAKE_BUILD_TYPE=Release
+    install_missing "${TEST_PACKAGES[@]}"
+    configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
     run_tests build/release
     ;;
   sanitize)
-    install_missing
-    configure_and_build build/sanitize -DCMAKE_BUILD_TYPE=Debug -DHHG_SANITIZE=ON
+    install_missing "${TEST_PACKAGES[@]}"
+    configure_and_build build/sanitize -DCMAKE_BUILD_TYPE=Debug -DHHG_SANITIZE=ON -DBUILD_TESTING=ON
     ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
       run_tests build/sanitize
     ;;
   build)
-    install_missing
-    configure_and_build build/release -DCMAKE_BUILD_TYPE=Release
+    install_missing "${TEST_PACKAGES[@]}"
+    configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
+    ;;
+  package)
+    install_missing "${PACKAGE_PACKAGES[@]}"
+    configure_and_build build/package -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+      -DHHG_SANITIZE=OFF -DHHG_FUZZ=OFF
+    (cd build/package && cpack -G DEB >/dev/null)
+    ls "$ROOT"/build/package/*.deb
     ;;
   fuzz)
-    install_missing
+    install_missing "${FUZZ_PACKAGES[@]}"
     dir=build/fuzz
     CC=clang CXX=clang++ cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DHHG_FUZZ=ON \
-      -DHHG_SANITIZE=ON -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
-    cmake --build "$dir" -j "$(jobs)" --target load_fuzzer hhggen
+      -DBUILD_TESTING=OFF -DHHG_SANITIZE=ON -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
+    cmake --build "$dir" -j "$(build_jobs)" --target load_fuzzer hhggen
     # Seeds: small files of every shape for both conversions (the first
     # byte chooses the conversion and the memory, see load_fuzzer.cpp).
     # The fuzzer works in a directory of its own: give it absolute paths.
@@ -82,12 +95,14 @@ case "${1:-test}" in
       -max_len=4096 -timeout=10 -print_final_stats=1 -artifact_prefix="$ROOT/$dir/" "$corpus"
     ;;
   demo)
-    install_missing
-    configure_and_build build/release -DCMAKE_BUILD_TYPE=Release
-    exec "$ROOT/tools/demo.sh" "$ROOT/build/release"
+    # The programs and the generator only, in a build of their own, so that
+    # a fresh machine needs no test package and compiles no test.
+    install_missing "${PROGRAM_PACKAGES[@]}"
+    configure_and_build build/demo -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+    exec "$ROOT/tools/demo.sh" "$ROOT/build/demo"
     ;;
   *)
-    echo "usage: $0 [test|sanitize|build|fuzz|demo]" >&2
+    echo "usage: $0 [test|sanitize|build|package|fuzz|demo]" >&2
     exit 2
     ;;
 esac

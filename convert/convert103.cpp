@@ -1,4 +1,5 @@
 // convert103: converts household goods files from v1.01/1.02 to v1.03.
+#include "convert/command_line.h"
 #include "convert/main_program.h"
 
 namespace {
@@ -14,6 +15,11 @@ const convert::ProgramTexts kTexts = {
     },
 };
 
+const convert::ProgramAbout kAbout = {"convert103", "v1.01/1.02 (94-byte records)",
+                                      "v1.03 (114-byte records)"};
+
 }  // namespace
 
-int main() { convert::RunProgram(kTexts); }
+int main(int argc, char** argv) {
+  return convert::RunCommandLine(convert::ParseCommandLine(argc, argv), kTexts, kAbout);
+}

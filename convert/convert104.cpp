@@ -1,4 +1,5 @@
 // convert104: converts household goods files from v1.03 to v1.04.
+#include "convert/command_line.h"
 #include "convert/main_program.h"
 
 namespace {
@@ -14,6 +15,11 @@ const convert::ProgramTexts kTexts = {
     },
 };
 
+const convert::ProgramAbout kAbout = {"convert104", "v1.03 (114-byte records)",
+                                      "v1.04 (124-byte records)"};
+
 }  // namespace
 
-int main() { convert::RunProgram(kTexts); }
+int main(int argc, char** argv) {
+  return convert::RunCommandLine(convert::ParseCommandLine(argc, argv), kTexts, kAbout);
+}

@@ -23,7 +23,7 @@ DEMO="$ROOT/demo"
 
 for program in "$GEN" "$BUILD/convert103" "$BUILD/convert104"; do
   if [ ! -x "$program" ]; then
-    echo "$0: $program is missing; build first (./build.sh build)" >&2
+    echo "$0: $program is missing; build first (./build.sh demo builds them)" >&2
     exit 1
   fi
 done

@@ -1,0 +1,135 @@
+#include "convert/command_line.h"
+
+#include <cstdio>
+#include <string_view>
+#include <utility>
+
+#include "convert/main_program.h"
+#include "convert/named_files.h"
+
+namespace convert {
+namespace {
+
+CommandLine Only(CommandForm form, std::string problem = "") {
+  CommandLine command;
+  command.Form = form;
+  command.Problem = std::move(problem);
+  return command;
+}
+
+// Writes the text whole to the stream; false when it could not.
+bool WriteAll(std::FILE* stream, const std::string& text) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+  return std::fflush(stream) == 0 && written;
+}
+
+// A text for standard output; a write that fails (a full disk, a closed
+// pipe) is reported, so that a script does not take it for success.
+int Print(const ProgramAbout& about, const std::string& text) {
+  if (WriteAll(stdout, text)) return kExitDone;
+  std::fprintf(stderr, "%.*s: cannot write to standard output\n", int(about.Name.size()),
+               about.Name.data());
+  return kExitRefused;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(int argc, const char* const* argv) {
+  CommandLine command;
+  bool check = false;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      command.Files.emplace_back(arg);
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--help" || arg == "-h") {
+      return Only(CommandForm::Help);
+    } else if (arg == "--version") {
+      return Only(CommandForm::Version);
+    } else if (arg == "--check") {
+      check = true;
+    } else {
+      return Only(CommandForm::UsageError, "unknown option '" + std::string(arg) + "'");
+    }
+  }
+  if (check && command.Files.empty()) {
+    return Only(CommandForm::UsageError, "--check needs at least one FILE");
+  }
+  if (check) {
+    command.Form = CommandForm::CheckFiles;
+  } else if (!command.Files.empty()) {
+    command.Form = CommandForm::ConvertFiles;
+  }
+  return command;
+}
+
+std::string UsageText(const ProgramAbout& about) {
+  const std::string name(about.Name);
+  return "Usage: " + name + "\n"
+         "       " + name + " [--] FILE...\n"
+         "       " + name + " --check [--] FILE...\n"
+         "\n"
+         "Converts household goods files (*.HHG) from " + std::string(about.Source) + "\n"
+         "to " + std::string(about.Target) + ".\n"
+         "\n"
+         "With no FILE, the full-screen program: pick files in a terminal and convert\n"
+         "them one by one. Each backup is NAME.$HG in the working directory, named\n"
+         "from the file's DOS name.\n"
+         "\n"
+         "With FILEs, converts each one without the full-screen interface. Each backup\n"
+         "goes beside its file, named from its host name with the last extension\n"
+         "replaced by .$HG (house.hhg gives house.$HG), or .$HG added to a name\n"
+         "without one.\n"
+         "\n"
+         "In both forms an older backup of the same name is kept as .$H1 to .$H9.\n"
+         "\n"
+         "Options:\n"
+         "  --check      change nothing; say for each FILE whether it would be\n"
+         "               converted, and why not\n"
+         "  -h, --help   show this text and exit\n"
+         "  --version    show the version and exit\n"
+         "  --           end of the options: every argument after it is a FILE\n"
+         "\n"
+         "Exit status:\n"
+         "  0      the full-screen program was left with Esc; every FILE was\n"
+         "         converted (with --check: would be converted)\n"
+         "  1      a FILE was refused or could not be opened; the full-screen\n"
+         "         program found no terminal\n"
+         "  2      a usage error\n"
+         "  130    Ctrl-C stopped a run over FILEs\n"
+         "  255    Ctrl-C stopped the full-screen program\n"
+         "  other  a run-time error, by its number (100 a record read short,\n"
+         "         101 a record written short, or a DOS error number)\n"
+         "\n"
+         "The manual page tells more: man " + name + "\n";
+}
+
+std::string VersionText(const ProgramAbout& about) {
+  return std::string(about.Name) + " (hhgconvert) " HHG_VERSION "\n";
+}
+
+int RunCommandLine(const CommandLine& command, const ProgramTexts& texts,
+                   const ProgramAbout& about) {
+  switch (command.Form) {
+    case CommandForm::FullScreen:
+      RunProgram(texts);
+    case CommandForm::Help:
+      return Print(about, UsageText(about));
+    case CommandForm::Version:
+      return Print(about, VersionText(about));
+    case CommandForm::ConvertFiles:
+      return ConvertNamedFiles(*texts.Pair, command.Files);
+    case CommandForm::CheckFiles:
+      return CheckNamedFiles(*texts.Pair, command.Files);
+    case CommandForm::UsageError:
+      break;
+  }
+  std::fprintf(stderr, "%.*s: %s; see '%.*s --help'\n", int(about.Name.size()),
+               about.Name.data(), command.Problem.c_str(), int(about.Name.size()),
+               about.Name.data());
+  return kExitUsage;
+}
+
+}  // namespace convert

@@ -1,0 +1,47 @@
+#pragma once
+// The programs' command line. With no arguments a program is the
+// full-screen program; with file names it converts them (or, with --check,
+// only says what it would do) without the full-screen interface; --help
+// and --version print and end.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/main_program.h"
+
+namespace convert {
+
+enum class CommandForm { FullScreen, ConvertFiles, CheckFiles, Help, Version, UsageError };
+
+struct CommandLine {
+  CommandForm Form = CommandForm::FullScreen;
+  std::vector<std::string> Files;  // for ConvertFiles and CheckFiles
+  std::string Problem;             // for UsageError: what was wrong
+};
+
+// What the usage and version texts say about a program.
+struct ProgramAbout {
+  std::string_view Name;    // "convert103"
+  std::string_view Source;  // "v1.01/1.02 (94-byte records)"
+  std::string_view Target;  // "v1.03 (114-byte records)"
+};
+
+// Options may stand anywhere before "--"; every argument after it, and
+// every argument that does not start with "-" (and "-" itself), is a file.
+// The first of --help, --version or an unknown option decides the form.
+CommandLine ParseCommandLine(int argc, const char* const* argv);
+
+std::string UsageText(const ProgramAbout& about);
+std::string VersionText(const ProgramAbout& about);  // "convert103 (hhgconvert) 1.0.0\n"
+
+// Exit codes of the command line.
+constexpr int kExitDone = 0;
+constexpr int kExitRefused = 1;
+constexpr int kExitUsage = 2;
+
+// Carries out the form and gives the exit code; the full-screen program
+// ends the process itself.
+int RunCommandLine(const CommandLine& command, const ProgramTexts& texts,
+                   const ProgramAbout& about);
+
+}  // namespace convert

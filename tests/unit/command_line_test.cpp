@@ -1,0 +1,100 @@
+#include "convert/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using convert::CommandForm;
+
+struct ParseCase {
+  const char* Name;
+  std::vector<const char*> Args;  // after the program's name
+  CommandForm Form;
+  std::vector<std::string> Files;
+  std::string Problem;
+};
+
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.Name; }
+
+class ParseCommandLine : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseCommandLine, GivesTheFormAndTheFiles) {
+  const ParseCase& c = GetParam();
+  std::vector<const char*> argv{"convert103"};
+  argv.insert(argv.end(), c.Args.begin(), c.Args.end());
+  argv.push_back(nullptr);
+  const convert::CommandLine command = convert::ParseCommandLine(int(argv.size() - 1), argv.data());
+  EXPECT_EQ(int(command.Form), int(c.Form));
+  EXPECT_EQ(command.Files, c.Files);
+  EXPECT_EQ(command.Problem, c.Problem);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParseCommandLine,
+    ::testing::Values(
+        ParseCase{"NoArguments", {}, CommandForm::FullScreen, {}, ""},
+        ParseCase{"DoubleDashAlone", {"--"}, CommandForm::FullScreen, {}, ""},
+        ParseCase{"Help", {"--help"}, CommandForm::Help, {}, ""},
+        ParseCase{"ShortHelp", {"-h"}, CommandForm::Help, {}, ""},
+        ParseCase{"HelpAmongFiles", {"a.hhg", "--help", "b.hhg"}, CommandForm::Help, {}, ""},
+        ParseCase{"Version", {"--version"}, CommandForm::Version, {}, ""},
+        // the first of --help, --version or an unknown option decides
+        ParseCase{"HelpBeforeVersion", {"--help", "--version"}, CommandForm::Help, {}, ""},
+        ParseCase{"VersionBeforeHelp", {"--version", "-h"}, CommandForm::Version, {}, ""},
+        ParseCase{"HelpBeforeUnknown", {"--help", "--frob"}, CommandForm::Help, {}, ""},
+        ParseCase{"UnknownBeforeHelp", {"--frob", "--help"}, CommandForm::UsageError, {},
+                  "unknown option '--frob'"},
+        ParseCase{"UnknownShort", {"-x"}, CommandForm::UsageError, {}, "unknown option '-x'"},
+        ParseCase{"UnknownAfterFiles", {"a.hhg", "-x.HHG"}, CommandForm::UsageError, {},
+                  "unknown option '-x.HHG'"},
+        // options are whole words: no abbreviations, no values, no bundles
+        ParseCase{"Abbreviated", {"--ver"}, CommandForm::UsageError, {}, "unknown option '--ver'"},
+        ParseCase{"WithValue", {"--help=all"}, CommandForm::UsageError, {},
+                  "unknown option '--help=all'"},
+        ParseCase{"Bundled", {"-hh"}, CommandForm::UsageError, {}, "unknown option '-hh'"},
+        ParseCase{"Files", {"HOME.HHG", "data/garage file.hhg"}, CommandForm::ConvertFiles,
+                  {"HOME.HHG", "data/garage file.hhg"}, ""},
+        // a lone "-" and an empty argument are names, not options
+        ParseCase{"DashAndEmpty", {"-", ""}, CommandForm::ConvertFiles, {"-", ""}, ""},
+        ParseCase{"Check", {"--check", "a.hhg", "b.hhg"}, CommandForm::CheckFiles,
+                  {"a.hhg", "b.hhg"}, ""},
+        ParseCase{"CheckAfterFiles", {"a.hhg", "--check"}, CommandForm::CheckFiles, {"a.hhg"}, ""},
+        ParseCase{"CheckWithoutFiles", {"--check"}, CommandForm::UsageError, {},
+                  "--check needs at least one FILE"},
+        ParseCase{"CheckWithOnlyDoubleDash", {"--check", "--"}, CommandForm::UsageError, {},
+                  "--check needs at least one FILE"},
+        // "--" ends the options: what follows is a file whatever it looks like
+        ParseCase{"DoubleDashThenOptionNames", {"--", "--help", "-x.HHG", "--"},
+                  CommandForm::ConvertFiles, {"--help", "-x.HHG", "--"}, ""},
+        ParseCase{"CheckThenDoubleDash", {"--check", "--", "--version"}, CommandForm::CheckFiles,
+                  {"--version"}, ""},
+        ParseCase{"OptionAfterDoubleDashIsAFile", {"a.hhg", "--", "--check"},
+                  CommandForm::ConvertFiles, {"a.hhg", "--check"}, ""}),
+    [](const ::testing::TestParamInfo<ParseCase>& param) { return std::string(param.param.Name); });
+
+const convert::ProgramAbout kAbout = {"convert104", "v1.03 (114-byte records)",
+                                      "v1.04 (124-byte records)"};
+
+TEST(UsageText, NamesTheProgramItsVersionsAndEveryForm) {
+  const std::string usage = convert::UsageText(kAbout);
+  for (const char* part :
+       {"Usage: convert104\n", "convert104 [--] FILE...", "convert104 --check [--] FILE...",
+        "from v1.03 (114-byte records)\nto v1.04 (124-byte records).", "--help", "--version",
+        "NAME.$HG in the working directory", "house.$HG", ".$H1 to .$H9", "man convert104"}) {
+    EXPECT_NE(usage.find(part), std::string::npos) << part << " missing from:\n" << usage;
+  }
+}
+
+TEST(UsageText, FitsAnEightyColumnTerminal) {
+  const std::string usage = convert::UsageText(kAbout);
+  std::size_t start = 0;
+  for (std::size_t end; (end = usage.find('\n', start)) != std::string::npos; start = end + 1) {
+    EXPECT_LE(end - start, 79u) << usage.substr(start, end - start);
+  }
+  EXPECT_EQ(start, usage.size()) << "the text ends with a line end";
+}
+
+}  // namespace
