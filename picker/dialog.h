@@ -4,13 +4,15 @@
 // directory, until a name is chosen or the user leaves.
 #include <cstdint>
 
+#include "picker/pick_file.h"
 #include "picker/state.h"
 
 namespace picker {
 
-// Runs until the dialog ends; ChosenName then holds the name and code is 0
-// (a name was chosen), 1 (Esc or right button) or 3 (the empty-listing prompt
-// was left without a name).
+// Runs until the dialog ends; ChosenName then holds the name and code is
+// kPickChosen, kPickLeft (Esc or right button) or kPickNoName (the
+// empty-listing prompt was left without a name); a chosen name leaves code as
+// it was.
 void RunDialog(PickerState& st, std::int16_t& code);
 
 }  // namespace picker

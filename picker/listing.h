@@ -1,6 +1,5 @@
 #pragma once
-// The directory listing and the path operations that keep Directory in its
-// canonical form.
+// The directory listing: reading Directory into the entries of PickerState.
 #include <cstdint>
 
 #include "picker/state.h"
@@ -24,20 +23,7 @@ void ReadPass(PickerState& st, const String<80>& pattern, std::uint8_t searchAtt
 // OutOfMemory when the heap refuses the entry.
 void AddEntry(PickerState& st, const platform::dos::SearchRec& found, std::uint8_t searchAttr);
 
-// Splits PathArg into Directory and NameMask, falling back on StartDir.
-void SplitPathMask(PickerState& st);
-
-// A trailing backslash added (an empty text becomes "\"), cut to 80.
-String<80> AddBackslash(const String<80>& path);
-// One trailing backslash removed, if there is one.
-String<80> RemoveBackslash(const String<80>& path);
-// The text up to and including the backslash before the last component:
-// C:\A\B\ gives C:\A\; a text without one gives an empty text.
-String<80> ParentDir(const String<80>& path);
-// Directory followed by the name, with a trailing backslash added.
-String<80> SubdirPath(const PickerState& st, const String<80>& name);
-
-// Bit 0x10 of the attribute byte.
+// The directory bit of an attribute byte.
 bool IsDirectory(std::uint8_t attr);
 
 }  // namespace picker

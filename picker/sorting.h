@@ -1,6 +1,6 @@
 #pragma once
-// Sorting the listing in place by SortKey: 1 DOS order, 2 name, 3 extension,
-// 4 size, 5 date and time. The view direction is Ascending.
+// Sorting the listing in place by SortKey (kSortDos ... kSortTime). The view
+// direction is Ascending.
 #include <cstdint>
 
 #include "picker/state.h"
