@@ -6,6 +6,7 @@
 
 #include "kit/screen_write.h"
 #include "picker/options.h"
+#include "platform/console.h"
 
 namespace picker {
 namespace {
@@ -87,6 +88,8 @@ void ReadPass(PickerState& st, const String<80>& pattern, std::uint8_t searchAtt
   }
   kit::WriteAttr(st.BoxLeft + 2, st.ListTop + 1, kit::Attr(Options.FileFore + 0x80, Options.ListBack),
                  "Reading files");
+  // A slow directory takes visible time: the notice is seen while it is read.
+  platform::console::Present();
 
   String<80> search = st.Directory;
   Append(search, View(pattern));

@@ -16,8 +16,9 @@ constexpr std::uint16_t kMaxEntries = 65535;
 // cleared, ListingMark taken, then the directory pass and the file pass.
 void ReadListing(PickerState& st);
 // One find-first / find-next pass over Directory + pattern with the search
-// attribute, showing the blinking "Reading files" notice; every entry is
-// preceded by a free-memory check (two entries before the first find).
+// attribute. The blinking "Reading files" notice is written and the screen
+// shown before the pass reads; every entry is preceded by a free-memory
+// check (two entries before the first find).
 void ReadPass(PickerState& st, const String<80>& pattern, std::uint8_t searchAttr);
 // Filters the entry just found and appends it to the listing; sets
 // OutOfMemory when the heap refuses the entry.

@@ -9,6 +9,7 @@
 #include "kit/screen_write.h"
 #include "picker/options.h"
 #include "picker/paging.h"
+#include "platform/console.h"
 #include "platform/heap.h"
 
 namespace picker {
@@ -206,6 +207,7 @@ void ResortListing(PickerState& st) {
                  Options.FileFore, Options.ListBack);
   kit::WriteAt(st.BoxLeft + 2, st.ListTop + 1, Options.FileFore + 0x80, Options.ListBack,
                "Sorting files");
+  platform::console::Present();  // the notice is seen while the sort works
   SortListing(st);
   GoFirst(st);
 }

@@ -283,6 +283,29 @@ TEST_F(SortKeysTest, EachKeySortsAndShowsTheTopOfTheList) {
   EXPECT_EQ(bySize[0], "ZDIR") << "the directories, size 0, come first";
 }
 
+// The terminal shows the notice, on an emptied list, before the sort works:
+// once, whatever the listing holds.
+TEST_F(SortKeysTest, TheNoticeIsShownBeforeTheSort) {
+  std::vector<Names> orderWhenNoticeShown;
+  console->OnPresent = [&] {
+    if (ShotText(console->Shown.back(), 15, 10, 13) == "Sorting files") {
+      orderWhenNoticeShown.push_back(testsupport::ListedNames(st));
+    }
+  };
+  Run({keys::Alt('N')});
+  ASSERT_EQ(orderWhenNoticeShown.size(), 1u);
+  EXPECT_EQ(orderWhenNoticeShown[0], (Names{"..", "ZDIR", "A.HHG", "B.TXT", "C.DOC"}))
+      << "still in the order read";
+  const Screen* notice = nullptr;
+  for (const Screen& s : console->Shown) {
+    if (ShotText(s, 15, 10, 13) == "Sorting files") notice = &s;
+  }
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(ShotAttr(*notice, 15, 10), 0x8F);
+  EXPECT_EQ(ShotText(*notice, 14, 11, 53), std::string(53, ' ')) << "the list is cleared";
+  EXPECT_EQ(Shown(LastShot()), (Names{"A.HHG", "B.TXT", "C.DOC", "ZDIR"}));
+}
+
 TEST_F(SortKeysTest, TheKeyInForceDoesNothing) {
   Run({keys::Alt('N'), keys::Down, keys::Down, keys::Alt('N')});
   EXPECT_EQ(st.Cursor, 3);

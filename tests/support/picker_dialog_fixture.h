@@ -32,11 +32,21 @@ namespace testsupport {
 namespace console = platform::console;
 
 // The headless console that keeps a copy of the screen (cursor included)
-// each time the program waits for an event, and can act just before an
-// event is delivered (to change the directories while the picker runs).
+// each time the program waits for an event and each time it is shown, and
+// can act just before an event is delivered (to change the directories while
+// the picker runs) or when the screen is shown (to see how far work has
+// gone).
 struct RecordingConsole : console::HeadlessConsole {
   std::vector<console::Screen> Shots;
+  std::vector<console::Screen> Shown;
   std::function<void(std::size_t)> BeforeEvent;
+  std::function<void()> OnPresent;
+
+  void Present(const console::Screen& screen) override {
+    HeadlessConsole::Present(screen);
+    Shown.push_back(screen);
+    if (OnPresent) OnPresent();
+  }
 
   bool NextEvent(console::InputEvent& event, int timeoutMs) override {
     Shots.push_back(console::TheScreen());
