@@ -56,6 +56,18 @@ void SwitchZoom(PickerState& st) {
   RedrawWindow(st);
 }
 
+// A left-button press on an entry of the page other than the highlighted
+// one moves the highlight there (a click moves the bar, a click on the bar
+// chooses). True when it did.
+bool MoveToPressedEntry(PickerState& st) {
+  const kit::MouseCell press = kit::LastPress();
+  if (!press.Known) return false;
+  const int k = EntryAtCell(st, press.Column, press.Row);
+  if (k == 0 || k == st.Cursor) return false;
+  MoveTo(st, k);
+  return true;
+}
+
 // Enter or the left button: a file is the chosen name; a directory is
 // entered (or, with DirSelectEnabled, chosen). True when the dialog ends.
 bool ChooseEntry(PickerState& st) {
@@ -97,8 +109,9 @@ Key ToCapital(Key key) { return key >= 'a' && key <= 'z' ? static_cast<Key>(key 
 bool ActOnKey(PickerState& st, Key key, std::int16_t& code) {
   switch (key) {
     case keys::Enter:
-    case keys::MouseLeftButton:
       return ChooseEntry(st);
+    case keys::MouseLeftButton:
+      return !MoveToPressedEntry(st) && ChooseEntry(st);
     case keys::Esc:
     case keys::MouseRightButton:
       code = kPickLeft;

@@ -39,7 +39,8 @@ std::uint8_t EntryAttr(const DirEntry& entry) {
 
 std::uint8_t BarAttr() { return kit::Attr(Options.BarFore, Options.BarBack); }
 
-// The cell of entry k (on the page) with one blank each side of its line.
+// The cell of entry k (on the page) with one blank each side of its line;
+// the cells of a short-form row are kCellWidth wide, from BoxLeft + 1.
 void DrawCell(const PickerState& st, int k, const DirEntry& entry, std::uint8_t attr) {
   const int d = k - st.FirstShown;
   const int row = st.ListTop + 1 + d / st.Columns;
@@ -214,6 +215,17 @@ void DrawList(const PickerState& st) {
   for (int k = st.FirstShown; k <= last && entry; ++k, entry = Step(st, entry)) {
     DrawCell(st, k, *entry, k == st.Cursor ? BarAttr() : EntryAttr(*entry));
   }
+}
+
+int EntryAtCell(const PickerState& st, int column, int row) {
+  const int listRow = row - (st.ListTop + 1);
+  const int offset = column - (st.BoxLeft + 1);
+  if (listRow < 0 || listRow >= st.ListRows) return 0;
+  if (offset < 0 || offset >= st.BoxRight - st.BoxLeft - 1) return 0;
+  const int listColumn = st.LongForm ? 0 : offset / kCellWidth;
+  if (listColumn >= st.Columns) return 0;
+  const int k = st.FirstShown + listRow * st.Columns + listColumn;
+  return k <= st.LastShown ? k : 0;
 }
 
 // ---- a new listing ----

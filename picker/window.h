@@ -29,6 +29,9 @@ void DrawEntry(const PickerState& st, int k);
 void DrawBar(const PickerState& st, int k);
 // Every cell of the page and the bar on Cursor; the page is walked once.
 void DrawList(const PickerState& st);
+// The entry of the page whose cell holds the screen cell at column, row (a
+// long-form cell is the whole list row); 0 for a cell of no entry.
+int EntryAtCell(const PickerState& st, int column, int row);
 
 // Draws the empty window, reads the listing, sorts it when SortKey is not 1,
 // and shows it (or "No files ... ").

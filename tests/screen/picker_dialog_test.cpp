@@ -89,6 +89,126 @@ TEST_F(ChooseTest, EscLeavesWithAnEmptyNameWhateverCameBefore) {
   EXPECT_EQ(platform::Length(st.ChosenName), 0u);
 }
 
+// ---- clicks: the left button where it was pressed ----
+
+// A left press at a cell after the setup keys. A press on another entry of
+// the page moves the bar there (the dialog goes on, Esc ends it with code 1);
+// a press on the bar or off the list chooses the highlighted entry (code 0).
+struct ClickCase {
+  const char* What;
+  int Entries;
+  bool ShortForm;
+  std::vector<Key> Setup;
+  int Column, Row;
+  std::int16_t Code;
+  int First, Last, Cursor;
+  const char* Chosen;  // the file chosen, for code 0
+};
+
+void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.What; }
+
+class ClickTest : public DialogTest, public ::testing::WithParamInterface<ClickCase> {
+ protected:
+  void PushPress(int column, int row, std::uint64_t delayMs = 0) {
+    platform::console::MouseReport press;
+    press.Column = column;
+    press.Row = row;
+    press.Left = true;
+    platform::console::PushMouse(*console, press, delayMs);
+  }
+
+  void PushRelease(int column, int row) {
+    platform::console::MouseReport release;
+    release.Column = column;
+    release.Row = row;
+    platform::console::PushMouse(*console, release);
+  }
+};
+
+TEST_P(ClickTest, MovesTheBarOrChooses) {
+  const ClickCase& c = GetParam();
+  OpenEntries(c.Entries, c.ShortForm);
+  for (Key k : c.Setup) platform::console::PushKey(*console, k);
+  PushPress(c.Column, c.Row);
+  platform::console::PushKey(*console, keys::Esc);
+  std::int16_t code = 0;
+  picker::RunDialog(st, code);
+  EXPECT_EQ(code, c.Code);
+  EXPECT_EQ(st.FirstShown, c.First);
+  EXPECT_EQ(st.LastShown, c.Last);
+  EXPECT_EQ(st.Cursor, c.Cursor);
+  if (c.Code == 0) {
+    EXPECT_EQ(platform::ToStd(st.ChosenName), testsupport::DosDir(dir) + c.Chosen);
+    return;
+  }
+  const Screen& before = Shot(c.Setup.size());
+  const Screen& after = Shot(c.Setup.size() + 1);
+  ExpectPageShown(after);
+  int changedRows = 0;
+  for (int row = 1; row <= platform::console::kScreenRows; ++row) {
+    if (ShotText(before, 1, row, 80) != ShotText(after, 1, row, 80) ||
+        ShotAttr(before, 14, row) != ShotAttr(after, 14, row)) {
+      ++changedRows;
+    }
+  }
+  EXPECT_LE(changedRows, 2) << "the old and the new bar, the page stays";
+}
+
+// The long form: entry k of the first page on row 9 + k, columns 14..66. The
+// short form: entry 1 + 5r + c on row 10 + r, columns 5 + 14c .. 18 + 14c.
+INSTANTIATE_TEST_SUITE_P(
+    Presses, ClickTest,
+    ::testing::Values(
+        ClickCase{"long form, on entry 5", 20, false, {}, 30, 14, 1, 1, 8, 5, ""},
+        ClickCase{"long form, on the last column of entry 8", 20, false, {}, 66, 17, 1, 1, 8, 8, ""},
+        ClickCase{"long form, on the bar", 20, false, {keys::Down}, 30, 11, 0, 1, 8, 2, "F01.HHG"},
+        ClickCase{"long form, on the frame", 20, false, {keys::Down}, 13, 14, 0, 1, 8, 2,
+                  "F01.HHG"},
+        ClickCase{"long form, on the header", 20, false, {keys::Down}, 30, 8, 0, 1, 8, 2,
+                  "F01.HHG"},
+        ClickCase{"long form, below the window", 20, false, {keys::Down}, 30, 19, 0, 1, 8, 2,
+                  "F01.HHG"},
+        ClickCase{"long form, a scrolled page", 20, false, {keys::CtrlEnd}, 30, 10, 1, 13, 20, 13,
+                  ""},
+        ClickCase{"long form, below the last entry", 5, false, {keys::Down}, 30, 15, 0, 1, 5, 2,
+                  "F01.HHG"},
+        ClickCase{"short form, row 2 column 3", 48, true, {}, 40, 11, 1, 1, 40, 8, ""},
+        ClickCase{"short form, the first cell of row 8", 48, true, {}, 5, 17, 1, 1, 40, 36, ""},
+        ClickCase{"short form, the last cell of row 1", 48, true, {}, 74, 10, 1, 1, 40, 5, ""},
+        ClickCase{"short form, on the bar", 48, true, {keys::Right}, 30, 10, 0, 1, 40, 2,
+                  "F01.HHG"},
+        ClickCase{"short form, past the last entry", 48, true, {keys::CtrlEnd}, 60, 17, 0, 11, 48,
+                  48, "F47.HHG"},
+        ClickCase{"zoom, an entry below the normal page", 20, false, {keys::Alt('Z')}, 30, 22, 1,
+                  1, 15, 13, ""},
+        ClickCase{"zoom, short form", 48, true, {keys::Alt('Z')}, 19, 18, 1, 1, 48, 42, ""}),
+    [](const auto& c) { return testsupport::CaseName(c.param.What); });
+
+TEST_F(ClickTest, AClickMovesTheBarAndASecondClickThereChooses) {
+  OpenEntries(20);
+  PushPress(30, 14);
+  PushRelease(30, 14);
+  PushPress(30, 14, 300);
+  std::int16_t code = 0;
+  picker::RunDialog(st, code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(st.Cursor, 5);
+  EXPECT_EQ(platform::ToStd(st.ChosenName), testsupport::DosDir(dir) + "F04.HHG");
+}
+
+TEST_F(ClickTest, TheRightButtonLeavesWhereverItIsPressed) {
+  OpenEntries(20);
+  platform::console::MouseReport press;
+  press.Column = 30;
+  press.Row = 14;
+  press.Right = true;
+  platform::console::PushMouse(*console, press);
+  std::int16_t code = 0;
+  picker::RunDialog(st, code);
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(st.Cursor, 1);
+}
+
 // ---- form and zoom ----
 
 TEST_F(DialogTest, SpaceSwitchesFormsKeepingTheHighlightedEntry) {
