@@ -1,7 +1,9 @@
 #pragma once
 // The picker's key loop: moving the highlight and the page, switching form
 // and zoom, entering directories, the prompts, sorting, help and changing
-// directory, until a name is chosen or the user leaves.
+// directory, until a name is chosen or the user leaves. The left button
+// pressed on another entry of the page moves the highlight there; pressed on
+// the highlighted entry or anywhere else it is Enter.
 #include <cstdint>
 
 #include "picker/pick_file.h"

@@ -28,10 +28,10 @@ constexpr std::uint8_t kSortExt = 3;
 constexpr std::uint8_t kSortSize = 4;
 constexpr std::uint8_t kSortTime = 5;  // date and time
 
-// One call's state. Two cursors, by the names the picker has always used:
-// Cursor is the highlighted entry (a display index, like FirstShown), and
-// SavedCursor the text cursor (place, shape, shown) as it was before the
-// call, put back when the call ends.
+// One call's state, with the picker's established field names. Two of them
+// are cursors of different kinds: Cursor is the highlighted entry (a display
+// index, like FirstShown), SavedCursor the text cursor (place, shape, shown)
+// as it was before the call, put back when the call ends.
 struct PickerState {
   String<80> PathArg;
   std::uint8_t BoxLeft = 0;

@@ -33,8 +33,8 @@ void DrawList(const PickerState& st);
 // long-form cell is the whole list row); 0 for a cell of no entry.
 int EntryAtCell(const PickerState& st, int column, int row);
 
-// Draws the empty window, reads the listing, sorts it when SortKey is not 1,
-// and shows it (or "No files ... ").
+// Draws the empty window, reads the listing, sorts it when SortKey is not
+// kSortDos, and shows it (or "No files ... ").
 void ReloadListing(PickerState& st);
 // Every later listing of a call: the old one given back (the heap returns to
 // ListingMark), then ReloadListing.
