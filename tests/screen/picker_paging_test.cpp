@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "picker/options.h"
 #include "picker/window.h"
 #include "platform/headless_console.h"
 #include "tests/support/picker_dialog_fixture.h"
@@ -20,7 +19,6 @@ namespace {
 
 namespace keys = platform::keys;
 using keys::Key;
-using picker::Options;
 using picker::PickerState;
 using platform::console::AttrAt;
 using platform::console::RowText;
