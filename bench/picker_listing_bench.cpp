@@ -13,6 +13,7 @@
 #include "kit/screen_write.h"
 #include "picker/listing.h"
 #include "picker/options.h"
+#include "picker/paging.h"
 #include "picker/window.h"
 #include "platform/dos/dos.h"
 #include "platform/headless_console.h"

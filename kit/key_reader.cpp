@@ -17,16 +17,10 @@ constexpr int kRowsUp = 1;
 constexpr int kRowsDown = 3;
 constexpr int kExtraRight = 2;
 
-// Where the pointer is, once a report has told.
-struct Place {
-  bool Known = false;
-  int Column = 0;
-  int Row = 0;
-};
-
 // What the reader knows of the mouse between reads.
 struct Pointer {
-  Place At;
+  MouseCell At;     // where the pointer is, once a report has told
+  MouseCell Press;  // where the button of the last button key was pressed
   bool LeftHeld = false;
   bool RightHeld = false;
   std::uint64_t LeftQuietUntil = 0;  // presses before these times are discarded
@@ -66,7 +60,7 @@ bool KnownKey(Key key) {
          (key >= keys::MouseUp && key <= keys::MouseRightButton);
 }
 
-Key MovementKey(const Place& centre, const console::MouseReport& report) {
+Key MovementKey(const MouseCell& centre, const console::MouseReport& report) {
   const int down = report.Row - centre.Row;
   const int right = report.Column - centre.Column;
   if (down <= -kRowsUp) return keys::MouseUp;
@@ -99,7 +93,7 @@ Key ButtonKey(const console::MouseReport& report, std::uint64_t now) {
 
 // One report is one look at the mouse: a movement past a threshold wins,
 // then the wheel, then a button.
-Key MouseKey(Place& centre, const console::MouseReport& report) {
+Key MouseKey(MouseCell& centre, const console::MouseReport& report) {
   pointer.At = {true, report.Column, report.Row};
   if (!centre.Known) centre = pointer.At;
   const Key moved = MovementKey(centre, report);
@@ -108,7 +102,9 @@ Key MouseKey(Place& centre, const console::MouseReport& report) {
     return report.Wheel < 0 ? keys::MouseUp : keys::MouseDown;
   }
   const Key button = ButtonKey(report, console::Current().NowMs());
-  return moved != 0 ? moved : button;
+  if (moved != 0) return moved;
+  if (button != 0) pointer.Press = {true, report.Column, report.Row};
+  return button;
 }
 
 }  // namespace
@@ -125,17 +121,25 @@ void SetMouseThreshold(int columns) { threshold = columns < 1 ? 1 : columns; }
 
 int MouseThreshold() { return threshold; }
 
+MouseCell LastPress() {
+  ForgetPointerOfOldBackend();
+  return pointer.Press;
+}
+
 Key ReadKey() {
   console::Present();
   ForgetPointerOfOldBackend();
   // The pointer's place at the start of the read is the centre that its
   // movements are measured from, so one movement gives one key.
-  Place centre = pointer.At;
+  MouseCell centre = pointer.At;
   console::InputEvent event;
   for (;;) {
     if (!console::Current().NextEvent(event, -1)) continue;
     if (event.Kind == console::EventKind::Key) {
       if (event.Code == keys::CtrlC) platform::CtrlBreak();
+      if (event.Code == keys::MouseLeftButton || event.Code == keys::MouseRightButton) {
+        pointer.Press = MouseCell{};  // a button key without a place
+      }
       if (KnownKey(event.Code)) return event.Code;
       continue;
     }

@@ -11,10 +11,19 @@
 // press of the left or the right button alone makes that button's key, and
 // presses of that button in the next 200 ms are discarded (the key itself
 // is not held back); both buttons held make nothing. Within one report a
-// movement wins over the wheel and a button.
+// movement wins over the wheel and a button. The reader keeps the cell where
+// the button of the last button key was pressed, as a DOS mouse driver
+// reports where a button was pressed.
 #include "platform/keys.h"
 
 namespace kit {
+
+// A screen cell (1-based), when one is known.
+struct MouseCell {
+  bool Known = false;
+  int Column = 0;
+  int Row = 0;
+};
 
 // Sets the horizontal threshold to 1 and forgets the pointer.
 void KeyReaderStartup();
@@ -25,6 +34,11 @@ bool MousePresent();
 // (values below 1 count as 1).
 void SetMouseThreshold(int columns);
 int MouseThreshold();
+
+// The cell of the press that made the last left-button or right-button key.
+// Not known before the first such key, after a new back end, and when the
+// last button key came from the back end as a key (with no place).
+MouseCell LastPress();
 
 // Waits for a key. Keys that are neither characters (1..255), nor named
 // extended keys, nor mouse keys are swallowed. Ctrl-C ends the program as

@@ -1,7 +1,5 @@
 #include "picker/dialog.h"
 
-#include <algorithm>
-
 #include "kit/key_reader.h"
 #include "kit/screen_copy.h"
 #include "kit/screen_write.h"
@@ -10,6 +8,8 @@
 #include "picker/help.h"
 #include "picker/listing.h"
 #include "picker/options.h"
+#include "picker/paging.h"
+#include "picker/paths.h"
 #include "picker/prompts.h"
 #include "picker/sorting.h"
 #include "picker/window.h"
@@ -19,89 +19,6 @@ namespace {
 
 namespace keys = platform::keys;
 using keys::Key;
-
-int ColumnOf(const PickerState& st, int k) { return (k - 1) % st.Columns + 1; }
-bool InFirstColumn(const PickerState& st, int k) { return ColumnOf(st, k) == 1; }
-bool InLastColumn(const PickerState& st, int k) { return ColumnOf(st, k) == st.Columns; }
-
-// Moves the highlight within the page: two cells are redrawn.
-void MoveTo(PickerState& st, int k) {
-  DrawEntry(st, st.Cursor);
-  st.Cursor = k;
-  DrawBar(st, k);
-}
-
-// Moves the highlight forwards by step entries, scrolling when it leaves
-// the page.
-void StepForward(PickerState& st, int step) {
-  DrawEntry(st, st.Cursor);
-  st.Cursor += step;
-  if (st.Cursor > st.LastShown) ScrollDown(st);
-  else DrawBar(st, st.Cursor);
-}
-
-void StepBack(PickerState& st, int step) {
-  DrawEntry(st, st.Cursor);
-  st.Cursor -= step;
-  if (st.Cursor < st.FirstShown) ScrollUp(st);
-  else DrawBar(st, st.Cursor);
-}
-
-void GoTop(PickerState& st) {
-  if (st.FirstShown == 1) MoveTo(st, 1);
-  else GoFirst(st);
-}
-
-void GoBottom(PickerState& st) {
-  if (st.LastShown == st.Count) {
-    MoveTo(st, st.Count);
-    return;
-  }
-  st.LastShown = st.Count;
-  FirstFromLast(st);
-  st.Cursor = st.Count;
-  DrawList(st);
-}
-
-void HomeKey(PickerState& st) {
-  if (st.Columns == 1) GoTop(st);
-  else if (!InFirstColumn(st, st.Cursor)) MoveTo(st, RowStart(st, st.Cursor));
-}
-
-void EndKey(PickerState& st) {
-  if (st.Columns == 1) {
-    if (st.LastShown >= st.Count) MoveTo(st, st.Count);
-    else GoLast(st);
-  } else if (!InLastColumn(st, st.Cursor)) {
-    const int rowEnd = st.Cursor + st.Columns - st.Cursor % st.Columns;
-    MoveTo(st, std::min(rowEnd, st.LastShown));
-  }
-}
-
-void PageUp(PickerState& st) {
-  const int page = PageSize(st);
-  if (st.FirstShown > 1) st.FirstShown = std::max(st.FirstShown - page, 1);
-  PageEnd(st);
-  st.Cursor = std::max(st.Cursor - page, 1);
-  DrawList(st);
-}
-
-void PageDown(PickerState& st) {
-  if (st.LastShown >= st.Count) {
-    MoveTo(st, st.Count);
-    return;
-  }
-  const int page = PageSize(st);
-  st.FirstShown += page;
-  st.LastShown += page;
-  st.Cursor += page;
-  if (st.LastShown > st.Count) {
-    st.LastShown = st.Count;
-    FirstFromLast(st);
-    if (st.Cursor > st.LastShown) st.Cursor = st.LastShown;
-  }
-  DrawList(st);
-}
 
 void RedrawWindow(const PickerState& st) {
   DrawFrame(st);
@@ -139,6 +56,18 @@ void SwitchZoom(PickerState& st) {
   RedrawWindow(st);
 }
 
+// A left-button press on an entry of the page other than the highlighted
+// one moves the highlight there (a click moves the bar, a click on the bar
+// chooses). True when it did.
+bool MoveToPressedEntry(PickerState& st) {
+  const kit::MouseCell press = kit::LastPress();
+  if (!press.Known) return false;
+  const int k = EntryAtCell(st, press.Column, press.Row);
+  if (k == 0 || k == st.Cursor) return false;
+  MoveTo(st, k);
+  return true;
+}
+
 // Enter or the left button: a file is the chosen name; a directory is
 // entered (or, with DirSelectEnabled, chosen). True when the dialog ends.
 bool ChooseEntry(PickerState& st) {
@@ -164,9 +93,9 @@ bool ChooseEntry(PickerState& st) {
 bool PromptWhileEmpty(PickerState& st, std::int16_t& code) {
   while (st.Count == 0) {
     const int result = EmptyListingPrompt(st);
-    if (result == 0) return true;
-    if (result == 99) {
-      code = 3;
+    if (result == kPromptNamed) return true;
+    if (result == kPromptNoName) {
+      code = kPickNoName;
       return true;
     }
   }
@@ -180,11 +109,12 @@ Key ToCapital(Key key) { return key >= 'a' && key <= 'z' ? static_cast<Key>(key 
 bool ActOnKey(PickerState& st, Key key, std::int16_t& code) {
   switch (key) {
     case keys::Enter:
-    case keys::MouseLeftButton:
       return ChooseEntry(st);
+    case keys::MouseLeftButton:
+      return !MoveToPressedEntry(st) && ChooseEntry(st);
     case keys::Esc:
     case keys::MouseRightButton:
-      code = 1;
+      code = kPickLeft;
       st.ChosenName = String<80>{};
       return true;
     case keys::Down:
@@ -235,19 +165,19 @@ bool ActOnKey(PickerState& st, Key key, std::int16_t& code) {
       if (Options.ZoomEnabled) SwitchZoom(st);
       return false;
     case keys::Alt('D'):
-      ChooseSortKey(st, 1);
+      ChooseSortKey(st, kSortDos);
       return false;
     case keys::Alt('N'):
-      ChooseSortKey(st, 2);
+      ChooseSortKey(st, kSortName);
       return false;
     case keys::Alt('E'):
-      ChooseSortKey(st, 3);
+      ChooseSortKey(st, kSortExt);
       return false;
     case keys::Alt('S'):
-      ChooseSortKey(st, 4);
+      ChooseSortKey(st, kSortSize);
       return false;
     case keys::Alt('T'):
-      ChooseSortKey(st, 5);
+      ChooseSortKey(st, kSortTime);
       return false;
     case keys::Alt('O'):
       ToggleOrder(st);

@@ -2,6 +2,7 @@
 
 #include "kit/speaker.h"
 #include "picker/listing.h"
+#include "picker/paths.h"
 #include "picker/prompts.h"
 #include "picker/window.h"
 

@@ -4,10 +4,12 @@
 #include <string_view>
 
 #include "picker/listing.h"
+#include "platform/dos/attributes.h"
 
 namespace picker {
 namespace {
 
+namespace dos = platform::dos;
 using platform::Append;
 using platform::Length;
 using platform::View;
@@ -54,10 +56,10 @@ String<12> FileName(const DirEntry& entry) {
 String<4> AttrLetters(std::uint8_t attr) {
   String<4> letters;
   platform::Assign(letters, "    ");
-  if (attr & 0x01) letters.Chars[0] = 'R';
-  if (attr & 0x02) letters.Chars[1] = 'H';
-  if (attr & 0x04) letters.Chars[2] = 'S';
-  if (attr & 0x20) letters.Chars[3] = 'A';
+  if (attr & dos::kReadOnly) letters.Chars[0] = 'R';
+  if (attr & dos::kHidden) letters.Chars[1] = 'H';
+  if (attr & dos::kSystem) letters.Chars[2] = 'S';
+  if (attr & dos::kArchive) letters.Chars[3] = 'A';
   return letters;
 }
 

@@ -6,6 +6,7 @@
 
 #include "kit/screen_write.h"
 #include "picker/options.h"
+#include "platform/console.h"
 
 namespace picker {
 namespace {
@@ -17,6 +18,8 @@ using platform::Assign;
 using platform::View;
 
 constexpr std::size_t kMaxSearchText = 79;  // what the DOS find service takes
+// The bits of ListAttributes that the file pass searches with.
+constexpr std::uint8_t kFileAttributes = dos::kReadOnly | dos::kHidden | dos::kSystem | dos::kArchive;
 
 bool RoomFor(std::size_t entries) { return heap::MaxAvail() >= entries * sizeof(DirEntry); }
 
@@ -40,23 +43,13 @@ std::int32_t AddBytes(std::int32_t total, std::int32_t size) {
   return static_cast<std::int32_t>(std::clamp<long long>(sum, Limits::min(), Limits::max()));
 }
 
-// The current directory of the drive a letter names (A is 1), with a
-// backslash; a drive whose current directory cannot be read gives its root.
-String<80> CurrentDirOfDrive(char letter) {
-  const char drive = platform::UpCase(letter);
-  String<80> dir;
-  if (dos::GetCurrentDir(drive - 'A' + 1, dir)) return AddBackslash(dir);
-  Assign(dir, std::string_view(&drive, 1));
-  Append(dir, ":\\");
-  return dir;
-}
-
 }  // namespace
 
 bool IsDirectory(std::uint8_t attr) { return (attr & dos::kDirectory) != 0; }
 
 void AddEntry(PickerState& st, const dos::SearchRec& found, std::uint8_t searchAttr) {
-  // The directory pass keeps only entries whose attribute is exactly 0x10.
+  // The directory pass keeps only entries whose attribute is exactly the
+  // directory bit.
   if (searchAttr == dos::kDirectory && found.Attr != dos::kDirectory) return;
   if (View(found.Name) == ".") return;
   if (st.Count >= kMaxEntries) return;
@@ -95,6 +88,8 @@ void ReadPass(PickerState& st, const String<80>& pattern, std::uint8_t searchAtt
   }
   kit::WriteAttr(st.BoxLeft + 2, st.ListTop + 1, kit::Attr(Options.FileFore + 0x80, Options.ListBack),
                  "Reading files");
+  // A slow directory takes visible time: the notice is seen while it is read.
+  platform::console::Present();
 
   String<80> search = st.Directory;
   Append(search, View(pattern));
@@ -128,57 +123,8 @@ void ReadListing(PickerState& st) {
       (Options.ListAttributes & dos::kDirectory)) {
     ReadPass(st, platform::Str<80>("*.*"), dos::kDirectory);
   }
-  ReadPass(st, st.NameMask, static_cast<std::uint8_t>(Options.ListAttributes & 0x27));
+  ReadPass(st, st.NameMask, static_cast<std::uint8_t>(Options.ListAttributes & kFileAttributes));
   dos::ReleaseDirectories();
-}
-
-// ---- paths ----
-
-String<80> AddBackslash(const String<80>& path) {
-  String<80> result = path;
-  if (platform::LastChar(path) != '\\') Append(result, '\\');
-  return result;
-}
-
-String<80> RemoveBackslash(const String<80>& path) {
-  String<80> result = path;
-  if (platform::LastChar(path) == '\\') --result.Len;
-  return result;
-}
-
-String<80> ParentDir(const String<80>& path) {
-  const String<80> trimmed = RemoveBackslash(path);
-  const std::string_view text = View(trimmed);
-  const std::size_t slash = text.rfind('\\');
-  return platform::Str<80>(slash == std::string_view::npos ? std::string_view() : text.substr(0, slash + 1));
-}
-
-String<80> SubdirPath(const PickerState& st, const String<80>& name) {
-  String<80> path = st.Directory;
-  Append(path, View(name));
-  return AddBackslash(path);
-}
-
-void SplitPathMask(PickerState& st) {
-  const std::string_view arg = View(st.PathArg);
-  const std::size_t lastSlash = arg.rfind('\\');
-  const std::size_t b = lastSlash == std::string_view::npos ? 0 : lastSlash + 1;
-  const std::size_t colon = arg.find(':');
-  const std::size_t c = colon == std::string_view::npos ? 0 : colon + 1;
-
-  if (b == 0 && c == 0) {
-    st.NameMask = st.PathArg;
-    st.Directory = AddBackslash(st.StartDir);
-  } else if (b == arg.size()) {
-    Assign(st.NameMask, "*.*");
-    st.Directory = st.PathArg;
-  } else if (b == 0 && c == 2) {
-    Assign(st.NameMask, arg.substr(2));
-    st.Directory = CurrentDirOfDrive(arg[0]);
-  } else {
-    Assign(st.NameMask, arg.substr(b, 12));
-    Assign(st.Directory, arg.substr(0, b));
-  }
 }
 
 }  // namespace picker

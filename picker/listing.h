@@ -1,6 +1,5 @@
 #pragma once
-// The directory listing and the path operations that keep Directory in its
-// canonical form.
+// The directory listing: reading Directory into the entries of PickerState.
 #include <cstdint>
 
 #include "picker/state.h"
@@ -17,27 +16,15 @@ constexpr std::uint16_t kMaxEntries = 65535;
 // cleared, ListingMark taken, then the directory pass and the file pass.
 void ReadListing(PickerState& st);
 // One find-first / find-next pass over Directory + pattern with the search
-// attribute, showing the blinking "Reading files" notice; every entry is
-// preceded by a free-memory check (two entries before the first find).
+// attribute. The blinking "Reading files" notice is written and the screen
+// shown before the pass reads; every entry is preceded by a free-memory
+// check (two entries before the first find).
 void ReadPass(PickerState& st, const String<80>& pattern, std::uint8_t searchAttr);
 // Filters the entry just found and appends it to the listing; sets
 // OutOfMemory when the heap refuses the entry.
 void AddEntry(PickerState& st, const platform::dos::SearchRec& found, std::uint8_t searchAttr);
 
-// Splits PathArg into Directory and NameMask, falling back on StartDir.
-void SplitPathMask(PickerState& st);
-
-// A trailing backslash added (an empty text becomes "\"), cut to 80.
-String<80> AddBackslash(const String<80>& path);
-// One trailing backslash removed, if there is one.
-String<80> RemoveBackslash(const String<80>& path);
-// The text up to and including the backslash before the last component:
-// C:\A\B\ gives C:\A\; a text without one gives an empty text.
-String<80> ParentDir(const String<80>& path);
-// Directory followed by the name, with a trailing backslash added.
-String<80> SubdirPath(const PickerState& st, const String<80>& name);
-
-// Bit 0x10 of the attribute byte.
+// The directory bit of an attribute byte.
 bool IsDirectory(std::uint8_t attr);
 
 }  // namespace picker

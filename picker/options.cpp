@@ -2,6 +2,8 @@
 
 #include "kit/key_reader.h"
 #include "kit/screen_write.h"
+#include "picker/state.h"
+#include "platform/dos/attributes.h"
 
 namespace picker {
 
@@ -14,7 +16,7 @@ void PickerStartup() {
       .BoxColumn = 0,
       .BoxRow = 0,
       .ShownRows = 0,
-      .ListAttributes = 0x31,  // read-only, directory, archive
+      .ListAttributes = std::uint8_t(platform::dos::kReadOnly | platform::dos::kDirectory | platform::dos::kArchive),
       .BoxStyle = 1,
       .FrameFore = std::uint8_t(mono ? 15 : 7),
       .FrameBack = std::uint8_t(mono ? 0 : 1),
@@ -33,7 +35,7 @@ void PickerStartup() {
       .ZoomEnabled = 1,
       .ZoomBottom = 25,
       .SortEnabled = 1,
-      .InitialSortKey = 1,
+      .InitialSortKey = kSortDos,
       .InitialAscending = 1,
       .DirChangeEnabled = 1,
       .DirSelectEnabled = 0,

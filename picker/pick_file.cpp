@@ -5,6 +5,7 @@
 #include "picker/dialog.h"
 #include "picker/listing.h"
 #include "picker/options.h"
+#include "picker/paths.h"
 #include "picker/screen_save.h"
 #include "picker/window.h"
 #include "platform/dos/dos.h"
@@ -32,12 +33,7 @@ void SaveScreenAndCursor(PickerState& st) {
     OutOfMemory = true;
     return;
   }
-  const kit::CursorInfo cursor = kit::GetCursor();
-  st.SavedColumn = static_cast<std::uint8_t>(cursor.Column);
-  st.SavedRow = static_cast<std::uint8_t>(cursor.Row);
-  st.SavedTopLine = cursor.TopLine;
-  st.SavedBottomLine = cursor.BottomLine;
-  st.SavedVisible = cursor.Visible;
+  st.SavedCursor = kit::GetCursor();
   kit::HideCursor();
 }
 
@@ -45,8 +41,7 @@ void SaveScreenAndCursor(PickerState& st) {
 // memory of the call.
 void RestoreScreenAndCursor(const PickerState& st) {
   if (Options.RestoreEnabled) kit::RestoreScreen(st.ScreenCopy, kit::ScreenCells());
-  kit::RestoreCursor({st.SavedColumn, st.SavedRow, st.SavedTopLine, st.SavedBottomLine,
-                      st.SavedVisible});
+  kit::RestoreCursor(st.SavedCursor);
   heap::Release(st.PickerMark);
 }
 
@@ -59,21 +54,21 @@ String<80> PickFile(std::string_view mask, std::int16_t& code) {
   StartState(st);
   SaveScreenAndCursor(st);
   if (OutOfMemory) {
-    code = 2;
+    code = kPickOutOfMemory;
     return String<80>{};
   }
   if (!platform::dos::GetCurrentDir(0, st.StartDir)) {
     RestoreScreenAndCursor(st);
-    code = 99;
+    code = kPickNoCurrentDir;
     return String<80>{};
   }
-  code = 0;
+  code = kPickChosen;
   SplitPathMask(st);
   ComputeLayout(st);
   st.NormalBottom = st.BoxBottom;
   ReloadListing(st);
   if (OutOfMemory) {
-    code = 2;
+    code = kPickOutOfMemory;
     st.ChosenName = String<80>{};
   } else {
     RunDialog(st, code);

@@ -5,6 +5,7 @@
 #include "kit/screen_write.h"
 #include "picker/listing.h"
 #include "picker/options.h"
+#include "picker/paths.h"
 #include "picker/screen_save.h"
 #include "picker/window.h"
 #include "platform/heap.h"
@@ -93,9 +94,9 @@ String<80> AskFileName(const PickerState& st, char firstChar) {
 
 int EmptyListingPrompt(PickerState& st) {
   st.ChosenName = AskFileName(st, 0);
-  if (Length(st.ChosenName) == 0) return 99;
+  if (Length(st.ChosenName) == 0) return kPromptNoName;
   if (!IsListingRequest(st.ChosenName)) AddMaskToDrive(st.ChosenName);
-  return TakeTypedName(st) ? 0 : 1;
+  return TakeTypedName(st) ? kPromptNamed : kPromptNewListing;
 }
 
 bool TypedNameKey(PickerState& st, char firstChar) {

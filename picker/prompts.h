@@ -24,8 +24,12 @@ platform::keys::Key EditInPromptBox(const PickerState& st, std::string_view titl
 // the field. Empty for Esc or when the prompt could not be shown.
 String<80> AskFileName(const PickerState& st, char firstChar);
 
-// The prompt of an empty listing: 0 when ChosenName holds the name, 1 when a
-// new listing was read, 99 when no name was given.
+// EmptyListingPrompt's results.
+constexpr int kPromptNamed = 0;        // ChosenName holds the name
+constexpr int kPromptNewListing = 1;   // a new listing was read
+constexpr int kPromptNoName = 99;      // no name was given
+
+// The prompt of an empty listing, with one of the results above.
 int EmptyListingPrompt(PickerState& st);
 
 // The prompt opened by a printable key: true when the dialog ends with

@@ -8,7 +8,8 @@
 
 #include "kit/screen_write.h"
 #include "picker/options.h"
-#include "picker/window.h"
+#include "picker/paging.h"
+#include "platform/console.h"
 #include "platform/heap.h"
 
 namespace picker {
@@ -44,11 +45,11 @@ using Greater = bool (*)(const DirEntry&, const DirEntry&);
 
 Greater GreaterFor(std::uint8_t sortKey) {
   switch (sortKey) {
-    case 1: return DosGreater;
-    case 2: return NameGreater;
-    case 3: return ExtGreater;
-    case 4: return SizeGreater;
-    case 5: return TimeGreater;
+    case kSortDos: return DosGreater;
+    case kSortName: return NameGreater;
+    case kSortExt: return ExtGreater;
+    case kSortSize: return SizeGreater;
+    case kSortTime: return TimeGreater;
     default: return nullptr;
   }
 }
@@ -140,17 +141,17 @@ Rank RankOf(const DirEntry& e, std::uint8_t sortKey, std::uint32_t index) {
   const std::uint64_t nameLength = Length(e.Name);
   const std::uint64_t ext = TextBits(View(e.Ext), 3) << 8 | Length(e.Ext);  // 32 bits
   switch (sortKey) {
-    case 1: r.Hi = e.DosIndex; break;
-    case 2:
+    case kSortDos: r.Hi = e.DosIndex; break;
+    case kSortName:
       r.Hi = name;
       r.Lo = nameLength << 32 | ext;
       break;
-    case 3:
+    case kSortExt:
       r.Hi = ext << 32 | name >> 32;
       r.Lo = (name & 0xFFFFFFFFu) << 32 | nameLength;
       break;
-    case 4: r.Hi = SignedBits(e.Size); break;
-    case 5: r.Hi = SignedBits(static_cast<std::int32_t>(e.Time)); break;
+    case kSortSize: r.Hi = SignedBits(e.Size); break;
+    case kSortTime: r.Hi = SignedBits(static_cast<std::int32_t>(e.Time)); break;
     default: break;
   }
   return r;
@@ -206,6 +207,7 @@ void ResortListing(PickerState& st) {
                  Options.FileFore, Options.ListBack);
   kit::WriteAt(st.BoxLeft + 2, st.ListTop + 1, Options.FileFore + 0x80, Options.ListBack,
                "Sorting files");
+  platform::console::Present();  // the notice is seen while the sort works
   SortListing(st);
   GoFirst(st);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Sorting the listing in place by SortKey: 1 DOS order, 2 name, 3 extension,
-// 4 size, 5 date and time. The view direction is Ascending.
+// Sorting the listing in place by SortKey (kSortDos ... kSortTime). The view
+// direction is Ascending.
 #include <cstdint>
 
 #include "picker/state.h"
@@ -11,7 +11,8 @@ namespace picker {
 bool EntryGreater(const PickerState& st, const DirEntry& a, const DirEntry& b);
 // Sorts the listing's contents in place; the links stay.
 void SortListing(PickerState& st);
-// The "Sorting files" notice, the sort, and the return to the top.
+// The "Sorting files" notice, shown on the screen before the sort, the sort,
+// and the return to the top.
 void ResortListing(PickerState& st);
 
 // The sort keys Alt-D, Alt-N, Alt-E, Alt-S, Alt-T: with SortEnabled, a key

@@ -2,6 +2,7 @@
 // The state of one PickFile call and the entries of its listing.
 #include <cstdint>
 
+#include "platform/console.h"
 #include "platform/heap.h"
 #include "platform/strings.h"
 
@@ -20,6 +21,17 @@ struct DirEntry {
   DirEntry* Next;
 };
 
+// The sort keys, the values of SortKey and of the option InitialSortKey.
+constexpr std::uint8_t kSortDos = 1;  // the order the directory was read in
+constexpr std::uint8_t kSortName = 2;
+constexpr std::uint8_t kSortExt = 3;
+constexpr std::uint8_t kSortSize = 4;
+constexpr std::uint8_t kSortTime = 5;  // date and time
+
+// One call's state, with the picker's established field names. Two of them
+// are cursors of different kinds: Cursor is the highlighted entry (a display
+// index, like FirstShown), SavedCursor the text cursor (place, shape, shown)
+// as it was before the call, put back when the call ends.
 struct PickerState {
   String<80> PathArg;
   std::uint8_t BoxLeft = 0;
@@ -50,12 +62,8 @@ struct PickerState {
   platform::heap::Mark PickerMark = 0;
   platform::heap::Mark ListingMark = 0;
   bool Ascending = true;
-  std::uint8_t SortKey = 1;
-  std::uint8_t SavedColumn = 0;
-  std::uint8_t SavedRow = 0;
-  std::uint8_t SavedTopLine = 0;
-  std::uint8_t SavedBottomLine = 0;
-  bool SavedVisible = true;
+  std::uint8_t SortKey = kSortDos;
+  platform::console::Cursor SavedCursor;
   void* ScreenCopy = nullptr;
 };
 

@@ -9,6 +9,7 @@
 #include "picker/key_labels.h"
 #include "picker/listing.h"
 #include "picker/options.h"
+#include "picker/paging.h"
 #include "picker/sorting.h"
 #include "platform/heap.h"
 
@@ -38,7 +39,8 @@ std::uint8_t EntryAttr(const DirEntry& entry) {
 
 std::uint8_t BarAttr() { return kit::Attr(Options.BarFore, Options.BarBack); }
 
-// The cell of entry k (on the page) with one blank each side of its line.
+// The cell of entry k (on the page) with one blank each side of its line;
+// the cells of a short-form row are kCellWidth wide, from BoxLeft + 1.
 void DrawCell(const PickerState& st, int k, const DirEntry& entry, std::uint8_t attr) {
   const int d = k - st.FirstShown;
   const int row = st.ListTop + 1 + d / st.Columns;
@@ -215,58 +217,15 @@ void DrawList(const PickerState& st) {
   }
 }
 
-// ---- the page ----
-
-int PageSize(const PickerState& st) { return st.Columns * st.ListRows; }
-
-int RowStart(const PickerState& st, int k) { return k - (k - 1) % st.Columns; }
-
-void PageEnd(PickerState& st) { st.LastShown = std::min<int>(st.FirstShown + PageSize(st) - 1, st.Count); }
-
-void FirstFromLast(PickerState& st) {
-  st.FirstShown = std::max(RowStart(st, st.LastShown) - st.Columns * (st.ListRows - 1), 1);
-}
-
-void ScrollDown(PickerState& st) {
-  st.FirstShown += st.Columns;
-  PageEnd(st);
-  DrawList(st);
-}
-
-void ScrollUp(PickerState& st) {
-  st.FirstShown -= st.Columns;
-  PageEnd(st);
-  DrawList(st);
-}
-
-void GoFirst(PickerState& st) {
-  st.FirstShown = 1;
-  PageEnd(st);
-  st.Cursor = 1;
-  DrawList(st);
-}
-
-void GoLast(PickerState& st) {
-  st.FirstShown = std::max(st.Count - st.ListRows + 1, 1);
-  st.LastShown = st.Count;
-  st.Cursor = st.Count;
-  DrawList(st);
-}
-
-void Repage(PickerState& st) {
-  // The pages of the grid 1, 1 + P, 1 + 2P, ...; the last one ends at the
-  // last entry and is filled upwards.
-  st.FirstShown = 1;
-  for (;;) {
-    st.LastShown = st.FirstShown + PageSize(st) - 1;
-    if (st.LastShown > st.Count) {
-      st.LastShown = st.Count;
-      FirstFromLast(st);
-    }
-    const bool found = st.Cursor >= st.FirstShown && st.Cursor <= st.LastShown;
-    if (found || st.LastShown >= st.Count) return;
-    st.FirstShown += PageSize(st);
-  }
+int EntryAtCell(const PickerState& st, int column, int row) {
+  const int listRow = row - (st.ListTop + 1);
+  const int offset = column - (st.BoxLeft + 1);
+  if (listRow < 0 || listRow >= st.ListRows) return 0;
+  if (offset < 0 || offset >= st.BoxRight - st.BoxLeft - 1) return 0;
+  const int listColumn = st.LongForm ? 0 : offset / kCellWidth;
+  if (listColumn >= st.Columns) return 0;
+  const int k = st.FirstShown + listRow * st.Columns + listColumn;
+  return k <= st.LastShown ? k : 0;
 }
 
 // ---- a new listing ----
@@ -275,7 +234,7 @@ void ReloadListing(PickerState& st) {
   DrawFrame(st);
   ReadListing(st);
   DrawHeader(st);
-  if (st.SortKey != 1) SortListing(st);
+  if (st.SortKey != kSortDos) SortListing(st);
   if (st.Count > 0) {
     GoFirst(st);
   } else {

@@ -1,6 +1,6 @@
 #pragma once
-// The picker window: geometry, frame, header, title, entries, the bar, the
-// page and how it moves, and ReloadListing.
+// The picker window: geometry, frame, header, title, entries, the bar, and
+// ReloadListing (the page and its moves are picker/paging.h).
 #include "picker/state.h"
 
 namespace picker {
@@ -29,29 +29,12 @@ void DrawEntry(const PickerState& st, int k);
 void DrawBar(const PickerState& st, int k);
 // Every cell of the page and the bar on Cursor; the page is walked once.
 void DrawList(const PickerState& st);
+// The entry of the page whose cell holds the screen cell at column, row (a
+// long-form cell is the whole list row); 0 for a cell of no entry.
+int EntryAtCell(const PickerState& st, int column, int row);
 
-// The entries of a full page: Columns x ListRows.
-int PageSize(const PickerState& st);
-// The first index of the list row that holds entry k.
-int RowStart(const PickerState& st, int k);
-// LastShown: the end of a full page from FirstShown, at most Count.
-void PageEnd(PickerState& st);
-// FirstShown such that the row of LastShown is the bottom list row (at
-// least 1).
-void FirstFromLast(PickerState& st);
-// One list row down or up, then the page is redrawn.
-void ScrollDown(PickerState& st);
-void ScrollUp(PickerState& st);
-// The first page with the bar on entry 1; the last page (one column) with
-// the bar on the last entry.
-void GoFirst(PickerState& st);
-void GoLast(PickerState& st);
-// After a change of form: the page of the grid 1, 1 + P, ... that holds
-// Cursor, the last one ending at Count and filled upwards.
-void Repage(PickerState& st);
-
-// Draws the empty window, reads the listing, sorts it when SortKey is not 1,
-// and shows it (or "No files ... ").
+// Draws the empty window, reads the listing, sorts it when SortKey is not
+// kSortDos, and shows it (or "No files ... ").
 void ReloadListing(PickerState& st);
 // Every later listing of a call: the old one given back (the heap returns to
 // ListingMark), then ReloadListing.

@@ -209,6 +209,45 @@ TEST_F(KeyReader, AMovementWinsOverAButtonInTheSameLook) {
   EXPECT_EQ(ReadWithFallback(), kNoMouseKey) << "the press is not made up for later";
 }
 
+TEST_F(KeyReader, KeepsTheCellOfThePressOfTheLastButtonKey) {
+  EXPECT_FALSE(kit::LastPress().Known);
+  Mouse(12, 7, 0, /*left=*/true);
+  EXPECT_EQ(ReadWithFallback(), keys::MouseLeftButton);
+  EXPECT_TRUE(kit::LastPress().Known);
+  EXPECT_EQ(kit::LastPress().Column, 12);
+  EXPECT_EQ(kit::LastPress().Row, 7);
+
+  Mouse(12, 7, 10);                 // released
+  Mouse(13, 8, 10, /*left=*/true);  // pressed within the quiet time: no key
+  Mouse(13, 8, 10);
+  EXPECT_EQ(ReadWithFallback(), kNoMouseKey);
+  EXPECT_EQ(kit::LastPress().Column, 12) << "a discarded press leaves the cell";
+  EXPECT_EQ(kit::LastPress().Row, 7);
+
+  Mouse(13, 8, 0, false, /*right=*/true);
+  EXPECT_EQ(ReadWithFallback(), keys::MouseRightButton);
+  EXPECT_EQ(kit::LastPress().Column, 13);
+  EXPECT_EQ(kit::LastPress().Row, 8);
+
+  console::PushKey(*con, keys::MouseLeftButton);
+  EXPECT_EQ(kit::ReadKey(), keys::MouseLeftButton);
+  EXPECT_FALSE(kit::LastPress().Known) << "a button key given as a key has no place";
+}
+
+TEST_F(KeyReader, APressThatMovedThePointerMakesNoPlace) {
+  Mouse(40, 13);
+  Mouse(40, 16, 0, /*left=*/true);
+  EXPECT_EQ(ReadWithFallback(), keys::MouseDown);
+  EXPECT_FALSE(kit::LastPress().Known);
+}
+
+TEST_F(KeyReader, ANewBackEndForgetsTheLastPress) {
+  Mouse(12, 7, 0, /*left=*/true);
+  EXPECT_EQ(ReadWithFallback(), keys::MouseLeftButton);
+  con = &console::StartHeadless();
+  EXPECT_FALSE(kit::LastPress().Known);
+}
+
 TEST_F(KeyReader, WithoutAMouseReportsAreIgnored) {
   Start(/*mouse=*/false);
   EXPECT_FALSE(kit::MousePresent());

@@ -139,9 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
                           CodeCase{"no name at the empty prompt", Way::NoName, 3, true},
                           CodeCase{"the working directory removed", Way::NoCurrentDir, 99, false}),
         ::testing::Bool()),
-    [](const auto& param) {
-      return "Case" + std::to_string(static_cast<int>(std::get<0>(param.param).How)) +
-             (std::get<1>(param.param) ? "Restore" : "NoRestore");
+    [](const auto& c) {
+      return testsupport::CaseName(std::get<0>(c.param).What) +
+             (std::get<1>(c.param) ? "Restored" : "NotRestored");
     });
 
 TEST_F(PickFileTest, AHiddenCursorStaysHidden) {

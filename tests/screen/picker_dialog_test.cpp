@@ -27,203 +27,11 @@ using platform::console::Screen;
 using testsupport::ShotAttr;
 using testsupport::ShotText;
 
-constexpr std::uint8_t kBar = 0x30;
-constexpr std::uint8_t kFile = 0x0F;
-constexpr std::uint8_t kDir = 0x0E;
-
-std::vector<Key> Repeat(Key key, int times) {
-  return std::vector<Key>(static_cast<std::size_t>(times), key);
-}
-
-std::vector<Key> Join(std::initializer_list<std::vector<Key>> parts) {
-  std::vector<Key> all;
-  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
-
-std::string Padded(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
-
-class DialogTest : public ::testing::Test {
- protected:
-  void SetUp() override { console = &testsupport::StartRecordingPicker(); }
-
-  // n entries: ".." and n - 1 files F01.HHG, F02.HHG, ...
-  void OpenEntries(int n, bool shortForm = false) {
-    testsupport::MakeFiles(dir, testsupport::NumberedNames(n - 1));
-    if (shortForm) Options.StartLongForm = 0;
-    Open("*.HHG");
-    ASSERT_EQ(st.Count, n);
-  }
-
-  void Open(const std::string& mask) {
-    testsupport::OpenPicker(st, testsupport::DosDir(dir) + mask);
-  }
-
-  // Runs the dialog over the keys; an Esc is added so that it ends.
-  std::int16_t Run(const std::vector<Key>& script, bool addEsc = true) {
-    for (Key k : script) platform::console::PushKey(*console, k);
-    if (addEsc) platform::console::PushKey(*console, keys::Esc);
-    std::int16_t code = 0;
-    picker::RunDialog(st, code);
-    return code;
-  }
-
-  // The screen as the dialog waited for event i (0-based).
-  const Screen& Shot(std::size_t i) const { return console->Shots.at(i); }
-  const Screen& LastShot() const { return console->Shots.back(); }
-
-  // Every cell of the page shows its entry, in the bar colours on Cursor.
-  void ExpectPageShown(const Screen& s) const {
-    for (int k = st.FirstShown; k <= st.LastShown; ++k) {
-      const int d = k - st.FirstShown;
-      const int row = st.ListTop + 1 + d / st.Columns;
-      const int column = st.BoxLeft + 1 + 14 * (d % st.Columns);
-      const std::string name = platform::ToStd(picker::EntryFileName(st, k));
-      EXPECT_EQ(ShotText(s, column + 1, row, 12), Padded(name, 12)) << "entry " << k;
-      const bool dirEntry = picker::IsDirectory(picker::EntryAt(st, k)->Attr);
-      EXPECT_EQ(ShotAttr(s, column, row), k == st.Cursor ? kBar
-                                          : dirEntry     ? kDir
-                                                         : kFile)
-          << "entry " << k;
-    }
-  }
-
-  // The names of the long-form page from its first list row on.
-  std::vector<std::string> ShownNames(const Screen& s, int count) const {
-    std::vector<std::string> names;
-    for (int i = 0; i < count; ++i) {
-      std::string name = ShotText(s, st.BoxLeft + 2, st.ListTop + 1 + i, 12);
-      name.erase(name.find_last_not_of(' ') + 1);
-      names.push_back(name);
-    }
-    return names;
-  }
-
-  testsupport::TempDir dir;
-  picker::PickerState st;
-  testsupport::RecordingConsole* console = nullptr;
-};
-
-// ---- moving the highlight and the page ----
-
-struct MoveCase {
-  const char* What;
-  int Entries;
-  bool ShortForm;
-  std::vector<Key> Setup;
-  Key Pressed;
-  int First, Last, Cursor;
-  bool Unchanged;  // the key does nothing at all
-};
-
-void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.What; }
-
-class MoveTest : public DialogTest, public ::testing::WithParamInterface<MoveCase> {};
-
-TEST_P(MoveTest, MovesHighlightAndPage) {
-  const MoveCase& c = GetParam();
-  OpenEntries(c.Entries, c.ShortForm);
-  EXPECT_EQ(Run(Join({c.Setup, {c.Pressed}})), 1);
-  EXPECT_EQ(st.FirstShown, c.First);
-  EXPECT_EQ(st.LastShown, c.Last);
-  EXPECT_EQ(st.Cursor, c.Cursor);
-  const Screen& after = Shot(c.Setup.size() + 1);
-  ExpectPageShown(after);
-  if (c.Unchanged) {
-    EXPECT_TRUE(testsupport::SameCells(Shot(c.Setup.size()), after));
-  }
-}
-
-const std::vector<Key> kToSix = Repeat(keys::Down, 5);
-const std::vector<Key> kTo46 = {keys::CtrlEnd, keys::Left, keys::Left};
-const std::vector<Key> kTo45 = {keys::CtrlEnd, keys::Left, keys::Left, keys::Left};
-const std::vector<Key> kToBottomRight = Join({Repeat(keys::Down, 7), {keys::End}});
-
-INSTANTIATE_TEST_SUITE_P(
-    Keys, MoveTest,
-    ::testing::Values(
-        MoveCase{"PgDn from 6 of 20", 20, false, kToSix, keys::PgDn, 9, 16, 14, false},
-        MoveCase{"PgDn again", 20, false, Join({kToSix, {keys::PgDn}}), keys::PgDn, 13, 20, 20,
-                 false},
-        MoveCase{"PgDn a third time", 20, false, Join({kToSix, {keys::PgDn, keys::PgDn}}),
-                 keys::PgDn, 13, 20, 20, true},
-        MoveCase{"PgUp on the first page", 20, false, Repeat(keys::Down, 4), keys::PgUp, 1, 8, 1,
-                 false},
-        MoveCase{"End in the long form", 20, false, {}, keys::End, 13, 20, 20, false},
-        MoveCase{"Home in the long form", 20, false, {keys::End}, keys::Home, 1, 8, 1, false},
-        MoveCase{"Ctrl-End in the long form", 20, false, {}, keys::CtrlEnd, 13, 20, 20, false},
-        MoveCase{"Ctrl-Home on the first entry", 20, false, {}, keys::CtrlHome, 1, 8, 1, true},
-        MoveCase{"mouse down", 20, false, {}, keys::MouseDown, 1, 8, 2, false},
-        MoveCase{"mouse up", 20, false, {keys::Down}, keys::MouseUp, 1, 8, 1, false},
-        MoveCase{"Up on the first row", 20, false, {}, keys::Up, 1, 8, 1, true},
-        MoveCase{"Down past the page", 20, false, Repeat(keys::Down, 7), keys::Down, 2, 9, 9,
-                 false},
-        MoveCase{
-            "mouse right, one column", 20, false, {keys::Down}, keys::MouseRight, 1, 8, 2, true},
-        MoveCase{"mouse left, one column", 20, false, {keys::Down}, keys::MouseLeft, 1, 8, 2, true},
-        MoveCase{"Ctrl-End on 48", 48, true, {}, keys::CtrlEnd, 11, 48, 48, false},
-        MoveCase{"Ctrl-Home back", 48, true, {keys::CtrlEnd}, keys::CtrlHome, 1, 40, 1, false},
-        MoveCase{"Down on 46", 48, true, kTo46, keys::Down, 11, 48, 46, true},
-        MoveCase{"Up on 46", 48, true, kTo46, keys::Up, 11, 48, 41, false},
-        MoveCase{"Right on 46", 48, true, kTo46, keys::Right, 11, 48, 47, false},
-        MoveCase{"End on 46", 48, true, kTo46, keys::End, 11, 48, 48, false},
-        MoveCase{"Home on 46", 48, true, kTo46, keys::Home, 11, 48, 46, true},
-        MoveCase{"End on 45", 48, true, kTo45, keys::End, 11, 48, 45, true},
-        MoveCase{"Home on 45", 48, true, kTo45, keys::Home, 11, 48, 41, false},
-        MoveCase{"Right from the bottom row's last column", 48, true, kToBottomRight, keys::Right,
-                 6, 45, 41, false},
-        MoveCase{"Left from FirstShown", 48, true,
-                 Join({kToBottomRight, {keys::Right}, Repeat(keys::Up, 7)}), keys::Left, 1, 40, 5,
-                 false},
-        MoveCase{"mouse right in the row", 48, true, {}, keys::MouseRight, 1, 40, 2, false},
-        MoveCase{"mouse left in the first column", 48, true, {}, keys::MouseLeft, 1, 40, 1, true},
-        MoveCase{
-            "mouse left in the row", 48, true, {keys::Right}, keys::MouseLeft, 1, 40, 1, false},
-        MoveCase{"mouse right in the last column",
-                 48,
-                 true,
-                 {keys::End},
-                 keys::MouseRight,
-                 1,
-                 40,
-                 5,
-                 true},
-        MoveCase{"mouse right never scrolls", 48, true, kToBottomRight, keys::MouseRight, 1, 40, 40,
-                 true},
-        MoveCase{"mouse right on the last entry",
-                 48,
-                 true,
-                 {keys::CtrlEnd},
-                 keys::MouseRight,
-                 11,
-                 48,
-                 48,
-                 true},
-        MoveCase{"mouse left never scrolls", 48, true,
-                 Join({kToBottomRight, {keys::Right}, Repeat(keys::Up, 7)}), keys::MouseLeft, 6, 45,
-                 6, true},
-        MoveCase{"PgDn keeps the column",
-                 48,
-                 true,
-                 {keys::Right, keys::Right},
-                 keys::PgDn,
-                 11,
-                 48,
-                 43,
-                 false},
-        MoveCase{"PgUp from the last page",
-                 48,
-                 true,
-                 {keys::Right, keys::Right, keys::PgDn},
-                 keys::PgUp,
-                 1,
-                 40,
-                 3,
-                 false}),
-    [](const auto& param) { return "Case" + std::to_string(param.index); });
+using testsupport::DialogTest;
+using testsupport::Join;
+using testsupport::Padded;
+using testsupport::Repeat;
+using testsupport::kBar;
 
 // ---- choosing an entry ----
 
@@ -279,6 +87,126 @@ TEST_F(ChooseTest, EscLeavesWithAnEmptyNameWhateverCameBefore) {
   // A name typed and given up at the prompt, a move, then Esc.
   EXPECT_EQ(Run({'x', keys::Esc, keys::Down, keys::Esc}, false), 1);
   EXPECT_EQ(platform::Length(st.ChosenName), 0u);
+}
+
+// ---- clicks: the left button where it was pressed ----
+
+// A left press at a cell after the setup keys. A press on another entry of
+// the page moves the bar there (the dialog goes on, Esc ends it with code 1);
+// a press on the bar or off the list chooses the highlighted entry (code 0).
+struct ClickCase {
+  const char* What;
+  int Entries;
+  bool ShortForm;
+  std::vector<Key> Setup;
+  int Column, Row;
+  std::int16_t Code;
+  int First, Last, Cursor;
+  const char* Chosen;  // the file chosen, for code 0
+};
+
+void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.What; }
+
+class ClickTest : public DialogTest, public ::testing::WithParamInterface<ClickCase> {
+ protected:
+  void PushPress(int column, int row, std::uint64_t delayMs = 0) {
+    platform::console::MouseReport press;
+    press.Column = column;
+    press.Row = row;
+    press.Left = true;
+    platform::console::PushMouse(*console, press, delayMs);
+  }
+
+  void PushRelease(int column, int row) {
+    platform::console::MouseReport release;
+    release.Column = column;
+    release.Row = row;
+    platform::console::PushMouse(*console, release);
+  }
+};
+
+TEST_P(ClickTest, MovesTheBarOrChooses) {
+  const ClickCase& c = GetParam();
+  OpenEntries(c.Entries, c.ShortForm);
+  for (Key k : c.Setup) platform::console::PushKey(*console, k);
+  PushPress(c.Column, c.Row);
+  platform::console::PushKey(*console, keys::Esc);
+  std::int16_t code = 0;
+  picker::RunDialog(st, code);
+  EXPECT_EQ(code, c.Code);
+  EXPECT_EQ(st.FirstShown, c.First);
+  EXPECT_EQ(st.LastShown, c.Last);
+  EXPECT_EQ(st.Cursor, c.Cursor);
+  if (c.Code == 0) {
+    EXPECT_EQ(platform::ToStd(st.ChosenName), testsupport::DosDir(dir) + c.Chosen);
+    return;
+  }
+  const Screen& before = Shot(c.Setup.size());
+  const Screen& after = Shot(c.Setup.size() + 1);
+  ExpectPageShown(after);
+  int changedRows = 0;
+  for (int row = 1; row <= platform::console::kScreenRows; ++row) {
+    if (ShotText(before, 1, row, 80) != ShotText(after, 1, row, 80) ||
+        ShotAttr(before, 14, row) != ShotAttr(after, 14, row)) {
+      ++changedRows;
+    }
+  }
+  EXPECT_LE(changedRows, 2) << "the old and the new bar, the page stays";
+}
+
+// The long form: entry k of the first page on row 9 + k, columns 14..66. The
+// short form: entry 1 + 5r + c on row 10 + r, columns 5 + 14c .. 18 + 14c.
+INSTANTIATE_TEST_SUITE_P(
+    Presses, ClickTest,
+    ::testing::Values(
+        ClickCase{"long form, on entry 5", 20, false, {}, 30, 14, 1, 1, 8, 5, ""},
+        ClickCase{"long form, on the last column of entry 8", 20, false, {}, 66, 17, 1, 1, 8, 8, ""},
+        ClickCase{"long form, on the bar", 20, false, {keys::Down}, 30, 11, 0, 1, 8, 2, "F01.HHG"},
+        ClickCase{"long form, on the frame", 20, false, {keys::Down}, 13, 14, 0, 1, 8, 2,
+                  "F01.HHG"},
+        ClickCase{"long form, on the header", 20, false, {keys::Down}, 30, 8, 0, 1, 8, 2,
+                  "F01.HHG"},
+        ClickCase{"long form, below the window", 20, false, {keys::Down}, 30, 19, 0, 1, 8, 2,
+                  "F01.HHG"},
+        ClickCase{"long form, a scrolled page", 20, false, {keys::CtrlEnd}, 30, 10, 1, 13, 20, 13,
+                  ""},
+        ClickCase{"long form, below the last entry", 5, false, {keys::Down}, 30, 15, 0, 1, 5, 2,
+                  "F01.HHG"},
+        ClickCase{"short form, row 2 column 3", 48, true, {}, 40, 11, 1, 1, 40, 8, ""},
+        ClickCase{"short form, the first cell of row 8", 48, true, {}, 5, 17, 1, 1, 40, 36, ""},
+        ClickCase{"short form, the last cell of row 1", 48, true, {}, 74, 10, 1, 1, 40, 5, ""},
+        ClickCase{"short form, on the bar", 48, true, {keys::Right}, 30, 10, 0, 1, 40, 2,
+                  "F01.HHG"},
+        ClickCase{"short form, past the last entry", 48, true, {keys::CtrlEnd}, 60, 17, 0, 11, 48,
+                  48, "F47.HHG"},
+        ClickCase{"zoom, an entry below the normal page", 20, false, {keys::Alt('Z')}, 30, 22, 1,
+                  1, 15, 13, ""},
+        ClickCase{"zoom, short form", 48, true, {keys::Alt('Z')}, 19, 18, 1, 1, 48, 42, ""}),
+    [](const auto& c) { return testsupport::CaseName(c.param.What); });
+
+TEST_F(ClickTest, AClickMovesTheBarAndASecondClickThereChooses) {
+  OpenEntries(20);
+  PushPress(30, 14);
+  PushRelease(30, 14);
+  PushPress(30, 14, 300);
+  std::int16_t code = 0;
+  picker::RunDialog(st, code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(st.Cursor, 5);
+  EXPECT_EQ(platform::ToStd(st.ChosenName), testsupport::DosDir(dir) + "F04.HHG");
+}
+
+TEST_F(ClickTest, TheRightButtonLeavesWhereverItIsPressed) {
+  OpenEntries(20);
+  platform::console::MouseReport press;
+  press.Column = 30;
+  press.Row = 14;
+  press.Right = true;
+  platform::console::PushMouse(*console, press);
+  std::int16_t code = 0;
+  picker::RunDialog(st, code);
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(st.Cursor, 1);
 }
 
 // ---- form and zoom ----
@@ -473,6 +401,29 @@ TEST_F(SortKeysTest, EachKeySortsAndShowsTheTopOfTheList) {
   const Names bySize = Shown(LastShot());
   EXPECT_EQ(Names(bySize.begin() + 1, bySize.end()), (Names{"A.HHG", "C.DOC", "B.TXT"}));
   EXPECT_EQ(bySize[0], "ZDIR") << "the directories, size 0, come first";
+}
+
+// The terminal shows the notice, on an emptied list, before the sort works:
+// once, whatever the listing holds.
+TEST_F(SortKeysTest, TheNoticeIsShownBeforeTheSort) {
+  std::vector<Names> orderWhenNoticeShown;
+  console->OnPresent = [&] {
+    if (ShotText(console->Shown.back(), 15, 10, 13) == "Sorting files") {
+      orderWhenNoticeShown.push_back(testsupport::ListedNames(st));
+    }
+  };
+  Run({keys::Alt('N')});
+  ASSERT_EQ(orderWhenNoticeShown.size(), 1u);
+  EXPECT_EQ(orderWhenNoticeShown[0], (Names{"..", "ZDIR", "A.HHG", "B.TXT", "C.DOC"}))
+      << "still in the order read";
+  const Screen* notice = nullptr;
+  for (const Screen& s : console->Shown) {
+    if (ShotText(s, 15, 10, 13) == "Sorting files") notice = &s;
+  }
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(ShotAttr(*notice, 15, 10), 0x8F);
+  EXPECT_EQ(ShotText(*notice, 14, 11, 53), std::string(53, ' ')) << "the list is cleared";
+  EXPECT_EQ(Shown(LastShot()), (Names{"A.HHG", "B.TXT", "C.DOC", "ZDIR"}));
 }
 
 TEST_F(SortKeysTest, TheKeyInForceDoesNothing) {

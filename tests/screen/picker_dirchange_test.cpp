@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                               false},
                       BadCase{"a relative directory", "sub\\", false},
                       BadCase{"dot dot", "=SUB\\..\\", false}),
-    [](const auto& param) { return "Case" + std::to_string(param.index); });
+    [](const auto& c) { return testsupport::CaseName(c.param.What); });
 
 TEST_F(DirChangeTest, AltBListsTheParentWithTheSameMask) {
   Open(Dos() + "SUB\\*.HHG");

@@ -117,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(Options, HelpLinesTest,
                                            LinesCase{"sorting off", false, true, true},
                                            LinesCase{"zoom off", true, false, true},
                                            LinesCase{"directory change off", true, true, false},
-                                           LinesCase{"all off", false, false, false}));
+                                           LinesCase{"all off", false, false, false}),
+                         [](const auto& c) { return testsupport::CaseName(c.param.What); });
 
 TEST_F(HelpTest, TheStateLineFollowsZoomOrderAndKey) {
   Open();
@@ -180,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(Places, HelpPlaceTest,
                                            PlaceCase{"BoxLeft 26", false, 26, 0, 11, 5},
                                            PlaceCase{"BoxLeft 25", false, 25, 0, 25, 5},
                                            PlaceCase{"BoxTop 12", false, 0, 12, 13, 4},
-                                           PlaceCase{"BoxTop 11", false, 0, 11, 13, 11}));
+                                           PlaceCase{"BoxTop 11", false, 0, 11, 13, 11}),
+                         [](const auto& c) { return testsupport::CaseName(c.param.What); });
 
 TEST_F(HelpTest, AnyKeyOnlyClosesTheHelp) {
   const Key closers[] = {keys::Esc,

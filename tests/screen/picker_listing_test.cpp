@@ -13,6 +13,7 @@
 #include "picker/window.h"
 #include "platform/dos/dos.h"
 #include "platform/headless_console.h"
+#include "tests/support/picker_dialog_fixture.h"
 #include "tests/support/picker_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -194,6 +195,24 @@ TEST_F(ListingTest, EachPassShowsTheBlinkingNotice) {
   EXPECT_EQ(RowText(10, 15, 13), "Reading files");
   EXPECT_EQ(AttrAt(15, 10), 0x8F);
   EXPECT_EQ(st.Count, 2);
+}
+
+// The terminal shows the window with the notice before each pass reads: one
+// showing per pass, however many entries it finds.
+TEST_F(ListingTest, TheNoticeIsShownBeforeEachPassReads) {
+  testsupport::RecordingConsole& console = testsupport::StartRecordingPicker();
+  fs::create_directory(dir / "SUB");
+  Files(dir.Path, 50);
+  std::vector<int> countWhenShown;
+  console.OnPresent = [&] { countWhenShown.push_back(st.Count); };
+  Show(dir.Path);
+  ASSERT_EQ(st.Count, 52);  // "..", SUB and the files
+  EXPECT_EQ(countWhenShown, (std::vector<int>{0, 2})) << "before the directory pass and the file pass";
+  for (const platform::console::Screen& shown : console.Shown) {
+    EXPECT_EQ(testsupport::ShotText(shown, 15, 10, 13), "Reading files");
+    EXPECT_EQ(testsupport::ShotAttr(shown, 15, 10), 0x8F);
+    EXPECT_EQ(testsupport::ShotText(shown, 13, 5, 1), "\xDA") << "the window is drawn";
+  }
 }
 
 TEST_F(ListingTest, SmallHeapKeepsWhatWasReadThenASmallerDirectoryListsWhole) {

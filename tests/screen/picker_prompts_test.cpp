@@ -101,12 +101,13 @@ TEST_F(PromptTest, EscOrAnEmptyEnterAtTheEmptyPromptGivesCodeThree) {
 }
 
 struct EmptyCase {
+  const char* What;
   const char* Typed;
   std::int16_t Code;
   std::string Name;  // "=" marks the temporary directory's DOS form
 };
 
-void PrintTo(const EmptyCase& c, std::ostream* os) { *os << c.Typed; }
+void PrintTo(const EmptyCase& c, std::ostream* os) { *os << c.What << ": " << c.Typed; }
 
 class EmptyPromptTest : public PromptTest, public ::testing::WithParamInterface<EmptyCase> {};
 
@@ -121,12 +122,15 @@ TEST_P(EmptyPromptTest, TypedTextGivesANameOrANewListing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, EmptyPromptTest,
-                         ::testing::Values(EmptyCase{"house.hhg", 0, "=HOUSE.HHG"},
-                                           EmptyCase{"c:\\tmp\\x.hhg", 0, "C:\\TMP\\X.HHG"},
-                                           EmptyCase{"sub\\x.hhg", 0, "SUB\\X.HHG"},
-                                           EmptyCase{"q:\\x.hhg", 0, "Q:\\X.HHG"},
-                                           EmptyCase{"a:", 3, ""}, EmptyCase{"*.txt", 3, ""},
-                                           EmptyCase{"q:\\", 3, ""}));
+                         ::testing::Values(
+                             EmptyCase{"a plain name", "house.hhg", 0, "=HOUSE.HHG"},
+                             EmptyCase{"a full path", "c:\\tmp\\x.hhg", 0, "C:\\TMP\\X.HHG"},
+                             EmptyCase{"a relative path", "sub\\x.hhg", 0, "SUB\\X.HHG"},
+                             EmptyCase{"a drive without a disk", "q:\\x.hhg", 0, "Q:\\X.HHG"},
+                             EmptyCase{"a drive alone", "a:", 3, ""},
+                             EmptyCase{"a mask", "*.txt", 3, ""},
+                             EmptyCase{"a root without a disk", "q:\\", 3, ""}),
+                         [](const auto& c) { return testsupport::CaseName(c.param.What); });
 
 TEST_F(PromptTest, ADriveAtTheEmptyPromptListsItWithAllFiles) {
   Options.DirChangeEnabled = 0;
@@ -203,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "C:\\" + std::string(40, 'D') + "\\" + std::string(9, 'F')},
                       TypedCase{"control characters are refused",
                                 std::string("x\x01\x02\x07\x7f.h", 7), 0, "=X.H"}),
-    [](const auto& param) { return "Case" + std::to_string(param.index); });
+    [](const auto& c) { return testsupport::CaseName(c.param.What); });
 
 TEST_F(PromptTest, TheTypedPromptsNewListings) {
   testsupport::MakeFiles(dir, {"F01.HHG", "F02.TXT", "SUB/F03.HHG"});
@@ -251,6 +255,8 @@ struct BoxCase {
   int PromptLeft;
 };
 
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << "BoxColumn " << c.BoxColumn; }
+
 class PromptBoxTest : public PromptTest, public ::testing::WithParamInterface<BoxCase> {};
 
 TEST_P(PromptBoxTest, StandsAtBoxLeftUnlessItWouldPassColumn80) {
@@ -281,6 +287,9 @@ TEST_P(PromptBoxTest, StandsAtBoxLeftUnlessItWouldPassColumn80) {
 
 INSTANTIATE_TEST_SUITE_P(Places, PromptBoxTest,
                          ::testing::Values(BoxCase{26, 26, 11}, BoxCase{25, 25, 25},
-                                           BoxCase{0, 13, 13}));
+                                           BoxCase{0, 13, 13}),
+                         [](const auto& c) {
+                           return "BoxColumn" + std::to_string(c.param.BoxColumn);
+                         });
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "picker/options.h"
+#include "picker/paging.h"
 #include "platform/headless_console.h"
 #include "tests/support/picker_fixture.h"
 
@@ -314,29 +315,6 @@ TEST_F(WindowTest, LastShortPageLeavesNothingOfTheEarlierOne) {
             ShortCell("F46.HHG") + ShortCell("F47.HHG") + ShortCell("F48.HHG") + std::string(28, ' '));
   EXPECT_EQ(RowText(16, 61, 14), ShortCell("F45.HHG"));  // second row from the bottom, last column
   EXPECT_EQ(AttrAt(61, 16), kBar);
-}
-
-TEST_F(WindowTest, ScrollingAndTheEnds) {
-  Layout(true);
-  testsupport::AddFakeFiles(st, 20);
-  picker::DrawFrame(st);
-  picker::GoFirst(st);
-  picker::ScrollDown(st);
-  EXPECT_EQ(st.FirstShown, 2);
-  EXPECT_EQ(st.LastShown, 9);
-  EXPECT_EQ(RowText(10, 14, 8), " F2.HHG ");
-  picker::ScrollUp(st);
-  EXPECT_EQ(st.FirstShown, 1);
-  EXPECT_EQ(RowText(10, 14, 8), " F1.HHG ");
-  EXPECT_EQ(AttrAt(14, 10), kBar);
-
-  picker::GoLast(st);
-  EXPECT_EQ(st.FirstShown, 13);
-  EXPECT_EQ(st.LastShown, 20);
-  EXPECT_EQ(st.Cursor, 20);
-  EXPECT_EQ(RowText(10, 14, 9), " F13.HHG ");
-  EXPECT_EQ(RowText(17, 14, 9), " F20.HHG ");
-  EXPECT_EQ(AttrAt(14, 17), kBar);
 }
 
 TEST_F(WindowTest, DescendingViewWalksFromTheTail) {

@@ -1,6 +1,8 @@
 #pragma once
 // Listings built by hand and the gap-halving list procedure exactly as
-// written, which SortListing must match order for order.
+// written, which SortListing must match order for order. LiteralSort is the
+// reference the tests check SortListing against (SortListing sorts an array
+// of keys for speed), so it stays a copy and must not call SortListing.
 #include <utility>
 
 #include "picker/sorting.h"

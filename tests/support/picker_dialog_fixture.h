@@ -4,14 +4,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "kit/cursor.h"
 #include "kit/screen_copy.h"
+#include "picker/dialog.h"
 #include "picker/listing.h"
 #include "picker/options.h"
+#include "picker/paging.h"
+#include "picker/paths.h"
 #include "picker/state.h"
 #include "picker/window.h"
 #include "platform/console.h"
@@ -26,11 +32,21 @@ namespace testsupport {
 namespace console = platform::console;
 
 // The headless console that keeps a copy of the screen (cursor included)
-// each time the program waits for an event, and can act just before an
-// event is delivered (to change the directories while the picker runs).
+// each time the program waits for an event and each time it is shown, and
+// can act just before an event is delivered (to change the directories while
+// the picker runs) or when the screen is shown (to see how far work has
+// gone).
 struct RecordingConsole : console::HeadlessConsole {
   std::vector<console::Screen> Shots;
+  std::vector<console::Screen> Shown;
   std::function<void(std::size_t)> BeforeEvent;
+  std::function<void()> OnPresent;
+
+  void Present(const console::Screen& screen) override {
+    HeadlessConsole::Present(screen);
+    Shown.push_back(screen);
+    if (OnPresent) OnPresent();
+  }
 
   bool NextEvent(console::InputEvent& event, int timeoutMs) override {
     Shots.push_back(console::TheScreen());
@@ -52,7 +68,8 @@ inline RecordingConsole& StartRecordingPicker(std::size_t heapBytes = std::size_
   return *current;
 }
 
-// Text and attribute of cells of a recorded screen (1-based).
+// Text and attribute of cells of a recorded screen (1-based); RowText and
+// AttrAt of the headless console read the live one.
 inline std::string ShotText(const console::Screen& s, int column, int row, int length) {
   std::string text;
   for (int c = column; c < column + length && c <= console::kColumns; ++c) {
@@ -130,5 +147,88 @@ inline std::string WithDosDir(std::string_view text, const TempDir& dir) {
   }
   return out;
 }
+
+// The default colours of the bar, a file and a directory entry.
+constexpr std::uint8_t kBar = 0x30;
+constexpr std::uint8_t kFile = 0x0F;
+constexpr std::uint8_t kDir = 0x0E;
+
+inline std::vector<platform::keys::Key> Repeat(platform::keys::Key key, int times) {
+  return std::vector<platform::keys::Key>(static_cast<std::size_t>(times), key);
+}
+
+inline std::vector<platform::keys::Key> Join(std::initializer_list<std::vector<platform::keys::Key>> parts) {
+  std::vector<platform::keys::Key> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+inline std::string Padded(std::string text, std::size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+// The dialog on a recording console over a temporary directory.
+class DialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override { console = &StartRecordingPicker(); }
+
+  // n entries: ".." and n - 1 files F01.HHG, F02.HHG, ...
+  void OpenEntries(int n, bool shortForm = false) {
+    MakeFiles(dir, NumberedNames(n - 1));
+    if (shortForm) picker::Options.StartLongForm = 0;
+    Open("*.HHG");
+    ASSERT_EQ(st.Count, n);
+  }
+
+  void Open(const std::string& mask) {
+    OpenPicker(st, DosDir(dir) + mask);
+  }
+
+  // Runs the dialog over the keys; an Esc is added so that it ends.
+  std::int16_t Run(const std::vector<platform::keys::Key>& script, bool addEsc = true) {
+    for (platform::keys::Key k : script) platform::console::PushKey(*console, k);
+    if (addEsc) platform::console::PushKey(*console, platform::keys::Esc);
+    std::int16_t code = 0;
+    picker::RunDialog(st, code);
+    return code;
+  }
+
+  // The screen as the dialog waited for event i (0-based).
+  const console::Screen& Shot(std::size_t i) const { return console->Shots.at(i); }
+  const console::Screen& LastShot() const { return console->Shots.back(); }
+
+  // Every cell of the page shows its entry, in the bar colours on Cursor. The
+  // cell places are written out here on purpose, as the check of the window's.
+  void ExpectPageShown(const console::Screen& s) const {
+    for (int k = st.FirstShown; k <= st.LastShown; ++k) {
+      const int d = k - st.FirstShown;
+      const int row = st.ListTop + 1 + d / st.Columns;
+      const int column = st.BoxLeft + 1 + 14 * (d % st.Columns);
+      const std::string name = platform::ToStd(picker::EntryFileName(st, k));
+      EXPECT_EQ(ShotText(s, column + 1, row, 12), Padded(name, 12)) << "entry " << k;
+      const bool dirEntry = picker::IsDirectory(picker::EntryAt(st, k)->Attr);
+      EXPECT_EQ(ShotAttr(s, column, row), k == st.Cursor ? kBar
+                                          : dirEntry     ? kDir
+                                                         : kFile)
+          << "entry " << k;
+    }
+  }
+
+  // The names of the long-form page from its first list row on.
+  std::vector<std::string> ShownNames(const console::Screen& s, int count) const {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+      std::string name = ShotText(s, st.BoxLeft + 2, st.ListTop + 1 + i, 12);
+      name.erase(name.find_last_not_of(' ') + 1);
+      names.push_back(name);
+    }
+    return names;
+  }
+
+  TempDir dir;
+  picker::PickerState st;
+  RecordingConsole* console = nullptr;
+};
 
 }  // namespace testsupport

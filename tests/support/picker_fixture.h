@@ -10,10 +10,12 @@
 #include "kit/key_reader.h"
 #include "kit/line_editor.h"
 #include "kit/screen_write.h"
+#include "picker/entry_line.h"
 #include "picker/listing.h"
 #include "picker/options.h"
 #include "picker/state.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/times.h"
 #include "platform/headless_console.h"
 #include "platform/heap.h"
 
@@ -38,11 +40,27 @@ inline platform::console::HeadlessConsole& StartPicker(bool monochrome = false,
   return console;
 }
 
-// A packed DOS date and time.
-constexpr std::uint32_t DosTime(int year, int month, int day, int hour, int minute, int second = 0) {
-  const auto date = static_cast<std::uint32_t>(((year - 1980) << 9) | (month << 5) | day);
-  const auto time = static_cast<std::uint32_t>((hour << 11) | (minute << 5) | (second / 2));
-  return (date << 16) | time;
+// A test case's description as a name ctest can list: its letters and
+// digits, each word begun with a capital ("PgDn from 6 of 20" gives
+// PgDnFrom6Of20).
+inline std::string CaseName(std::string_view what) {
+  std::string name;
+  bool wordStart = true;
+  for (char c : what) {
+    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!alnum) {
+      wordStart = true;
+      continue;
+    }
+    name += wordStart && c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    wordStart = false;
+  }
+  return name;
+}
+
+// A packed DOS date and time (of a date in the calendar).
+inline std::uint32_t DosTime(int year, int month, int day, int hour, int minute, int second = 0) {
+  return platform::dos::PackDateTime(year, month, day, hour, minute, second);
 }
 
 // Appends an entry as the file pass would find it ("NAME.EXT", attribute 0x20
@@ -63,11 +81,7 @@ inline void AddFakeFiles(picker::PickerState& st, int n) {
 }
 
 // An entry's name and extension joined: NAME.EXT, or NAME alone.
-inline std::string NameOf(const picker::DirEntry& e) {
-  std::string name(platform::View(e.Name));
-  if (e.Ext.Len) name += "." + platform::ToStd(e.Ext);
-  return name;
-}
+inline std::string NameOf(const picker::DirEntry& e) { return platform::ToStd(picker::FileName(e)); }
 
 // The names along the listing from Head.
 inline std::vector<std::string> ListedNames(const picker::PickerState& st) {

@@ -103,4 +103,13 @@ TEST_F(AddEntryTest, RefusedAllocationSetsOutOfMemory) {
   EXPECT_TRUE(picker::OutOfMemory);
 }
 
+TEST(IsDirectory, TestsTheBitOnly) {
+  EXPECT_TRUE(picker::IsDirectory(0x10));
+  EXPECT_TRUE(picker::IsDirectory(0x30));
+  EXPECT_TRUE(picker::IsDirectory(0x11));
+  EXPECT_FALSE(picker::IsDirectory(0x20));
+  EXPECT_FALSE(picker::IsDirectory(0x00));
+  EXPECT_FALSE(picker::IsDirectory(0xEF));
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "tests/support/picker_fixture.h"
@@ -56,6 +57,8 @@ struct LongCase {
   const char* expected;
 };
 
+void PrintTo(const LongCase& c, std::ostream* os) { *os << c.what; }
+
 class EntryLineLong : public ::testing::TestWithParam<LongCase> {};
 
 TEST_P(EntryLineLong, Formats) {
@@ -92,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
         LongCase{"month 13 drops the month", Entry("A", "B", 7, Packed(10, 13, 7, 1, 5), 0x01),
                  "A.B················7····07,1990·····1:05a··R···"},
         LongCase{"the last year of the field", Entry("A", "B", 7, Packed(127, 12, 31, 23, 58), 0x02),
-                 "A.B················7····Dec·31,2107····11:58p···H··"}));
+                 "A.B················7····Dec·31,2107····11:58p···H··"}),
+    [](const auto& c) { return testsupport::CaseName(c.param.what); });
 
 TEST(EntryLine, MonthsOutsideTheCalendarGive47Characters) {
   for (unsigned month : {0u, 13u, 14u, 15u}) {

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
-#include "picker/listing.h"
+#include "picker/paths.h"
 #include "tests/support/picker_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -47,20 +48,14 @@ TEST(PathOps, SubdirPath) {
   EXPECT_EQ(ToStd(picker::SubdirPath(st, Str<80>("OLD.V1"))), "C:\\DATA\\OLD.V1\\");
 }
 
-TEST(PathOps, IsDirectoryTestsTheBitOnly) {
-  EXPECT_TRUE(picker::IsDirectory(0x10));
-  EXPECT_TRUE(picker::IsDirectory(0x30));
-  EXPECT_TRUE(picker::IsDirectory(0x11));
-  EXPECT_FALSE(picker::IsDirectory(0x20));
-  EXPECT_FALSE(picker::IsDirectory(0x00));
-  EXPECT_FALSE(picker::IsDirectory(0xEF));
-}
-
 struct SplitCase {
+  const char* what;
   const char* pathArg;
   const char* mask;
   const char* directory;
 };
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.what << ": " << c.pathArg; }
 
 class SplitPathMaskTest : public ::testing::TestWithParam<SplitCase> {};
 
@@ -75,21 +70,23 @@ TEST_P(SplitPathMaskTest, Splits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SplitPathMaskTest,
-    ::testing::Values(SplitCase{"*.HHG", "*.HHG", "C:\\DATA\\"},
-                      SplitCase{"", "", "C:\\DATA\\"},
-                      SplitCase{"C:\\DATA\\", "*.*", "C:\\DATA\\"},
-                      SplitCase{"C:\\DATA\\*.HHG", "*.HHG", "C:\\DATA\\"},
-                      SplitCase{"C:\\DATA", "DATA", "C:\\"},
-                      SplitCase{"DATA\\*.HHG", "*.HHG", "DATA\\"},
-                      SplitCase{"\\", "*.*", "\\"},
+    ::testing::Values(SplitCase{"a bare mask", "*.HHG", "*.HHG", "C:\\DATA\\"},
+                      SplitCase{"an empty text", "", "", "C:\\DATA\\"},
+                      SplitCase{"a directory alone", "C:\\DATA\\", "*.*", "C:\\DATA\\"},
+                      SplitCase{"a directory and a mask", "C:\\DATA\\*.HHG", "*.HHG", "C:\\DATA\\"},
+                      SplitCase{"no trailing backslash", "C:\\DATA", "DATA", "C:\\"},
+                      SplitCase{"a relative directory", "DATA\\*.HHG", "*.HHG", "DATA\\"},
+                      SplitCase{"the root", "\\", "*.*", "\\"},
                       // Drive A has no disk: its root stands in for its current directory.
-                      SplitCase{"A:", "", "A:\\"},
-                      SplitCase{"a:*.HHG", "*.HHG", "A:\\"},
-                      SplitCase{"Q:X", "X", "Q:\\"},
+                      SplitCase{"a drive alone", "A:", "", "A:\\"},
+                      SplitCase{"a small drive letter", "a:*.HHG", "*.HHG", "A:\\"},
+                      SplitCase{"a drive and a name", "Q:X", "X", "Q:\\"},
                       // At most 12 characters of the mask after the last backslash.
-                      SplitCase{"C:\\DATA\\ABCDEFGHIJKLMNOP", "ABCDEFGHIJKL", "C:\\DATA\\"},
+                      SplitCase{"a long mask", "C:\\DATA\\ABCDEFGHIJKLMNOP", "ABCDEFGHIJKL",
+                                "C:\\DATA\\"},
                       // A colon anywhere but second is no drive.
-                      SplitCase{"XY:*.HHG", "XY:*.HHG", ""}));
+                      SplitCase{"a colon not second", "XY:*.HHG", "XY:*.HHG", ""}),
+    [](const auto& c) { return testsupport::CaseName(c.param.what); });
 
 TEST(SplitPathMask, DriveCIsTheWorkingDirectory) {
   testsupport::TempDir dir;

@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"any other key changes nothing", 9,
                   {File("B"), File("A"), File("C")},
                   {"B", "A", "C"}}),
-    [](const auto& param) { return "Case" + std::to_string(param.index); });
+    [](const auto& c) { return testsupport::CaseName(c.param.What); });
 
 TEST_F(SortTest, SizeOrderPutsDirectoriesAndEmptyFilesFirst) {
   BuildListing(st, {kDir, File("SUB", "", 0, 0, 0x10), File("BIG", "", 500), File("EMPTY"),

@@ -1,0 +1,262 @@
+// The page over the listing and the moves of the highlight: the page
+// arithmetic on its own, the moves that redraw the page, and every move key
+// of the dialog on a real directory.
+#include "picker/paging.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "picker/window.h"
+#include "platform/headless_console.h"
+#include "tests/support/picker_dialog_fixture.h"
+#include "tests/support/picker_fixture.h"
+
+namespace {
+
+namespace keys = platform::keys;
+using keys::Key;
+using picker::PickerState;
+using platform::console::AttrAt;
+using platform::console::RowText;
+using platform::console::Screen;
+using testsupport::DialogTest;
+using testsupport::Join;
+using testsupport::kBar;
+using testsupport::Repeat;
+
+// ---- the page arithmetic ----
+
+// Paging on a listing of n entries in a form of the given columns and rows.
+PickerState Paged(int count, int columns, int rows) {
+  PickerState st;
+  st.Count = std::uint16_t(count);
+  st.Columns = std::uint8_t(columns);
+  st.ListRows = std::uint8_t(rows);
+  st.LongForm = columns == 1;
+  return st;
+}
+
+TEST(Paging, RowStart) {
+  PickerState st = Paged(50, 5, 8);
+  EXPECT_EQ(picker::RowStart(st, 1), 1);
+  EXPECT_EQ(picker::RowStart(st, 5), 1);
+  EXPECT_EQ(picker::RowStart(st, 6), 6);
+  EXPECT_EQ(picker::RowStart(st, 50), 46);
+  EXPECT_EQ(picker::RowStart(st, 48), 46);
+  st.Columns = 1;
+  EXPECT_EQ(picker::RowStart(st, 48), 48);
+}
+
+TEST(Paging, PageEndStopsAtCount) {
+  PickerState st = Paged(48, 5, 8);
+  st.FirstShown = 1;
+  picker::PageEnd(st);
+  EXPECT_EQ(st.LastShown, 40);
+  st.FirstShown = 41;
+  picker::PageEnd(st);
+  EXPECT_EQ(st.LastShown, 48);
+}
+
+TEST(Paging, FirstFromLastPutsTheLastRowAtTheBottom) {
+  for (int count : {50, 48}) {
+    PickerState st = Paged(count, 5, 8);
+    st.LastShown = count;
+    picker::FirstFromLast(st);
+    EXPECT_EQ(st.FirstShown, 11) << count;
+  }
+  PickerState longForm = Paged(20, 1, 8);
+  longForm.LastShown = 20;
+  picker::FirstFromLast(longForm);
+  EXPECT_EQ(longForm.FirstShown, 13);
+}
+
+struct RepageCase {
+  int count, columns, rows, cursor;
+  int first, last;
+};
+
+TEST(Paging, RepageFindsThePageOfTheCursor) {
+  const RepageCase cases[] = {
+      {48, 5, 8, 45, 11, 48},  // the last page is filled upwards
+      {48, 5, 8, 40, 1, 40},   {48, 5, 8, 41, 11, 48}, {12, 5, 8, 3, 1, 12},
+      {12, 5, 8, 12, 1, 12},   {48, 1, 8, 45, 41, 48}, {20, 1, 8, 20, 13, 20},
+      {20, 1, 8, 12, 9, 16},   {1, 5, 8, 1, 1, 1},     {65535, 5, 15, 65535, 65461, 65535},
+  };
+  for (const RepageCase& c : cases) {
+    PickerState st = Paged(c.count, c.columns, c.rows);
+    st.Cursor = c.cursor;
+    picker::Repage(st);
+    EXPECT_EQ(st.FirstShown, c.first) << c.count << " " << c.columns << " " << c.cursor;
+    EXPECT_EQ(st.LastShown, c.last) << c.count << " " << c.columns << " " << c.cursor;
+    EXPECT_EQ(st.Cursor, c.cursor);
+    EXPECT_EQ((st.FirstShown - 1) % c.columns, 0);
+  }
+}
+
+TEST(Paging, RepageOfAnEmptyListingEnds) {
+  PickerState st = Paged(0, 5, 8);
+  st.Cursor = 0;
+  picker::Repage(st);
+  EXPECT_EQ(st.LastShown, 0);
+}
+
+// ---- moves that redraw the page ----
+
+// The long-form window of the default options over fake entries.
+class PagingOnScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testsupport::StartPicker();
+    st.LongForm = true;
+    st.Columns = 1;
+    picker::ComputeLayout(st);
+  }
+
+  PickerState st;
+};
+
+TEST_F(PagingOnScreen, ScrollingAndTheEnds) {
+  testsupport::AddFakeFiles(st, 20);
+  picker::DrawFrame(st);
+  picker::GoFirst(st);
+  picker::ScrollDown(st);
+  EXPECT_EQ(st.FirstShown, 2);
+  EXPECT_EQ(st.LastShown, 9);
+  EXPECT_EQ(RowText(10, 14, 8), " F2.HHG ");
+  picker::ScrollUp(st);
+  EXPECT_EQ(st.FirstShown, 1);
+  EXPECT_EQ(RowText(10, 14, 8), " F1.HHG ");
+  EXPECT_EQ(AttrAt(14, 10), kBar);
+
+  picker::GoLast(st);
+  EXPECT_EQ(st.FirstShown, 13);
+  EXPECT_EQ(st.LastShown, 20);
+  EXPECT_EQ(st.Cursor, 20);
+  EXPECT_EQ(RowText(10, 14, 9), " F13.HHG ");
+  EXPECT_EQ(RowText(17, 14, 9), " F20.HHG ");
+  EXPECT_EQ(AttrAt(14, 17), kBar);
+}
+
+// ---- moving the highlight and the page ----
+
+struct MoveCase {
+  const char* What;
+  int Entries;
+  bool ShortForm;
+  std::vector<Key> Setup;
+  Key Pressed;
+  int First, Last, Cursor;
+  bool Unchanged;  // the key does nothing at all
+};
+
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.What; }
+
+class MoveTest : public DialogTest, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(MoveTest, MovesHighlightAndPage) {
+  const MoveCase& c = GetParam();
+  OpenEntries(c.Entries, c.ShortForm);
+  EXPECT_EQ(Run(Join({c.Setup, {c.Pressed}})), 1);
+  EXPECT_EQ(st.FirstShown, c.First);
+  EXPECT_EQ(st.LastShown, c.Last);
+  EXPECT_EQ(st.Cursor, c.Cursor);
+  const Screen& after = Shot(c.Setup.size() + 1);
+  ExpectPageShown(after);
+  if (c.Unchanged) {
+    EXPECT_TRUE(testsupport::SameCells(Shot(c.Setup.size()), after));
+  }
+}
+
+const std::vector<Key> kToSix = Repeat(keys::Down, 5);
+const std::vector<Key> kTo46 = {keys::CtrlEnd, keys::Left, keys::Left};
+const std::vector<Key> kTo45 = {keys::CtrlEnd, keys::Left, keys::Left, keys::Left};
+const std::vector<Key> kToBottomRight = Join({Repeat(keys::Down, 7), {keys::End}});
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, MoveTest,
+    ::testing::Values(
+        MoveCase{"PgDn from 6 of 20", 20, false, kToSix, keys::PgDn, 9, 16, 14, false},
+        MoveCase{"PgDn again", 20, false, Join({kToSix, {keys::PgDn}}), keys::PgDn, 13, 20, 20,
+                 false},
+        MoveCase{"PgDn a third time", 20, false, Join({kToSix, {keys::PgDn, keys::PgDn}}),
+                 keys::PgDn, 13, 20, 20, true},
+        MoveCase{"PgUp on the first page", 20, false, Repeat(keys::Down, 4), keys::PgUp, 1, 8, 1,
+                 false},
+        MoveCase{"End in the long form", 20, false, {}, keys::End, 13, 20, 20, false},
+        MoveCase{"Home in the long form", 20, false, {keys::End}, keys::Home, 1, 8, 1, false},
+        MoveCase{"Ctrl-End in the long form", 20, false, {}, keys::CtrlEnd, 13, 20, 20, false},
+        MoveCase{"Ctrl-Home on the first entry", 20, false, {}, keys::CtrlHome, 1, 8, 1, true},
+        MoveCase{"mouse down", 20, false, {}, keys::MouseDown, 1, 8, 2, false},
+        MoveCase{"mouse up", 20, false, {keys::Down}, keys::MouseUp, 1, 8, 1, false},
+        MoveCase{"Up on the first row", 20, false, {}, keys::Up, 1, 8, 1, true},
+        MoveCase{"Down past the page", 20, false, Repeat(keys::Down, 7), keys::Down, 2, 9, 9,
+                 false},
+        MoveCase{
+            "mouse right, one column", 20, false, {keys::Down}, keys::MouseRight, 1, 8, 2, true},
+        MoveCase{"mouse left, one column", 20, false, {keys::Down}, keys::MouseLeft, 1, 8, 2, true},
+        MoveCase{"Ctrl-End on 48", 48, true, {}, keys::CtrlEnd, 11, 48, 48, false},
+        MoveCase{"Ctrl-Home back", 48, true, {keys::CtrlEnd}, keys::CtrlHome, 1, 40, 1, false},
+        MoveCase{"Down on 46", 48, true, kTo46, keys::Down, 11, 48, 46, true},
+        MoveCase{"Up on 46", 48, true, kTo46, keys::Up, 11, 48, 41, false},
+        MoveCase{"Right on 46", 48, true, kTo46, keys::Right, 11, 48, 47, false},
+        MoveCase{"End on 46", 48, true, kTo46, keys::End, 11, 48, 48, false},
+        MoveCase{"Home on 46", 48, true, kTo46, keys::Home, 11, 48, 46, true},
+        MoveCase{"End on 45", 48, true, kTo45, keys::End, 11, 48, 45, true},
+        MoveCase{"Home on 45", 48, true, kTo45, keys::Home, 11, 48, 41, false},
+        MoveCase{"Right from the bottom row's last column", 48, true, kToBottomRight, keys::Right,
+                 6, 45, 41, false},
+        MoveCase{"Left from FirstShown", 48, true,
+                 Join({kToBottomRight, {keys::Right}, Repeat(keys::Up, 7)}), keys::Left, 1, 40, 5,
+                 false},
+        MoveCase{"mouse right in the row", 48, true, {}, keys::MouseRight, 1, 40, 2, false},
+        MoveCase{"mouse left in the first column", 48, true, {}, keys::MouseLeft, 1, 40, 1, true},
+        MoveCase{
+            "mouse left in the row", 48, true, {keys::Right}, keys::MouseLeft, 1, 40, 1, false},
+        MoveCase{"mouse right in the last column",
+                 48,
+                 true,
+                 {keys::End},
+                 keys::MouseRight,
+                 1,
+                 40,
+                 5,
+                 true},
+        MoveCase{"mouse right never scrolls", 48, true, kToBottomRight, keys::MouseRight, 1, 40, 40,
+                 true},
+        MoveCase{"mouse right on the last entry",
+                 48,
+                 true,
+                 {keys::CtrlEnd},
+                 keys::MouseRight,
+                 11,
+                 48,
+                 48,
+                 true},
+        MoveCase{"mouse left never scrolls", 48, true,
+                 Join({kToBottomRight, {keys::Right}, Repeat(keys::Up, 7)}), keys::MouseLeft, 6, 45,
+                 6, true},
+        MoveCase{"PgDn keeps the column",
+                 48,
+                 true,
+                 {keys::Right, keys::Right},
+                 keys::PgDn,
+                 11,
+                 48,
+                 43,
+                 false},
+        MoveCase{"PgUp from the last page",
+                 48,
+                 true,
+                 {keys::Right, keys::Right, keys::PgDn},
+                 keys::PgUp,
+                 1,
+                 40,
+                 3,
+                 false}),
+    [](const auto& c) { return testsupport::CaseName(c.param.What); });
+
+}  // namespace
