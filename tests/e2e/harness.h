@@ -46,6 +46,10 @@ struct Options {
   bool StdinTerminal = true;   // false: standard input is /dev/null
   bool StdoutTerminal = true;  // false: standard output is /dev/null
   std::string WorkDir{};       // empty: the harness's current directory
+  // Watches the terminal's first row: the first time anything shows on it
+  // (a glyph, or a background other than black), that row's text is kept
+  // in Session::RowOneDrawn.
+  bool WatchRowOne = false;
 };
 
 // A colour as libvterm reports it.
@@ -100,11 +104,14 @@ struct Session {
   int MouseMode = kMouseNone;
   int Bells = 0;
   CursorState Cursor;
+  std::string RowOneDrawn;  // see Options::WatchRowOne
+
 
   // Internals.
   int Master = -1;
   int ErrorPipe = -1;
   bool MasterOpen = false;
+  bool WatchRowOne = false;
   VTerm* Vt = nullptr;
   VTermScreen* Screen = nullptr;
 };
@@ -122,6 +129,9 @@ void SendChar(Session& session, char32_t ch, VTermModifier modifiers = VTERM_MOD
 // mouse reporting on; the report's form is the one it asked for.
 void MouseMove(Session& session, int column, int row);
 void MouseButton(Session& session, int button, bool pressed);
+
+// Shows bytes on the terminal as if another program had written them there.
+void Spoil(Session& session, std::string_view bytes);
 
 // Resizes the terminal; the program gets SIGWINCH.
 void Resize(Session& session, int width, int height);

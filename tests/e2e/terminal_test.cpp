@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "platform/keys.h"
 #include "tests/e2e/harness.h"
@@ -16,7 +17,12 @@ namespace {
 namespace keys = platform::keys;
 
 const std::string kProbe = HHG_BINARY_DIR "/tests/terminal_probe";
-constexpr char kTooSmall[] = "needs a terminal of at least 80 x 25";
+
+// The notice a terminal smaller than 80 x 24 shows.
+std::string TooSmall(int columns, int rows) {
+  return "needs a terminal of at least 80 x 24 (this one is " + std::to_string(columns) + " x " +
+         std::to_string(rows) + "); Ctrl-C quits";
+}
 
 struct Probe {
   e2e::Session S;
@@ -50,11 +56,12 @@ std::string KeyText(keys::Key code) {
   return text;
 }
 
-// Waits for the probe's next event line to read as expected.
-bool NextEvent(Probe& p, const std::string& what) {
+// Waits for the probe's next event line (on the terminal's row 20, or
+// another) to read as expected.
+bool NextEvent(Probe& p, const std::string& what, int row = 20) {
   char prefix[24];
   std::snprintf(prefix, sizeof prefix, "event %03d: ", ++p.Events);
-  return e2e::WaitForTextAt(p.S, 1, 20, prefix + what + " ");
+  return e2e::WaitForTextAt(p.S, 1, row, prefix + what + " ");
 }
 
 // The terminal as it was before the program: main screen, no mouse
@@ -342,10 +349,10 @@ TEST(Terminal, WithoutATerminalOneLineAndExitCodeOne) {
 TEST(Terminal, TooSmallShowsTheNoticeUntilResized) {
   Probe p;
   e2e::Options o;
-  o.Rows = 24;
+  o.Rows = 23;
   o.Program = kProbe;
   ASSERT_TRUE(e2e::Start(p.S, o));
-  ASSERT_TRUE(e2e::WaitForTextAt(p.S, 1, 1, kTooSmall)) << e2e::ScreenText(p.S);
+  ASSERT_TRUE(e2e::WaitForTextAt(p.S, 1, 1, TooSmall(80, 23))) << e2e::ScreenText(p.S);
   e2e::WaitIdle(p.S);
   EXPECT_FALSE(e2e::ScreenHas(p.S, "terminal probe"));
   EXPECT_FALSE(e2e::ScreenHas(p.S, "┌"));
@@ -363,13 +370,88 @@ TEST(Terminal, TooSmallShowsTheNoticeUntilResized) {
   EXPECT_TRUE(p.S.Cursor.Visible);
 
   e2e::Resize(p.S, 79, 25);
-  ASSERT_TRUE(e2e::WaitForTextAt(p.S, 1, 1, kTooSmall)) << e2e::ScreenText(p.S);
+  ASSERT_TRUE(e2e::WaitForTextAt(p.S, 1, 1, TooSmall(79, 25))) << e2e::ScreenText(p.S);
   e2e::Resize(p.S, 100, 30);
   ASSERT_TRUE(e2e::WaitForTextAt(p.S, 80, 25, "*")) << e2e::ScreenText(p.S);
   EXPECT_TRUE(e2e::WaitForTextAt(p.S, 1, 1, "terminal probe "));
   e2e::WaitIdle(p.S);
   EXPECT_EQ(e2e::RowText(p.S, 26), std::string(100, ' '));
   EXPECT_EQ(e2e::RowText(p.S, 3).substr(e2e::RowText(p.S, 3).size() - 20), std::string(20, ' '));
+}
+
+TEST(Terminal, CtrlCQuitsAtTheNotice) {
+  Probe p;
+  e2e::Options o;
+  o.Columns = 72;
+  o.Rows = 20;
+  o.Program = kProbe;
+  ASSERT_TRUE(e2e::Start(p.S, o));
+  ASSERT_TRUE(e2e::WaitForTextAt(p.S, 1, 1, TooSmall(72, 20).substr(0, 72)))
+      << e2e::ScreenText(p.S);
+  e2e::SendText(p.S, "\x03");
+  ExpectEnded(p, 255, "^C\n");
+}
+
+// A terminal of 24 rows shows the screen from its second row on: the
+// terminal's row 1 is the screen's row 2, and the cursor and the mouse
+// shift with it.
+TEST(Terminal, TwentyFourRowsShowTheScreenWithoutItsFirstRow) {
+  Probe p;
+  e2e::Options o;
+  o.Rows = 24;
+  o.Program = kProbe;
+  ASSERT_TRUE(e2e::Start(p.S, o));
+  ASSERT_TRUE(e2e::WaitForTextAt(p.S, 80, 24, "*")) << e2e::ScreenText(p.S);
+  ASSERT_TRUE(e2e::WaitIdle(p.S));
+  EXPECT_FALSE(e2e::ScreenHas(p.S, "terminal probe"));
+  EXPECT_EQ(e2e::RowText(p.S, 1), std::string(80, ' '));  // the screen's row 2
+  EXPECT_TRUE(StartsWith(e2e::RowText(p.S, 2), "  ┌────────┐  ╔════════╗ "))
+      << e2e::ScreenText(p.S);
+  EXPECT_TRUE(StartsWith(e2e::RowText(p.S, 24), "bottom"));
+  EXPECT_EQ(e2e::CellAt(p.S, 4, 9).Back.Index, 4);  // yellow on blue, screen row 10
+  EXPECT_EQ(p.S.Cursor.Row, 22);
+  EXPECT_EQ(p.S.Cursor.Column, 2);
+  e2e::MouseMove(p.S, 10, 5);
+  ASSERT_TRUE(NextEvent(p, "mouse col 10 row 6 left 0 right 0 wheel 0", 19))
+      << e2e::ScreenText(p.S);
+  e2e::MouseButton(p.S, 1, true);
+  ASSERT_TRUE(NextEvent(p, "mouse col 10 row 6 left 1 right 0 wheel 0", 19))
+      << e2e::ScreenText(p.S);
+  e2e::MouseButton(p.S, 1, false);
+  ASSERT_TRUE(NextEvent(p, "mouse col 10 row 6 left 0 right 0 wheel 0", 19))
+      << e2e::ScreenText(p.S);
+
+  e2e::Resize(p.S, 80, 25);
+  ASSERT_TRUE(e2e::WaitForTextAt(p.S, 1, 1, "terminal probe ")) << e2e::ScreenText(p.S);
+  ASSERT_TRUE(e2e::WaitForTextAt(p.S, 80, 25, "*")) << e2e::ScreenText(p.S);
+  e2e::WaitIdle(p.S);
+  EXPECT_EQ(p.S.Cursor.Row, 23);
+  e2e::Resize(p.S, 90, 24);
+  ASSERT_TRUE(e2e::WaitForTextAt(p.S, 80, 24, "*")) << e2e::ScreenText(p.S);
+  e2e::WaitIdle(p.S);
+  EXPECT_FALSE(e2e::ScreenHas(p.S, "terminal probe"));
+  EXPECT_EQ(p.S.Cursor.Row, 22);
+}
+
+// A resize in the first moments after the start, before the program has
+// set up its handling of resizes, is not lost. The resizes come at times
+// spread over the program's first milliseconds.
+TEST(Terminal, AResizeRightAfterTheStartIsNotLost) {
+  constexpr int kStarts = 60;
+  constexpr int kStepUs = 150;
+  int lost = 0;
+  for (int i = 0; i < kStarts; ++i) {
+    e2e::Session s;
+    e2e::Options o;
+    o.Program = kProbe;
+    o.Rows = 20;
+    ASSERT_TRUE(e2e::Start(s, o));
+    std::this_thread::sleep_for(std::chrono::microseconds(i * kStepUs));
+    e2e::Resize(s, 80, 25);
+    if (!e2e::WaitForTextAt(s, 80, 25, "*", 3000)) ++lost;
+  }
+  std::printf("%d of %d starts lost an early resize\n", lost, kStarts);
+  EXPECT_EQ(lost, 0);
 }
 
 TEST(Terminal, AnyResizeDrawsTheScreenWhole) {
