@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -620,6 +621,120 @@ TEST(Terminal, HomeAndEndAsTmuxAndPuttySendThem) {
     ASSERT_TRUE(NextEvent(p, KeyText(keys::End))) << e2e::ScreenText(p.S);
   }
 }
+
+// Ctrl-L draws the whole screen again after other output spoiled it, and
+// is no key for the program.
+TEST(Terminal, CtrlLDrawsTheScreenAgainAndIsNoKey) {
+  Probe p;
+  Launch(p);
+  e2e::SendText(p.S, "k");
+  ASSERT_TRUE(NextEvent(p, KeyText('k')));
+  ASSERT_TRUE(e2e::WaitIdle(p.S));
+  e2e::Spoil(p.S, "\x1b[H\x1b[2Jspoilt");
+  ASSERT_FALSE(e2e::ScreenHas(p.S, "terminal probe"));
+  e2e::SendText(p.S, "\x0c");
+  ASSERT_TRUE(e2e::WaitForTextAt(p.S, 1, 1, "terminal probe ")) << e2e::ScreenText(p.S);
+  ASSERT_TRUE(e2e::WaitForTextAt(p.S, 80, 25, "*")) << e2e::ScreenText(p.S);
+  e2e::WaitIdle(p.S);
+  EXPECT_EQ(e2e::CellAt(p.S, 3, 3).Glyph, U'┌');
+  EXPECT_EQ(e2e::CellAt(p.S, 4, 10).Back.Index, 4);
+  EXPECT_TRUE(StartsWith(e2e::RowText(p.S, 20), "event 001: " + KeyText('k')));
+  EXPECT_EQ(p.S.Cursor.Row, 23);
+  e2e::SendText(p.S, "j");
+  ASSERT_TRUE(NextEvent(p, KeyText('j'))) << e2e::ScreenText(p.S);
+}
+
+struct EscDelayCase {
+  const char* Name;
+  const char* Setting;  // the ESCDELAY environment entry; "ESCDELAY" alone unsets
+  bool Alt;             // an Esc and a letter 150 ms later make Alt and the letter
+};
+
+void PrintTo(const EscDelayCase& c, std::ostream* os) { *os << c.Name; }
+
+class EscDelay : public testing::TestWithParam<EscDelayCase> {};
+
+// The time after an Esc within which a letter makes Alt: 25 ms unless
+// ESCDELAY sets another time from 1 to 10000.
+TEST_P(EscDelay, DecidesBetweenEscAndAlt) {
+  Probe p;
+  Launch(p, Env(GetParam().Setting));
+  e2e::SendBytes(p.S, "\x1b");
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  e2e::SendText(p.S, "a");
+  if (GetParam().Alt) {
+    ASSERT_TRUE(NextEvent(p, KeyText(keys::Alt('A')))) << e2e::ScreenText(p.S);
+  } else {
+    ASSERT_TRUE(NextEvent(p, KeyText(keys::Esc))) << e2e::ScreenText(p.S);
+    ASSERT_TRUE(NextEvent(p, KeyText('a'))) << e2e::ScreenText(p.S);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, EscDelay,
+    testing::Values(EscDelayCase{"Unset", "ESCDELAY", false},
+                    EscDelayCase{"SlowLink", "ESCDELAY=400", true},
+                    EscDelayCase{"Short", "ESCDELAY=50", false},
+                    EscDelayCase{"NotANumber", "ESCDELAY=slow", false},
+                    EscDelayCase{"OverTheLimit", "ESCDELAY=20000", false}),
+    [](const testing::TestParamInfo<EscDelayCase>& p) { return std::string(p.param.Name); });
+
+struct SentKey {
+  const char* Name;
+  const char* Bytes;
+  keys::Key Code;
+};
+
+// Key sequences as terminals send them whatever TERM says.
+constexpr SentKey kCommonForms[] = {
+    {"CSI Up", "\x1b[A", keys::Up},           {"CSI Down", "\x1b[B", keys::Down},
+    {"CSI Right", "\x1b[C", keys::Right},     {"CSI Left", "\x1b[D", keys::Left},
+    {"SS3 Up", "\x1bOA", keys::Up},           {"SS3 Down", "\x1bOB", keys::Down},
+    {"xterm Home", "\x1b[H", keys::Home},     {"xterm End", "\x1b[F", keys::End},
+    {"SS3 Home", "\x1bOH", keys::Home},       {"SS3 End", "\x1bOF", keys::End},
+    {"vt220 Home", "\x1b[1~", keys::Home},    {"vt220 End", "\x1b[4~", keys::End},
+    {"rxvt Home", "\x1b[7~", keys::Home},     {"rxvt End", "\x1b[8~", keys::End},
+    {"PgUp", "\x1b[5~", keys::PgUp},          {"PgDn", "\x1b[6~", keys::PgDn},
+    {"Ins", "\x1b[2~", keys::Ins},            {"Del", "\x1b[3~", keys::Del},
+    {"xterm F1", "\x1bOP", keys::F1},         {"xterm F5", "\x1b[15~", keys::F5},
+    {"vt220 F1", "\x1b[11~", keys::F1},       {"vt220 F4", "\x1b[14~", keys::F4},
+    {"Linux F1", "\x1b[[A", keys::F1},        {"Linux F5", "\x1b[[E", keys::F5},
+    {"F6", "\x1b[17~", keys::F6},             {"F10", "\x1b[21~", keys::F10},
+    {"xterm Ctrl-Home", "\x1b[1;5H", keys::CtrlHome},
+    {"xterm Ctrl-End", "\x1b[1;5F", keys::CtrlEnd},
+    {"rxvt Ctrl-Home", "\x1b[7^", keys::CtrlHome},
+    {"rxvt Ctrl-End", "\x1b[8^", keys::CtrlEnd},
+};
+
+class CommonForms : public testing::TestWithParam<const char*> {};
+
+TEST_P(CommonForms, AreTheirKeysWhateverTheTerminalTypeSays) {
+  const std::string term = GetParam();
+  if (!e2e::TermKnown(term)) GTEST_SKIP() << "no terminfo for " << term;
+  Probe p;
+  Launch(p, Term(term));
+  for (const SentKey& k : kCommonForms) {
+    e2e::SendBytes(p.S, k.Bytes);
+    ASSERT_TRUE(NextEvent(p, KeyText(k.Code))) << k.Name << "\n" << e2e::ScreenText(p.S);
+    e2e::SendText(p.S, "k");  // nothing of the sequence left over
+    ASSERT_TRUE(NextEvent(p, KeyText('k'))) << k.Name << "\n" << e2e::ScreenText(p.S);
+  }
+  // As libvterm's keyboard sends them, in the cursor-key mode the program set.
+  for (const auto& [key, code] : {std::pair{VTERM_KEY_UP, keys::Up}, {VTERM_KEY_HOME, keys::Home},
+                                  {VTERM_KEY_END, keys::End}}) {
+    e2e::SendKey(p.S, key);
+    ASSERT_TRUE(NextEvent(p, KeyText(code))) << e2e::ScreenText(p.S);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, CommonForms, testing::Values("xterm-256color", "vt220"),
+                         [](const testing::TestParamInfo<const char*>& p) {
+                           std::string name = p.param;
+                           for (char& c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
+                         });
 
 class TerminalType : public testing::TestWithParam<const char*> {};
 
