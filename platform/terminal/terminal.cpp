@@ -180,7 +180,10 @@ void Terminal::Present(const console::Screen& screen) {
     WriteRaw(tiparm(CursorStyleFormat.c_str(), style));
     ShownStyle = style;
   }
-  wmove(stdscr, line - 1, column - 1);
+  // A hidden cursor stays where the cells left it: no move for it in every
+  // refresh.
+  leaveok(stdscr, cursor.Visible ? FALSE : TRUE);
+  if (cursor.Visible) wmove(stdscr, line - 1, column - 1);
   wrefresh(stdscr);
   if (cursor.Visible) SetVisibility(true);
 }
@@ -372,6 +375,10 @@ void SetUpColours(Terminal& t) {
   t.TheDisplay = ChooseDisplay(tigetnum("colors"), tigetnum("pairs"), std::getenv("NO_COLOR"));
   if (t.TheDisplay == Display::Mono) return;
   start_color();
+  // Pair 0 as the terminal's own colours: the put-back at the end of every
+  // refresh is then one colour reset, not two. No cell of the 16-colour
+  // display takes pair 0; on 8 colours it is light grey on black.
+  if (t.TheDisplay == Display::Colour16) use_default_colors();
   const int fores = t.TheDisplay == Display::Colour16 ? 16 : 8;
   for (int fore = 0; fore < fores; ++fore) {
     for (int back = 0; back < 8; ++back) {

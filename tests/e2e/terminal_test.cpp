@@ -473,7 +473,8 @@ TEST(Terminal, AnyResizeDrawsTheScreenWhole) {
 }
 
 // A change of two cells sends a few dozen bytes: ncurses sends only what
-// changed since the last look.
+// changed since the last look, the hidden cursor is not moved back, and the
+// colours are put back with one reset.
 TEST(Terminal, MovingTheHighlightSendsOnlyTheTwoChangedCells) {
   Probe p;
   Launch(p);
@@ -491,7 +492,7 @@ TEST(Terminal, MovingTheHighlightSendsOnlyTheTwoChangedCells) {
   }
   std::printf("moving the highlight (two cells) sent at most %zu bytes\n", most);
   RecordProperty("HighlightMoveBytes", static_cast<int>(most));
-  EXPECT_LT(most, 200u);
+  EXPECT_LE(most, 56u);
 }
 
 // Mouse reports as the terminal sends them (SGR, which the program asks
