@@ -93,7 +93,8 @@ struct Terminal final : console::Backend {
   std::string CursorStyleFormat;  // empty when the cursor's shape is fixed
   int ShownStyle = 0;             // 0 until a shape has been sent
   int ShownVisibility = -1;
-  bool RedrawWhole = false;
+  bool RedrawWhole = false;  // the next present sends every cell
+  bool Spoilt = false;       // a resize or Ctrl-L: present before the next event
   const console::Screen* Last = nullptr;
   DecoderState Decoder;
 
@@ -208,6 +209,7 @@ int ReadTerminal(void* context, int waitMs) {
   if (ch == ERR) return kNoInput;
   if (ch == KEY_RESIZE) {
     self->RedrawWhole = true;
+    self->Spoilt = true;
     UpdateRestoreBytes();  // the bottom line has moved
     return kNoInput;
   }
@@ -228,6 +230,7 @@ bool Terminal::NextEvent(console::InputEvent& event, int timeoutMs) {
     bool decoded = first != kNoInput && DecodeInput(first, source, Decoder, event);
     if (decoded && event.Kind == console::EventKind::Key && event.Code == kCtrlL) {
       RedrawWhole = true;
+      Spoilt = true;
       decoded = false;
     }
     if (decoded && event.Kind == console::EventKind::Mouse) event.Mouse.Row += HiddenRows();
@@ -237,7 +240,8 @@ bool Terminal::NextEvent(console::InputEvent& event, int timeoutMs) {
         !(event.Kind == console::EventKind::Key && event.Code == keys::CtrlC)) {
       decoded = false;
     }
-    if (RedrawWhole && Last != nullptr) Present(*Last);
+    if (Spoilt && Last != nullptr) Present(*Last);
+    Spoilt = false;
     if (decoded) return true;
     if (first == kNoInput && timeoutMs >= 0 && NowMs() >= deadline) return false;
   }
