@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <gtest/gtest.h>
 #include <vterm.h>
 
 #include <cerrno>
@@ -181,7 +182,8 @@ bool Pump(Session& s, int waitMs) {
           if (master) {
             s.Output.append(buffer, static_cast<std::size_t>(n));
             vterm_input_write(s.Vt, buffer, static_cast<std::size_t>(n));
-            if (s.WatchRowOne && s.RowOneDrawn.empty() && !RowOneBlank(s)) {
+            if (s.WatchRowOne && s.RowOneDrawn.empty() && Columns(s) >= 80 && Rows(s) >= 24 &&
+                !RowOneBlank(s)) {
               s.RowOneDrawn = RowText(s, 1);
             }
             got = true;
@@ -215,6 +217,7 @@ void Flush(Session& s) {
 }  // namespace
 
 Session::~Session() {
+  if (!RowOneDrawn.empty()) ADD_FAILURE() << "the first row was drawn on: \"" << RowOneDrawn << '"';
   if (Pid > 0 && !Exited) {
     kill(Pid, SIGKILL);
     waitpid(Pid, nullptr, 0);

@@ -8,7 +8,8 @@
 // program's terminal queries itself.
 //
 // Every wait has a timeout, so no test hangs; a Session that goes out of
-// scope kills its program if it still runs.
+// scope kills its program if it still runs. Anything drawn on the first
+// row fails the test (see Options::WatchRowOne).
 //
 //   e2e::Session s;
 //   ASSERT_TRUE(e2e::Start(s, {.Program = path}));
@@ -46,10 +47,12 @@ struct Options {
   bool StdinTerminal = true;   // false: standard input is /dev/null
   bool StdoutTerminal = true;  // false: standard output is /dev/null
   std::string WorkDir{};       // empty: the harness's current directory
-  // Watches the terminal's first row: the first time anything shows on it
-  // (a glyph, or a background other than black), that row's text is kept
-  // in Session::RowOneDrawn.
-  bool WatchRowOne = false;
+  // Watches the terminal's first row, which neither program draws on: the
+  // first time anything shows on it (a glyph, or a background other than
+  // black) while the terminal has at least 80 x 24 cells, that row's text
+  // is kept in Session::RowOneDrawn, and the Session's end reports it as a
+  // test failure. Off for programs that draw there.
+  bool WatchRowOne = true;
 };
 
 // A colour as libvterm reports it.

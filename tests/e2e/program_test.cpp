@@ -168,14 +168,6 @@ class ProgramTest : public ::testing::Test {
   // The session of the program started last.
   e2e::Session& S() { return *run; }
 
-  // Every program started here is watched: neither draws on the screen's
-  // first row, which a terminal of 24 rows does not show.
-  void TearDown() override {
-    if (run) {
-      EXPECT_EQ(S().RowOneDrawn, "") << "the first row was drawn on";
-    }
-  }
-
   void Start(const Program& program, std::vector<std::string> env = {},
              std::string term = "xterm-256color", int rows = 25) {
     e2e::Options options;
@@ -184,7 +176,6 @@ class ProgramTest : public ::testing::Test {
     options.Env = std::move(env);
     options.Term = std::move(term);
     options.Rows = rows;
-    options.WatchRowOne = true;
     ASSERT_TRUE(fs::exists(options.Program)) << options.Program << " is not built";
     run = std::make_unique<e2e::Session>();
     ASSERT_TRUE(e2e::Start(S(), options)) << S().Stderr;

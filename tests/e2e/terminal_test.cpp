@@ -30,23 +30,32 @@ struct Probe {
   int Events = 0;  // events the probe has shown so far
 };
 
+// The probe, which draws on every row, the first included.
+e2e::Options ProbeOptions() {
+  e2e::Options o;
+  o.Program = kProbe;
+  o.WatchRowOne = false;
+  return o;
+}
+
 // Starts the probe and waits until its whole screen is drawn.
-void Launch(Probe& p, e2e::Options options = {}) {
+void Launch(Probe& p, e2e::Options options = ProbeOptions()) {
   options.Program = kProbe;
+  options.WatchRowOne = false;
   ASSERT_TRUE(e2e::Start(p.S, options)) << p.S.Stderr;
   ASSERT_TRUE(e2e::WaitForText(p.S, "terminal probe")) << e2e::ScreenText(p.S) << p.S.Stderr;
   ASSERT_TRUE(e2e::WaitForTextAt(p.S, 80, 25, "*")) << e2e::ScreenText(p.S);
 }
 
 e2e::Options Term(const std::string& term) {
-  e2e::Options o;
+  e2e::Options o = ProbeOptions();
   o.Term = term;
   return o;
 }
 
 // The defaults with one environment setting ("NAME=value") on top.
 e2e::Options Env(const std::string& setting) {
-  e2e::Options o;
+  e2e::Options o = ProbeOptions();
   o.Env = {setting};
   return o;
 }
@@ -337,6 +346,7 @@ TEST(Terminal, WithoutATerminalOneLineAndExitCodeOne) {
     SCOPED_TRACE(c.What);
     e2e::Session s;
     c.Options.Program = kProbe;
+    c.Options.WatchRowOne = false;
     ASSERT_TRUE(e2e::Start(s, c.Options));
     ASSERT_TRUE(e2e::WaitExit(s));
     EXPECT_EQ(s.ExitCode, 1);
@@ -349,9 +359,8 @@ TEST(Terminal, WithoutATerminalOneLineAndExitCodeOne) {
 
 TEST(Terminal, TooSmallShowsTheNoticeUntilResized) {
   Probe p;
-  e2e::Options o;
+  e2e::Options o = ProbeOptions();
   o.Rows = 23;
-  o.Program = kProbe;
   ASSERT_TRUE(e2e::Start(p.S, o));
   ASSERT_TRUE(e2e::WaitForTextAt(p.S, 1, 1, TooSmall(80, 23))) << e2e::ScreenText(p.S);
   e2e::WaitIdle(p.S);
@@ -382,10 +391,9 @@ TEST(Terminal, TooSmallShowsTheNoticeUntilResized) {
 
 TEST(Terminal, CtrlCQuitsAtTheNotice) {
   Probe p;
-  e2e::Options o;
+  e2e::Options o = ProbeOptions();
   o.Columns = 72;
   o.Rows = 20;
-  o.Program = kProbe;
   ASSERT_TRUE(e2e::Start(p.S, o));
   ASSERT_TRUE(e2e::WaitForTextAt(p.S, 1, 1, TooSmall(72, 20).substr(0, 72)))
       << e2e::ScreenText(p.S);
@@ -398,9 +406,8 @@ TEST(Terminal, CtrlCQuitsAtTheNotice) {
 // shift with it.
 TEST(Terminal, TwentyFourRowsShowTheScreenWithoutItsFirstRow) {
   Probe p;
-  e2e::Options o;
+  e2e::Options o = ProbeOptions();
   o.Rows = 24;
-  o.Program = kProbe;
   ASSERT_TRUE(e2e::Start(p.S, o));
   ASSERT_TRUE(e2e::WaitForTextAt(p.S, 80, 24, "*")) << e2e::ScreenText(p.S);
   ASSERT_TRUE(e2e::WaitIdle(p.S));
@@ -443,8 +450,7 @@ TEST(Terminal, AResizeRightAfterTheStartIsNotLost) {
   int lost = 0;
   for (int i = 0; i < kStarts; ++i) {
     e2e::Session s;
-    e2e::Options o;
-    o.Program = kProbe;
+    e2e::Options o = ProbeOptions();
     o.Rows = 20;
     ASSERT_TRUE(e2e::Start(s, o));
     std::this_thread::sleep_for(std::chrono::microseconds(i * kStepUs));
@@ -457,7 +463,7 @@ TEST(Terminal, AResizeRightAfterTheStartIsNotLost) {
 
 TEST(Terminal, AnyResizeDrawsTheScreenWhole) {
   Probe p;
-  e2e::Options o;
+  e2e::Options o = ProbeOptions();
   o.Columns = 100;
   o.Rows = 30;
   Launch(p, o);
