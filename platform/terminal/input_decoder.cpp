@@ -3,6 +3,9 @@
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 
+#include <string>
+#include <string_view>
+
 #include "platform/terminal/glyphs.h"
 
 namespace platform::terminal {
@@ -24,6 +27,31 @@ constexpr CursesKey kCursesKeys[] = {
     {KEY_F(9), keys::F9},     {KEY_F(10), keys::F10},  {KEY_BACKSPACE, keys::Backspace},
     {KEY_ENTER, keys::Enter},
 };
+
+constexpr KeySequence kKeySequences[] = {
+    {"[A", keys::Up},         {"[B", keys::Down},       {"[C", keys::Right},
+    {"[D", keys::Left},       {"OA", keys::Up},         {"OB", keys::Down},
+    {"OC", keys::Right},      {"OD", keys::Left},       {"[H", keys::Home},
+    {"[F", keys::End},        {"OH", keys::Home},       {"OF", keys::End},
+    {"[1~", keys::Home},      {"[4~", keys::End},       {"[7~", keys::Home},
+    {"[8~", keys::End},       {"[5~", keys::PgUp},      {"[6~", keys::PgDn},
+    {"[2~", keys::Ins},       {"[3~", keys::Del},       {"OP", keys::F1},
+    {"OQ", keys::F2},         {"OR", keys::F3},         {"OS", keys::F4},
+    {"[11~", keys::F1},       {"[12~", keys::F2},       {"[13~", keys::F3},
+    {"[14~", keys::F4},       {"[15~", keys::F5},       {"[17~", keys::F6},
+    {"[18~", keys::F7},       {"[19~", keys::F8},       {"[20~", keys::F9},
+    {"[21~", keys::F10},      {"[[A", keys::F1},        {"[[B", keys::F2},
+    {"[[C", keys::F3},        {"[[D", keys::F4},        {"[[E", keys::F5},
+    {"[1;5H", keys::CtrlHome}, {"[1;5F", keys::CtrlEnd}, {"[7^", keys::CtrlHome},
+    {"[8^", keys::CtrlEnd},   {"[1;5D", keys::CtrlLeft}, {"[1;5C", keys::CtrlRight},
+};
+
+keys::Key KeyOfSequence(std::string_view bytes) {
+  for (const KeySequence& k : kKeySequences) {
+    if (bytes == k.Bytes) return k.Code;
+  }
+  return 0;
+}
 
 bool IsLetter(int b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }
 
@@ -89,28 +117,47 @@ bool DecodeX10Mouse(const InputSource& source, DecoderState& state, console::Inp
   return true;
 }
 
-// After ESC [: a mouse report, or a sequence ncurses did not know, which
-// is read to its final byte and swallowed.
+// Reads a sequence's parameter bytes and its final byte onto bytes; false
+// when it breaks off.
+bool ReadSequenceRest(const InputSource& source, int b, std::string& bytes) {
+  for (int i = 0; i < kLongestSequence && b >= 0x20 && b < 0x40; ++i) {
+    bytes += static_cast<char>(b);
+    b = Read(source, kRestWaitMs);
+  }
+  if (b < 0x40 || b > 0x7E) return false;
+  bytes += static_cast<char>(b);
+  return true;
+}
+
+// After ESC [: a mouse report, a key of the common sequences, or a
+// sequence nobody knows, which is read to its final byte and swallowed.
 bool DecodeCsi(const InputSource& source, DecoderState& state, console::InputEvent& event) {
   int b = Read(source, kRestWaitMs);
   if (b == 'M') return DecodeX10Mouse(source, state, event);
   if (b == '<') return DecodeSgrMouse(source, state, event);
-  for (int i = 0; i < kLongestSequence && b >= 0x20 && b < 0x40; ++i) {
+  std::string bytes = "[";
+  if (b == '[') {  // the Linux console's F1..F5, ESC [ [ and a letter
+    bytes += '[';
     b = Read(source, kRestWaitMs);
   }
-  return false;
+  return ReadSequenceRest(source, b, bytes) && Deliver(KeyOfSequence(bytes), event);
+}
+
+// After ESC O: Alt-O when nothing is waiting, otherwise an SS3 sequence.
+bool DecodeSs3(const InputSource& source, console::InputEvent& event) {
+  const int b = Read(source, 0);
+  if (b == kNoInput) return Deliver(keys::Alt('O'), event);
+  std::string bytes = "O";
+  return ReadSequenceRest(source, b, bytes) && Deliver(KeyOfSequence(bytes), event);
 }
 
 // After an Esc: nothing waiting is Esc itself; a waiting letter makes Alt
-// and that letter; a sequence ncurses did not know is swallowed.
+// and that letter; a sequence is decoded or swallowed.
 bool DecodeEscape(const InputSource& source, DecoderState& state, console::InputEvent& event) {
   const int next = Read(source, 0);
   if (next == kNoInput) return Deliver(keys::Esc, event);
   if (next == '[') return DecodeCsi(source, state, event);
-  if (next == 'O') {
-    if (Read(source, 0) == kNoInput) return Deliver(keys::Alt('O'), event);
-    return false;
-  }
+  if (next == 'O') return DecodeSs3(source, event);
   return IsLetter(next) && Deliver(keys::Alt(static_cast<char>(next)), event);
 }
 
@@ -149,6 +196,8 @@ bool DecodeHighByte(int first, const InputSource& source, const DecoderState& st
 }
 
 }  // namespace
+
+std::span<const KeySequence> KeySequences() { return kKeySequences; }
 
 void AddRuntimeKey(DecoderState& state, int cursesCode, keys::Key code) {
   constexpr int capacity = sizeof state.Named / sizeof state.Named[0];

@@ -5,6 +5,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "platform/runtime_error.h"
 #include "platform/terminal/colours.h"
 #include "platform/terminal/cursor_shape.h"
+#include "platform/terminal/esc_delay.h"
 #include "platform/terminal/glyphs.h"
 #include "platform/terminal/input_decoder.h"
 #include "platform/terminal/terminal_type.h"
@@ -34,8 +36,13 @@ constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1003h\x1b[?1006h";
 constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1003l\x1b[?1000l";
 // The Linux console's bell pitch and length back to their defaults.
 constexpr char kLinuxBellDefaults[] = "\x1b[10]\x1b[11]";
-constexpr char kTooSmall[] = "needs a terminal of at least 80 x 25";
-constexpr int kEscDelayMs = 25;
+// A terminal one row short shows the screen without its first row, which
+// neither program draws on.
+constexpr int kFewestRows = console::kScreenRows - 1;
+constexpr int kCtrlL = 12;  // draws the whole screen again; no key for the program
+// The longest one wait for input lasts: a resize signalled just before
+// ncurses starts a wait is seen when the wait ends, not with the next key.
+constexpr int kLongestWaitMs = 100;
 constexpr int kDrainQuietMs = 20;
 constexpr int kDrainMaxReads = 512;
 constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
@@ -86,7 +93,8 @@ struct Terminal final : console::Backend {
   std::string CursorStyleFormat;  // empty when the cursor's shape is fixed
   int ShownStyle = 0;             // 0 until a shape has been sent
   int ShownVisibility = -1;
-  bool RedrawWhole = false;
+  bool RedrawWhole = false;  // the next present sends every cell
+  bool Spoilt = false;       // a resize or Ctrl-L: present before the next event
   const console::Screen* Last = nullptr;
   DecoderState Decoder;
 
@@ -127,11 +135,18 @@ void Terminal::SetVisibility(bool visible) {
   ShownVisibility = visible ? 1 : 0;
 }
 
-bool TooSmall() { return LINES < console::kScreenRows || COLS < console::kColumns; }
+bool TooSmall() { return LINES < kFewestRows || COLS < console::kColumns; }
+
+// The screen rows above the terminal's first row: 1 on a terminal of 24 rows.
+int HiddenRows() { return LINES < console::kScreenRows ? console::kScreenRows - LINES : 0; }
 
 void Terminal::ShowNotice() {
+  char notice[96];
+  std::snprintf(notice, sizeof notice,
+                "needs a terminal of at least %d x %d (this one is %d x %d); Ctrl-C quits",
+                console::kColumns, kFewestRows, COLS, LINES);
   werase(stdscr);
-  mvwaddnstr(stdscr, 0, 0, kTooSmall, COLS);
+  mvwaddnstr(stdscr, 0, 0, notice, COLS);
   SetVisibility(false);
   wrefresh(stdscr);
   RedrawWhole = true;  // the screen comes back whole once there is room
@@ -149,15 +164,16 @@ void Terminal::Present(const console::Screen& screen) {
   }
   const console::Cursor& cursor = screen.TheCursor;
   if (!cursor.Visible) SetVisibility(false);
+  const int hidden = HiddenRows();
   cchar_t row[console::kColumns];
-  for (int r = 0; r < console::kScreenRows; ++r) {
+  for (int r = hidden; r < console::kScreenRows; ++r) {
     for (int c = 0; c < console::kColumns; ++c) {
       ToCchar(screen.Cells[r * console::kColumns + c], row[c]);
     }
-    mvwadd_wchnstr(stdscr, r, 0, row, console::kColumns);
+    mvwadd_wchnstr(stdscr, r - hidden, 0, row, console::kColumns);
   }
   const int column = std::clamp(cursor.Column, 1, console::kColumns);
-  const int line = std::clamp(cursor.Row, 1, console::kScreenRows);
+  const int line = std::clamp(cursor.Row, hidden + 1, console::kScreenRows) - hidden;
   // The shape goes straight to the terminal while ncurses has nothing
   // buffered, before the cells it is meant for.
   const int style = CursorStyle(cursor.TopLine, cursor.BottomLine);
@@ -165,7 +181,10 @@ void Terminal::Present(const console::Screen& screen) {
     WriteRaw(tiparm(CursorStyleFormat.c_str(), style));
     ShownStyle = style;
   }
-  wmove(stdscr, line - 1, column - 1);
+  // A hidden cursor stays where the cells left it: no move for it in every
+  // refresh.
+  leaveok(stdscr, cursor.Visible ? FALSE : TRUE);
+  if (cursor.Visible) wmove(stdscr, line - 1, column - 1);
   wrefresh(stdscr);
   if (cursor.Visible) SetVisibility(true);
 }
@@ -186,10 +205,11 @@ int ReadTerminal(void* context, int waitMs) {
   auto* self = static_cast<Terminal*>(context);
   wtimeout(stdscr, waitMs);
   const int ch = wgetch(stdscr);
-  if (ch == ERR && waitMs < 0 && TerminalGone()) OnSignal(SIGHUP);
+  if (ch == ERR && waitMs > 0 && TerminalGone()) OnSignal(SIGHUP);
   if (ch == ERR) return kNoInput;
   if (ch == KEY_RESIZE) {
     self->RedrawWhole = true;
+    self->Spoilt = true;
     UpdateRestoreBytes();  // the bottom line has moved
     return kNoInput;
   }
@@ -201,20 +221,27 @@ bool Terminal::NextEvent(console::InputEvent& event, int timeoutMs) {
       timeoutMs < 0 ? 0 : NowMs() + static_cast<std::uint64_t>(timeoutMs);
   const InputSource source{ReadTerminal, this};
   for (;;) {
-    int waitMs = -1;
+    int waitMs = kLongestWaitMs;
     if (timeoutMs >= 0) {
       const std::uint64_t now = NowMs();
-      waitMs = now >= deadline ? 0 : static_cast<int>(deadline - now);
+      waitMs = now >= deadline ? 0 : std::min(kLongestWaitMs, static_cast<int>(deadline - now));
     }
     const int first = ReadTerminal(this, waitMs);
     bool decoded = first != kNoInput && DecodeInput(first, source, Decoder, event);
+    if (decoded && event.Kind == console::EventKind::Key && event.Code == kCtrlL) {
+      RedrawWhole = true;
+      Spoilt = true;
+      decoded = false;
+    }
+    if (decoded && event.Kind == console::EventKind::Mouse) event.Mouse.Row += HiddenRows();
     // While only the notice shows, keys would act on a screen nobody sees;
     // all but Ctrl-C are dropped.
     if (decoded && TooSmall() &&
         !(event.Kind == console::EventKind::Key && event.Code == keys::CtrlC)) {
       decoded = false;
     }
-    if (RedrawWhole && Last != nullptr) Present(*Last);
+    if (Spoilt && Last != nullptr) Present(*Last);
+    Spoilt = false;
     if (decoded) return true;
     if (first == kNoInput && timeoutMs >= 0 && NowMs() >= deadline) return false;
   }
@@ -321,52 +348,30 @@ void UpdateRestoreBytes() {
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
-// A key code that no string is bound to yet, for a sequence of our own.
-int FreeKeyCode() {
-  for (int code = KEY_MAX + 1; code < KEY_MAX + 1024; ++code) {
-    char* bound = keybound(code, 0);
-    if (bound == nullptr) return code;
-    std::free(bound);
-  }
-  return 0;
-}
-
 // Ctrl-Home and its kin have codes that ncurses assigns at run time: they
-// are found by their terminfo names, and the xterm sequences are added
-// where the terminal description lacks them.
+// are found by their terminfo names. A common key sequence that terminfo
+// binds to a key this system does not know (vt220's Find and Select are
+// ESC [ 1 ~ and ESC [ 4 ~) is the key the sequence stands for elsewhere;
+// the sequences terminfo lacks reach the decoder as bytes.
 void SetUpKeys(DecoderState& decoder) {
   define_key(nullptr, KEY_MOUSE);  // mouse reports are decoded here
   struct Named {
     const char* Cap;
-    const char* Xterm;
     keys::Key Code;
   };
-  static constexpr Named named[] = {{"kHOM5", "\x1b[1;5H", keys::CtrlHome},
-                                    {"kEND5", "\x1b[1;5F", keys::CtrlEnd},
-                                    {"kLFT5", "\x1b[1;5D", keys::CtrlLeft},
-                                    {"kRIT5", "\x1b[1;5C", keys::CtrlRight}};
+  static constexpr Named named[] = {{"kHOM5", keys::CtrlHome},
+                                    {"kEND5", keys::CtrlEnd},
+                                    {"kLFT5", keys::CtrlLeft},
+                                    {"kRIT5", keys::CtrlRight}};
   for (const Named& n : named) {
     const std::string own = Capability(n.Cap);
-    if (!own.empty()) {
-      const int code = key_defined(own.c_str());
-      if (code > 0) AddRuntimeKey(decoder, code, n.Code);
-    }
-    int code = key_defined(n.Xterm);
-    if (code == 0) {
-      code = FreeKeyCode();
-      if (code > 0 && define_key(n.Xterm, code) != OK) code = 0;
-    }
-    if (code > 0 && KeyOfCursesCode(code, decoder) == 0) AddRuntimeKey(decoder, code, n.Code);
+    const int code = own.empty() ? 0 : key_defined(own.c_str());
+    if (code > 0) AddRuntimeKey(decoder, code, n.Code);
   }
-  // tmux and PuTTY send Home and End as ESC [ 1 ~ and ESC [ 4 ~ whatever the
-  // terminal type; the xterm descriptions lack them.
-  struct Added {
-    const char* Sequence;
-    int CursesCode;
-  };
-  static constexpr Added added[] = {{"\x1b[1~", KEY_HOME}, {"\x1b[4~", KEY_END}};
-  for (const Added& a : added) {
-    if (key_defined(a.Sequence) == 0) define_key(a.Sequence, a.CursesCode);
+  for (const KeySequence& k : KeySequences()) {
+    const std::string sequence = std::string("\x1b") + k.Bytes;
+    const int code = key_defined(sequence.c_str());
+    if (code > 0 && KeyOfCursesCode(code, decoder) == 0) AddRuntimeKey(decoder, code, k.Code);
   }
 }
 
@@ -374,6 +379,10 @@ void SetUpColours(Terminal& t) {
   t.TheDisplay = ChooseDisplay(tigetnum("colors"), tigetnum("pairs"), std::getenv("NO_COLOR"));
   if (t.TheDisplay == Display::Mono) return;
   start_color();
+  // Pair 0 as the terminal's own colours: the put-back at the end of every
+  // refresh is then one colour reset, not two. No cell of the 16-colour
+  // display takes pair 0; on 8 colours it is light grey on black.
+  if (t.TheDisplay == Display::Colour16) use_default_colors();
   const int fores = t.TheDisplay == Display::Colour16 ? 16 : 8;
   for (int fore = 0; fore < fores; ++fore) {
     for (int back = 0; back < 8; ++back) {
@@ -385,6 +394,14 @@ void SetUpColours(Terminal& t) {
         init_pair(static_cast<short>(pair), static_cast<short>(fore), static_cast<short>(back));
     }
   }
+}
+
+// A resize between newterm's look at the size and the setting up of its
+// resize handling is never reported: the size is read once more.
+void CatchUpWithTheSize() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return;
+  if (size.ws_row != LINES || size.ws_col != COLS) resize_term(size.ws_row, size.ws_col);
 }
 
 // One line to standard error; the terminal type is shown printable only.
@@ -438,7 +455,7 @@ bool StartTerminal() {
   nonl();
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);  // no meta(): its smm would change how the terminal sends Alt
-  set_escdelay(kEscDelayMs);
+  set_escdelay(EscDelayMs(std::getenv("ESCDELAY")));
 
   terminal.Utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   terminal.Decoder.Utf8 = terminal.Utf8;
@@ -447,6 +464,7 @@ bool StartTerminal() {
   terminal.CursorStyleFormat = Capability("Ss");
   SetUpColours(terminal);
   SetUpKeys(terminal.Decoder);
+  CatchUpWithTheSize();
   PrepareRestoreBytes();
 
   wrefresh(stdscr);  // enters the alternate screen

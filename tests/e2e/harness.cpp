@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <gtest/gtest.h>
 #include <vterm.h>
 
 #include <cerrno>
@@ -142,6 +143,15 @@ void Reap(Session& s) {
   s.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+bool RowOneBlank(const Session& s) {
+  for (int column = 1; column <= Columns(s); ++column) {
+    const Cell cell = CellAt(s, column, 1);
+    const bool blackBack = cell.Back.Default || (cell.Back.Indexed && cell.Back.Index == 0);
+    if (cell.Glyph != U' ' || !blackBack) return false;
+  }
+  return true;
+}
+
 void UpdateCursor(Session& s) {
   VTermPos pos;
   vterm_state_get_cursorpos(vterm_obtain_state(s.Vt), &pos);
@@ -172,6 +182,10 @@ bool Pump(Session& s, int waitMs) {
           if (master) {
             s.Output.append(buffer, static_cast<std::size_t>(n));
             vterm_input_write(s.Vt, buffer, static_cast<std::size_t>(n));
+            if (s.WatchRowOne && s.RowOneDrawn.empty() && Columns(s) >= 80 && Rows(s) >= 24 &&
+                !RowOneBlank(s)) {
+              s.RowOneDrawn = RowText(s, 1);
+            }
             got = true;
           } else {
             s.Stderr.append(buffer, static_cast<std::size_t>(n));
@@ -203,6 +217,7 @@ void Flush(Session& s) {
 }  // namespace
 
 Session::~Session() {
+  if (!RowOneDrawn.empty()) ADD_FAILURE() << "the first row was drawn on: \"" << RowOneDrawn << '"';
   if (Pid > 0 && !Exited) {
     kill(Pid, SIGKILL);
     waitpid(Pid, nullptr, 0);
@@ -249,6 +264,7 @@ bool Start(Session& s, const Options& options) {
   s.Pid = pid;
   s.ErrorPipe = errorPipe[0];
   s.MasterOpen = true;
+  s.WatchRowOne = options.WatchRowOne;
   SetNonBlocking(s.Master);
   SetNonBlocking(s.ErrorPipe);
 
@@ -288,6 +304,10 @@ void MouseMove(Session& s, int column, int row) {
 
 void MouseButton(Session& s, int button, bool pressed) {
   vterm_mouse_button(s.Vt, button, pressed, VTERM_MOD_NONE);
+}
+
+void Spoil(Session& s, std::string_view bytes) {
+  vterm_input_write(s.Vt, bytes.data(), bytes.size());
 }
 
 void Resize(Session& s, int columns, int rows) {

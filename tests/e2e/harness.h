@@ -8,7 +8,8 @@
 // program's terminal queries itself.
 //
 // Every wait has a timeout, so no test hangs; a Session that goes out of
-// scope kills its program if it still runs.
+// scope kills its program if it still runs. Anything drawn on the first
+// row fails the test (see Options::WatchRowOne).
 //
 //   e2e::Session s;
 //   ASSERT_TRUE(e2e::Start(s, {.Program = path}));
@@ -46,6 +47,12 @@ struct Options {
   bool StdinTerminal = true;   // false: standard input is /dev/null
   bool StdoutTerminal = true;  // false: standard output is /dev/null
   std::string WorkDir{};       // empty: the harness's current directory
+  // Watches the terminal's first row, which neither program draws on: the
+  // first time anything shows on it (a glyph, or a background other than
+  // black) while the terminal has at least 80 x 24 cells, that row's text
+  // is kept in Session::RowOneDrawn, and the Session's end reports it as a
+  // test failure. Off for programs that draw there.
+  bool WatchRowOne = true;
 };
 
 // A colour as libvterm reports it.
@@ -100,11 +107,14 @@ struct Session {
   int MouseMode = kMouseNone;
   int Bells = 0;
   CursorState Cursor;
+  std::string RowOneDrawn;  // see Options::WatchRowOne
+
 
   // Internals.
   int Master = -1;
   int ErrorPipe = -1;
   bool MasterOpen = false;
+  bool WatchRowOne = false;
   VTerm* Vt = nullptr;
   VTermScreen* Screen = nullptr;
 };
@@ -122,6 +132,9 @@ void SendChar(Session& session, char32_t ch, VTermModifier modifiers = VTERM_MOD
 // mouse reporting on; the report's form is the one it asked for.
 void MouseMove(Session& session, int column, int row);
 void MouseButton(Session& session, int button, bool pressed);
+
+// Shows bytes on the terminal as if another program had written them there.
+void Spoil(Session& session, std::string_view bytes);
 
 // Resizes the terminal; the program gets SIGWINCH.
 void Resize(Session& session, int width, int height);

@@ -5,6 +5,8 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -167,12 +169,13 @@ class ProgramTest : public ::testing::Test {
   e2e::Session& S() { return *run; }
 
   void Start(const Program& program, std::vector<std::string> env = {},
-             std::string term = "xterm-256color") {
+             std::string term = "xterm-256color", int rows = 25) {
     e2e::Options options;
     options.Program = BinaryPath(program.Name);
     options.WorkDir = work.Path;
     options.Env = std::move(env);
     options.Term = std::move(term);
+    options.Rows = rows;
     ASSERT_TRUE(fs::exists(options.Program)) << options.Program << " is not built";
     run = std::make_unique<e2e::Session>();
     ASSERT_TRUE(e2e::Start(S(), options)) << S().Stderr;
@@ -181,10 +184,14 @@ class ProgramTest : public ::testing::Test {
 
   // The panel's last line and the picker's header are both on the screen.
   void WaitForPicker(const Program& program) {
-    ASSERT_TRUE(e2e::WaitForTextAt(S(), 10, 24, program.Panel[4]))
-        << e2e::ScreenText(S());
-    ASSERT_TRUE(e2e::WaitForText(S(), "Matching files:")) << e2e::ScreenText(S());
+    ASSERT_NO_FATAL_FAILURE(WaitForPickerDrawn(program));
     ASSERT_TRUE(e2e::WaitIdle(S()));
+  }
+
+  void WaitForPickerDrawn(const Program& program) {
+    const int panelRow = e2e::Rows(S()) < 25 ? 23 : 24;  // 24 rows hide the first
+    ASSERT_TRUE(e2e::WaitForTextAt(S(), 10, panelRow, program.Panel[4])) << e2e::ScreenText(S());
+    ASSERT_TRUE(e2e::WaitForText(S(), "Matching files:")) << e2e::ScreenText(S());
   }
 
   // The screen row that shows a name in the picker's list, 0 when none.
@@ -502,6 +509,68 @@ TEST_F(ProgramTest, ARunTimeErrorDuringAConversionReportsAndLeavesTheFileIntact)
   EXPECT_EQ(ReadHostFile(work / "HOME.HHG"), original);
   EXPECT_EQ(ReadHostFile(work / "HOME.$HG"), original);
   EXPECT_EQ(NamesIn(work.Path), (std::set<std::string>{"HOME.$HG", "HOME.HHG"}));
+}
+
+// A terminal of 24 rows shows the screen from its second row: the panel's
+// last line on the terminal's row 23, and the keys work as on 25 rows.
+TEST_F(ProgramTest, OnTwentyFourRowsThePickerShowsWithoutTheFirstRow) {
+  WriteHostFile(work / "HOME.HHG", Inventory(102, 10, 3));
+  ASSERT_NO_FATAL_FAILURE(Start(k103, {}, "xterm-256color", 24));
+  EXPECT_EQ(e2e::TextAt(S(), 9, 24, 4), "╚═══");
+  EXPECT_EQ(e2e::TextAt(S(), 10, 18, 60), k103.Panel[0]);
+  EXPECT_TRUE(e2e::ScreenHas(S(), EntryStart("HOME.HHG", 10 * 94)));
+  ASSERT_NO_FATAL_FAILURE(Choose("HOME.HHG"));
+  ASSERT_TRUE(e2e::WaitForText(S(), EntryStart("HOME.HHG", 10 * 114))) << e2e::ScreenText(S());
+  Leave();
+  EXPECT_EQ(ReadHostFile(work / "HOME.$HG").size(), 10u * 94);
+}
+
+// What a move of the highlight in the long form sends: the two entry lines
+// (53 characters each) and little else.
+TEST_F(ProgramTest, MovingTheHighlightSendsLittleMoreThanTheTwoLines) {
+  for (const char* name : {"A.HHG", "B.HHG", "C.HHG", "D.HHG"}) {
+    WriteHostFile(work / name, Inventory(102, 5, 3));
+  }
+  ASSERT_NO_FATAL_FAILURE(Start(k103));
+  constexpr std::size_t kTwoLines = 2 * 53;
+  std::size_t most = 0;
+  for (int step = 0; step < 4; ++step) {
+    const std::size_t before = S().Output.size();
+    e2e::SendKey(S(), VTERM_KEY_DOWN);
+    ASSERT_TRUE(e2e::WaitUntil(S(), [&] { return S().Output.size() > before; }));
+    ASSERT_TRUE(e2e::WaitIdle(S()));
+    most = std::max(most, S().Output.size() - before);
+  }
+  std::printf("moving the highlight in the long form sent at most %zu bytes for %zu characters "
+              "(%.2f times)\n",
+              most, kTwoLines, static_cast<double>(most) / kTwoLines);
+  RecordProperty("HighlightMoveBytes", static_cast<int>(most));
+  EXPECT_LE(most, kTwoLines * 3 / 2);
+  Leave();
+}
+
+// The start-up time of convert103 to its first full screen on a directory
+// of 1,000 files: printed, not asserted.
+TEST_F(ProgramTest, StartUpTimeOnAThousandFiles) {
+  for (int i = 0; i < 1000; ++i) {
+    WriteHostFile(work / ("F" + std::to_string(1000 + i) + ".HHG"), Inventory(102, 1, 3));
+  }
+  const auto start = std::chrono::steady_clock::now();
+  e2e::Options options;
+  options.Program = BinaryPath(k103.Name);
+  options.WorkDir = work.Path;
+  run = std::make_unique<e2e::Session>();
+  ASSERT_TRUE(e2e::Start(S(), options)) << S().Stderr;
+  ASSERT_NO_FATAL_FAILURE(WaitForPickerDrawn(k103));
+  ASSERT_TRUE(e2e::WaitUntil(S(), [&] { return RowOf("F1000.HHG") > 0; })) << e2e::ScreenText(S());
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - start)
+                      .count();
+  std::printf("convert103 showed its first full screen on 1,000 files after %lld ms\n",
+              static_cast<long long>(ms));
+  RecordProperty("StartUpMs1000Files", static_cast<int>(ms));
+  ASSERT_TRUE(e2e::WaitIdle(S()));
+  Leave();
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ostream>
 #include <string>
+#include <thread>
 
 #include "platform/keys.h"
 #include "tests/e2e/harness.h"
@@ -16,30 +18,44 @@ namespace {
 namespace keys = platform::keys;
 
 const std::string kProbe = HHG_BINARY_DIR "/tests/terminal_probe";
-constexpr char kTooSmall[] = "needs a terminal of at least 80 x 25";
+
+// The notice a terminal smaller than 80 x 24 shows.
+std::string TooSmall(int columns, int rows) {
+  return "needs a terminal of at least 80 x 24 (this one is " + std::to_string(columns) + " x " +
+         std::to_string(rows) + "); Ctrl-C quits";
+}
 
 struct Probe {
   e2e::Session S;
   int Events = 0;  // events the probe has shown so far
 };
 
+// The probe, which draws on every row, the first included.
+e2e::Options ProbeOptions() {
+  e2e::Options o;
+  o.Program = kProbe;
+  o.WatchRowOne = false;
+  return o;
+}
+
 // Starts the probe and waits until its whole screen is drawn.
-void Launch(Probe& p, e2e::Options options = {}) {
+void Launch(Probe& p, e2e::Options options = ProbeOptions()) {
   options.Program = kProbe;
+  options.WatchRowOne = false;
   ASSERT_TRUE(e2e::Start(p.S, options)) << p.S.Stderr;
   ASSERT_TRUE(e2e::WaitForText(p.S, "terminal probe")) << e2e::ScreenText(p.S) << p.S.Stderr;
   ASSERT_TRUE(e2e::WaitForTextAt(p.S, 80, 25, "*")) << e2e::ScreenText(p.S);
 }
 
 e2e::Options Term(const std::string& term) {
-  e2e::Options o;
+  e2e::Options o = ProbeOptions();
   o.Term = term;
   return o;
 }
 
 // The defaults with one environment setting ("NAME=value") on top.
 e2e::Options Env(const std::string& setting) {
-  e2e::Options o;
+  e2e::Options o = ProbeOptions();
   o.Env = {setting};
   return o;
 }
@@ -50,11 +66,12 @@ std::string KeyText(keys::Key code) {
   return text;
 }
 
-// Waits for the probe's next event line to read as expected.
-bool NextEvent(Probe& p, const std::string& what) {
+// Waits for the probe's next event line (on the terminal's row 20, or
+// another) to read as expected.
+bool NextEvent(Probe& p, const std::string& what, int row = 20) {
   char prefix[24];
   std::snprintf(prefix, sizeof prefix, "event %03d: ", ++p.Events);
-  return e2e::WaitForTextAt(p.S, 1, 20, prefix + what + " ");
+  return e2e::WaitForTextAt(p.S, 1, row, prefix + what + " ");
 }
 
 // The terminal as it was before the program: main screen, no mouse
@@ -329,6 +346,7 @@ TEST(Terminal, WithoutATerminalOneLineAndExitCodeOne) {
     SCOPED_TRACE(c.What);
     e2e::Session s;
     c.Options.Program = kProbe;
+    c.Options.WatchRowOne = false;
     ASSERT_TRUE(e2e::Start(s, c.Options));
     ASSERT_TRUE(e2e::WaitExit(s));
     EXPECT_EQ(s.ExitCode, 1);
@@ -341,11 +359,10 @@ TEST(Terminal, WithoutATerminalOneLineAndExitCodeOne) {
 
 TEST(Terminal, TooSmallShowsTheNoticeUntilResized) {
   Probe p;
-  e2e::Options o;
-  o.Rows = 24;
-  o.Program = kProbe;
+  e2e::Options o = ProbeOptions();
+  o.Rows = 23;
   ASSERT_TRUE(e2e::Start(p.S, o));
-  ASSERT_TRUE(e2e::WaitForTextAt(p.S, 1, 1, kTooSmall)) << e2e::ScreenText(p.S);
+  ASSERT_TRUE(e2e::WaitForTextAt(p.S, 1, 1, TooSmall(80, 23))) << e2e::ScreenText(p.S);
   e2e::WaitIdle(p.S);
   EXPECT_FALSE(e2e::ScreenHas(p.S, "terminal probe"));
   EXPECT_FALSE(e2e::ScreenHas(p.S, "┌"));
@@ -363,7 +380,7 @@ TEST(Terminal, TooSmallShowsTheNoticeUntilResized) {
   EXPECT_TRUE(p.S.Cursor.Visible);
 
   e2e::Resize(p.S, 79, 25);
-  ASSERT_TRUE(e2e::WaitForTextAt(p.S, 1, 1, kTooSmall)) << e2e::ScreenText(p.S);
+  ASSERT_TRUE(e2e::WaitForTextAt(p.S, 1, 1, TooSmall(79, 25))) << e2e::ScreenText(p.S);
   e2e::Resize(p.S, 100, 30);
   ASSERT_TRUE(e2e::WaitForTextAt(p.S, 80, 25, "*")) << e2e::ScreenText(p.S);
   EXPECT_TRUE(e2e::WaitForTextAt(p.S, 1, 1, "terminal probe "));
@@ -372,9 +389,81 @@ TEST(Terminal, TooSmallShowsTheNoticeUntilResized) {
   EXPECT_EQ(e2e::RowText(p.S, 3).substr(e2e::RowText(p.S, 3).size() - 20), std::string(20, ' '));
 }
 
+TEST(Terminal, CtrlCQuitsAtTheNotice) {
+  Probe p;
+  e2e::Options o = ProbeOptions();
+  o.Columns = 72;
+  o.Rows = 20;
+  ASSERT_TRUE(e2e::Start(p.S, o));
+  ASSERT_TRUE(e2e::WaitForTextAt(p.S, 1, 1, TooSmall(72, 20).substr(0, 72)))
+      << e2e::ScreenText(p.S);
+  e2e::SendText(p.S, "\x03");
+  ExpectEnded(p, 255, "^C\n");
+}
+
+// A terminal of 24 rows shows the screen from its second row on: the
+// terminal's row 1 is the screen's row 2, and the cursor and the mouse
+// shift with it.
+TEST(Terminal, TwentyFourRowsShowTheScreenWithoutItsFirstRow) {
+  Probe p;
+  e2e::Options o = ProbeOptions();
+  o.Rows = 24;
+  ASSERT_TRUE(e2e::Start(p.S, o));
+  ASSERT_TRUE(e2e::WaitForTextAt(p.S, 80, 24, "*")) << e2e::ScreenText(p.S);
+  ASSERT_TRUE(e2e::WaitIdle(p.S));
+  EXPECT_FALSE(e2e::ScreenHas(p.S, "terminal probe"));
+  EXPECT_EQ(e2e::RowText(p.S, 1), std::string(80, ' '));  // the screen's row 2
+  EXPECT_TRUE(StartsWith(e2e::RowText(p.S, 2), "  ┌────────┐  ╔════════╗ "))
+      << e2e::ScreenText(p.S);
+  EXPECT_TRUE(StartsWith(e2e::RowText(p.S, 24), "bottom"));
+  EXPECT_EQ(e2e::CellAt(p.S, 4, 9).Back.Index, 4);  // yellow on blue, screen row 10
+  EXPECT_EQ(p.S.Cursor.Row, 22);
+  EXPECT_EQ(p.S.Cursor.Column, 2);
+  e2e::MouseMove(p.S, 10, 5);
+  ASSERT_TRUE(NextEvent(p, "mouse col 10 row 6 left 0 right 0 wheel 0", 19))
+      << e2e::ScreenText(p.S);
+  e2e::MouseButton(p.S, 1, true);
+  ASSERT_TRUE(NextEvent(p, "mouse col 10 row 6 left 1 right 0 wheel 0", 19))
+      << e2e::ScreenText(p.S);
+  e2e::MouseButton(p.S, 1, false);
+  ASSERT_TRUE(NextEvent(p, "mouse col 10 row 6 left 0 right 0 wheel 0", 19))
+      << e2e::ScreenText(p.S);
+
+  e2e::Resize(p.S, 80, 25);
+  ASSERT_TRUE(e2e::WaitForTextAt(p.S, 1, 1, "terminal probe ")) << e2e::ScreenText(p.S);
+  ASSERT_TRUE(e2e::WaitForTextAt(p.S, 80, 25, "*")) << e2e::ScreenText(p.S);
+  e2e::WaitIdle(p.S);
+  EXPECT_EQ(p.S.Cursor.Row, 23);
+  e2e::Resize(p.S, 90, 24);
+  ASSERT_TRUE(e2e::WaitForTextAt(p.S, 80, 24, "*")) << e2e::ScreenText(p.S);
+  e2e::WaitIdle(p.S);
+  EXPECT_FALSE(e2e::ScreenHas(p.S, "terminal probe"));
+  EXPECT_EQ(p.S.Cursor.Row, 22);
+}
+
+// A resize in the first moments after the start, before the program has
+// set up its handling of resizes, is not lost. The resizes come at times
+// spread over the program's first milliseconds.
+TEST(Terminal, AResizeRightAfterTheStartIsNotLost) {
+  constexpr int kStarts = 60;
+  constexpr int kStepUs = 150;
+  int lost = 0;
+  for (int i = 0; i < kStarts; ++i) {
+    e2e::Session s;
+    e2e::Options o = ProbeOptions();
+    o.Rows = 20;
+    ASSERT_TRUE(e2e::Start(s, o));
+    std::this_thread::sleep_for(std::chrono::microseconds(i * kStepUs));
+    e2e::Resize(s, 80, 25);
+    if (!e2e::WaitForTextAt(s, 80, 25, "*", 3000)) ++lost;
+  }
+  std::printf("%d of %d starts lost an early resize\n", lost, kStarts);
+  EXPECT_EQ(lost, 0);
+}
+
 TEST(Terminal, AnyResizeDrawsTheScreenWhole) {
   Probe p;
-  e2e::Options o;
+  e2e::Options o = ProbeOptions();
   o.Columns = 100;
   o.Rows = 30;
   Launch(p, o);
@@ -390,7 +479,8 @@ TEST(Terminal, AnyResizeDrawsTheScreenWhole) {
 }
 
 // A change of two cells sends a few dozen bytes: ncurses sends only what
-// changed since the last look.
+// changed since the last look, the hidden cursor is not moved back, and the
+// colours are put back with one reset.
 TEST(Terminal, MovingTheHighlightSendsOnlyTheTwoChangedCells) {
   Probe p;
   Launch(p);
@@ -408,7 +498,7 @@ TEST(Terminal, MovingTheHighlightSendsOnlyTheTwoChangedCells) {
   }
   std::printf("moving the highlight (two cells) sent at most %zu bytes\n", most);
   RecordProperty("HighlightMoveBytes", static_cast<int>(most));
-  EXPECT_LT(most, 200u);
+  EXPECT_LE(most, 56u);
 }
 
 // Mouse reports as the terminal sends them (SGR, which the program asks
@@ -538,6 +628,120 @@ TEST(Terminal, HomeAndEndAsTmuxAndPuttySendThem) {
     ASSERT_TRUE(NextEvent(p, KeyText(keys::End))) << e2e::ScreenText(p.S);
   }
 }
+
+// Ctrl-L draws the whole screen again after other output spoiled it, and
+// is no key for the program.
+TEST(Terminal, CtrlLDrawsTheScreenAgainAndIsNoKey) {
+  Probe p;
+  Launch(p);
+  e2e::SendText(p.S, "k");
+  ASSERT_TRUE(NextEvent(p, KeyText('k')));
+  ASSERT_TRUE(e2e::WaitIdle(p.S));
+  e2e::Spoil(p.S, "\x1b[H\x1b[2Jspoilt");
+  ASSERT_FALSE(e2e::ScreenHas(p.S, "terminal probe"));
+  e2e::SendText(p.S, "\x0c");
+  ASSERT_TRUE(e2e::WaitForTextAt(p.S, 1, 1, "terminal probe ")) << e2e::ScreenText(p.S);
+  ASSERT_TRUE(e2e::WaitForTextAt(p.S, 80, 25, "*")) << e2e::ScreenText(p.S);
+  e2e::WaitIdle(p.S);
+  EXPECT_EQ(e2e::CellAt(p.S, 3, 3).Glyph, U'┌');
+  EXPECT_EQ(e2e::CellAt(p.S, 4, 10).Back.Index, 4);
+  EXPECT_TRUE(StartsWith(e2e::RowText(p.S, 20), "event 001: " + KeyText('k')));
+  EXPECT_EQ(p.S.Cursor.Row, 23);
+  e2e::SendText(p.S, "j");
+  ASSERT_TRUE(NextEvent(p, KeyText('j'))) << e2e::ScreenText(p.S);
+}
+
+struct EscDelayCase {
+  const char* Name;
+  const char* Setting;  // the ESCDELAY environment entry; "ESCDELAY" alone unsets
+  bool Alt;             // an Esc and a letter 150 ms later make Alt and the letter
+};
+
+void PrintTo(const EscDelayCase& c, std::ostream* os) { *os << c.Name; }
+
+class EscDelay : public testing::TestWithParam<EscDelayCase> {};
+
+// The time after an Esc within which a letter makes Alt: 25 ms unless
+// ESCDELAY sets another time from 1 to 10000.
+TEST_P(EscDelay, DecidesBetweenEscAndAlt) {
+  Probe p;
+  Launch(p, Env(GetParam().Setting));
+  e2e::SendBytes(p.S, "\x1b");
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  e2e::SendText(p.S, "a");
+  if (GetParam().Alt) {
+    ASSERT_TRUE(NextEvent(p, KeyText(keys::Alt('A')))) << e2e::ScreenText(p.S);
+  } else {
+    ASSERT_TRUE(NextEvent(p, KeyText(keys::Esc))) << e2e::ScreenText(p.S);
+    ASSERT_TRUE(NextEvent(p, KeyText('a'))) << e2e::ScreenText(p.S);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, EscDelay,
+    testing::Values(EscDelayCase{"Unset", "ESCDELAY", false},
+                    EscDelayCase{"SlowLink", "ESCDELAY=400", true},
+                    EscDelayCase{"Short", "ESCDELAY=50", false},
+                    EscDelayCase{"NotANumber", "ESCDELAY=slow", false},
+                    EscDelayCase{"OverTheLimit", "ESCDELAY=20000", false}),
+    [](const testing::TestParamInfo<EscDelayCase>& p) { return std::string(p.param.Name); });
+
+struct SentKey {
+  const char* Name;
+  const char* Bytes;
+  keys::Key Code;
+};
+
+// Key sequences as terminals send them whatever TERM says.
+constexpr SentKey kCommonForms[] = {
+    {"CSI Up", "\x1b[A", keys::Up},           {"CSI Down", "\x1b[B", keys::Down},
+    {"CSI Right", "\x1b[C", keys::Right},     {"CSI Left", "\x1b[D", keys::Left},
+    {"SS3 Up", "\x1bOA", keys::Up},           {"SS3 Down", "\x1bOB", keys::Down},
+    {"xterm Home", "\x1b[H", keys::Home},     {"xterm End", "\x1b[F", keys::End},
+    {"SS3 Home", "\x1bOH", keys::Home},       {"SS3 End", "\x1bOF", keys::End},
+    {"vt220 Home", "\x1b[1~", keys::Home},    {"vt220 End", "\x1b[4~", keys::End},
+    {"rxvt Home", "\x1b[7~", keys::Home},     {"rxvt End", "\x1b[8~", keys::End},
+    {"PgUp", "\x1b[5~", keys::PgUp},          {"PgDn", "\x1b[6~", keys::PgDn},
+    {"Ins", "\x1b[2~", keys::Ins},            {"Del", "\x1b[3~", keys::Del},
+    {"xterm F1", "\x1bOP", keys::F1},         {"xterm F5", "\x1b[15~", keys::F5},
+    {"vt220 F1", "\x1b[11~", keys::F1},       {"vt220 F4", "\x1b[14~", keys::F4},
+    {"Linux F1", "\x1b[[A", keys::F1},        {"Linux F5", "\x1b[[E", keys::F5},
+    {"F6", "\x1b[17~", keys::F6},             {"F10", "\x1b[21~", keys::F10},
+    {"xterm Ctrl-Home", "\x1b[1;5H", keys::CtrlHome},
+    {"xterm Ctrl-End", "\x1b[1;5F", keys::CtrlEnd},
+    {"rxvt Ctrl-Home", "\x1b[7^", keys::CtrlHome},
+    {"rxvt Ctrl-End", "\x1b[8^", keys::CtrlEnd},
+};
+
+class CommonForms : public testing::TestWithParam<const char*> {};
+
+TEST_P(CommonForms, AreTheirKeysWhateverTheTerminalTypeSays) {
+  const std::string term = GetParam();
+  if (!e2e::TermKnown(term)) GTEST_SKIP() << "no terminfo for " << term;
+  Probe p;
+  Launch(p, Term(term));
+  for (const SentKey& k : kCommonForms) {
+    e2e::SendBytes(p.S, k.Bytes);
+    ASSERT_TRUE(NextEvent(p, KeyText(k.Code))) << k.Name << "\n" << e2e::ScreenText(p.S);
+    e2e::SendText(p.S, "k");  // nothing of the sequence left over
+    ASSERT_TRUE(NextEvent(p, KeyText('k'))) << k.Name << "\n" << e2e::ScreenText(p.S);
+  }
+  // As libvterm's keyboard sends them, in the cursor-key mode the program set.
+  for (const auto& [key, code] : {std::pair{VTERM_KEY_UP, keys::Up}, {VTERM_KEY_HOME, keys::Home},
+                                  {VTERM_KEY_END, keys::End}}) {
+    e2e::SendKey(p.S, key);
+    ASSERT_TRUE(NextEvent(p, KeyText(code))) << e2e::ScreenText(p.S);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, CommonForms, testing::Values("xterm-256color", "vt220"),
+                         [](const testing::TestParamInfo<const char*>& p) {
+                           std::string name = p.param;
+                           for (char& c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
+                         });
 
 class TerminalType : public testing::TestWithParam<const char*> {};
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -100,11 +101,84 @@ TEST(TerminalInput, UnknownSequencesAreSwallowedWhole) {
                          "1k")),
             Events{Key('k')});
   EXPECT_EQ(Decode(Bytes("\x1bOxk")), Events{Key('k')});
+  EXPECT_EQ(Decode(Bytes("\x1bO5xk")), Events{Key('k')});
+  EXPECT_EQ(Decode(Bytes("\x1b[[Zk")), Events{Key('k')});
+  EXPECT_EQ(Decode(Bytes("\x1b[99~k")), Events{Key('k')});
   EXPECT_EQ(Decode(Bytes("\x1b[1;9Zk")), Events{Key('k')});
   EXPECT_EQ(Decode(Bytes("\x1b[200~k")), Events{Key('k')});
   EXPECT_EQ(Decode({27, KEY_UP, 'k'}), Events{Key('k')});
   EXPECT_EQ(Decode({KEY_SR, KEY_BTAB, 0, 'k'}), Events{Key('k')});
 }
+
+// Key sequences as terminals send them, when terminfo has not defined them
+// and they reach the decoder byte by byte.
+struct SequenceCase {
+  const char* Name;
+  const char* Bytes;
+  keys::Key Code;
+};
+
+void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.Name; }
+
+class KeySequence : public testing::TestWithParam<SequenceCase> {};
+
+TEST_P(KeySequence, IsItsKeyAndLeavesTheNextKeyIntact) {
+  const SequenceCase& c = GetParam();
+  EXPECT_EQ(Decode(Bytes(std::string(c.Bytes) + "k")), (Events{Key(c.Code), Key('k')}));
+}
+
+const SequenceCase kSequenceCases[] = {
+    {"CsiUp", "\x1b[A", keys::Up},
+    {"CsiDown", "\x1b[B", keys::Down},
+    {"CsiRight", "\x1b[C", keys::Right},
+    {"CsiLeft", "\x1b[D", keys::Left},
+    {"Ss3Up", "\x1bOA", keys::Up},
+    {"Ss3Down", "\x1bOB", keys::Down},
+    {"Ss3Right", "\x1bOC", keys::Right},
+    {"Ss3Left", "\x1bOD", keys::Left},
+    {"XtermHome", "\x1b[H", keys::Home},
+    {"XtermEnd", "\x1b[F", keys::End},
+    {"Ss3Home", "\x1bOH", keys::Home},
+    {"Ss3End", "\x1bOF", keys::End},
+    {"Vt220Home", "\x1b[1~", keys::Home},
+    {"Vt220End", "\x1b[4~", keys::End},
+    {"RxvtHome", "\x1b[7~", keys::Home},
+    {"RxvtEnd", "\x1b[8~", keys::End},
+    {"PgUp", "\x1b[5~", keys::PgUp},
+    {"PgDn", "\x1b[6~", keys::PgDn},
+    {"Ins", "\x1b[2~", keys::Ins},
+    {"Del", "\x1b[3~", keys::Del},
+    {"XtermF1", "\x1bOP", keys::F1},
+    {"XtermF2", "\x1bOQ", keys::F2},
+    {"XtermF3", "\x1bOR", keys::F3},
+    {"XtermF4", "\x1bOS", keys::F4},
+    {"XtermF5", "\x1b[15~", keys::F5},
+    {"Vt220F1", "\x1b[11~", keys::F1},
+    {"Vt220F2", "\x1b[12~", keys::F2},
+    {"Vt220F3", "\x1b[13~", keys::F3},
+    {"Vt220F4", "\x1b[14~", keys::F4},
+    {"F6", "\x1b[17~", keys::F6},
+    {"F7", "\x1b[18~", keys::F7},
+    {"F8", "\x1b[19~", keys::F8},
+    {"F9", "\x1b[20~", keys::F9},
+    {"F10", "\x1b[21~", keys::F10},
+    {"LinuxF1", "\x1b[[A", keys::F1},
+    {"LinuxF2", "\x1b[[B", keys::F2},
+    {"LinuxF3", "\x1b[[C", keys::F3},
+    {"LinuxF4", "\x1b[[D", keys::F4},
+    {"LinuxF5", "\x1b[[E", keys::F5},
+    {"XtermCtrlHome", "\x1b[1;5H", keys::CtrlHome},
+    {"XtermCtrlEnd", "\x1b[1;5F", keys::CtrlEnd},
+    {"RxvtCtrlHome", "\x1b[7^", keys::CtrlHome},
+    {"RxvtCtrlEnd", "\x1b[8^", keys::CtrlEnd},
+    {"XtermCtrlLeft", "\x1b[1;5D", keys::CtrlLeft},
+    {"XtermCtrlRight", "\x1b[1;5C", keys::CtrlRight},
+};
+
+INSTANTIATE_TEST_SUITE_P(Forms, KeySequence, testing::ValuesIn(kSequenceCases),
+                         [](const testing::TestParamInfo<SequenceCase>& p) {
+                           return std::string(p.param.Name);
+                         });
 
 TEST(TerminalInput, CursesKeysAndRuntimeCodes) {
   struct Case {
