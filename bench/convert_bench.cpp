@@ -15,11 +15,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "convert/colours.h"
 #include "convert/conversion.h"
-#include "kit/key_reader.h"
-#include "kit/line_editor.h"
-#include "kit/screen_write.h"
+#include "convert/module_startup.h"
 #include "platform/headless_console.h"
 #include "platform/heap.h"
 #include "tools/hhg_shapes.h"
@@ -187,10 +184,7 @@ int main(int argc, char** argv) {
   char dir[] = "/tmp/hhgbenchXXXXXX";
   Check(mkdtemp(dir) != nullptr && chdir(dir) == 0, "work directory");
   platform::console::StartHeadless();
-  kit::ScreenWriteStartup();
-  kit::KeyReaderStartup();
-  kit::LineEditorStartup();
-  convert::ColourStartup();
+  convert::StartModules();
 
   std::printf("convert103 on household files, best of %d rounds, in %s\n", kRounds, dir);
   for (std::int64_t records : sizes) Run(records);

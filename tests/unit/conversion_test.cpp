@@ -247,33 +247,64 @@ TEST_F(ConversionTest, TheRejectionNamesTheFileByNameAndExtensionOnly) {
 }
 
 // 114 x 47 = 94 x 57: a file of another version passes the size test only
-// at those multiples, and is then taken when the bytes at the source
-// ParentLink position of its first record are zero.
-TEST_F(ConversionTest, FilesOfOtherVersionsPassOnlyAtMultiplesOf47Or57) {
-  struct Case {
-    const ConversionPair* Pair;
-    int Version;
-    std::int64_t Records;
-    bool Accepted;
-  };
-  const Case cases[] = {{&kPair103, 103, 47, true},  {&kPair103, 103, 46, false},
-                        {&kPair103, 103, 94, true},  {&kPair103, 103, 48, false},
-                        {&kPair104, 102, 57, true},  {&kPair104, 102, 56, false},
-                        {&kPair103, 104, 47, true},  {&kPair103, 104, 57, false},
-                        {&kPair104, 104, 57, true},  {&kPair104, 104, 47, false}};
-  for (const Case& c : cases) {
-    hhggen::ShapeOptions o;
-    o.Version = c.Version;
-    o.TheShape = hhggen::Shape::Flat;
-    o.Records = c.Records;
-    o.TheTexts = hhggen::Texts::Empty;
-    Put("OTHER.HHG", hhggen::GenerateBytes(o));
-    const auto result = RunConversion(*c.Pair, "OTHER.HHG");
-    EXPECT_EQ(result.Loaded, c.Accepted) << c.Version << " x " << c.Records;
-    EXPECT_EQ(result.Messages.size(), c.Accepted ? 0u : 1u) << c.Version << " x " << c.Records;
-    fs::remove(Path("OTHER.$HG"));
+// at those multiples. Read as source records, its records go on after the
+// first record's sequence, and its size fits its own version: it is refused
+// with the wrong-version message, untouched and without a backup. Records
+// after the sequence in a file whose size fits only the source version are
+// the format's own: converted, as the first case shows.
+struct OtherVersionCase {
+  const char* Name;
+  const ConversionPair* Pair;
+  int Version;
+  std::int64_t Records;
+  std::int64_t Trailing;
+  bool Accepted;
+};
+
+class OtherVersionTest : public ConversionTest,
+                         public testing::WithParamInterface<OtherVersionCase> {};
+
+TEST_P(OtherVersionTest, FilesOfOtherVersionsAreRefused) {
+  const OtherVersionCase& c = GetParam();
+  hhggen::ShapeOptions o;
+  o.Version = c.Version;
+  o.TheShape = hhggen::Shape::Flat;
+  o.Records = c.Records;
+  o.Trailing = c.Trailing;
+  o.TheTexts = hhggen::Texts::Empty;
+  const std::string bytes = hhggen::GenerateBytes(o);
+  Put("OTHER.HHG", bytes);
+  const auto result = RunConversion(*c.Pair, "OTHER.HHG");
+  EXPECT_EQ(result.Loaded, c.Accepted);
+  if (c.Accepted) {
+    EXPECT_TRUE(result.Messages.empty());
+    return;
   }
+  EXPECT_EQ(result.Messages,
+            std::vector<std::string>{" Sorry, but OTHER.HHG" + std::string(c.Pair->NotVersionText)});
+  EXPECT_TRUE(Get("OTHER.HHG") == bytes);
+  EXPECT_EQ(Entries(), std::set<std::string>{"OTHER.HHG"});
+  EXPECT_EQ(platform::heap::Used(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, OtherVersionTest,
+    testing::Values(
+        OtherVersionCase{"V102WithTrailingRecordsOfItsOwnSize", &kPair103, 102, 60, 25, true},
+        OtherVersionCase{"V102WithTrailingRecordsAtA114Multiple", &kPair103, 102, 40, 17, false},
+        OtherVersionCase{"V103Of47Records", &kPair103, 103, 47, 0, false},
+        OtherVersionCase{"V103Of46Records", &kPair103, 103, 46, 0, false},
+        OtherVersionCase{"V103Of94Records", &kPair103, 103, 94, 0, false},
+        OtherVersionCase{"V103Of48Records", &kPair103, 103, 48, 0, false},
+        OtherVersionCase{"V102Of57RecordsTo104", &kPair104, 102, 57, 0, false},
+        OtherVersionCase{"V102Of56RecordsTo104", &kPair104, 102, 56, 0, false},
+        OtherVersionCase{"V104Of47RecordsTo103", &kPair103, 104, 47, 0, false},
+        OtherVersionCase{"V104Of57RecordsTo103", &kPair103, 104, 57, 0, false},
+        OtherVersionCase{"V104Of57RecordsTo104", &kPair104, 104, 57, 0, false},
+        OtherVersionCase{"V104Of47RecordsTo104", &kPair104, 104, 47, 0, false}),
+    [](const testing::TestParamInfo<OtherVersionCase>& param) {
+      return std::string(param.param.Name);
+    });
 
 TEST_F(ConversionTest, AFileThatCannotBeOpenedShowsNothing) {
   const std::string source = OneSofa(kLayout102);
@@ -435,13 +466,14 @@ INSTANTIATE_TEST_SUITE_P(SiblingChainAndChildChain, MillionTest,
 TEST_F(ConversionTest, TheRewrittenFileKeepsItsPermissionBitsAndLeavesNothingBehind) {
   Put("HOME.HHG", OneSofa(kLayout102));
   chmod(Path("HOME.HHG").c_str(), 0641);
-  // What an earlier rewrite that was killed left behind is reused.
-  Put(".HOME.$$$", "left over");
+  // A file of a hidden name the rewrite might take is someone's: kept.
+  Put(".HOME.$$$", "a file of its own");
   EXPECT_TRUE(RunConversion(kPair103, "HOME.HHG").Loaded);
   struct stat st {};
   ASSERT_EQ(stat(Path("HOME.HHG").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0641u);
-  EXPECT_EQ(Entries(), (std::set<std::string>{"HOME.HHG", "HOME.$HG"}));
+  EXPECT_EQ(Get(".HOME.$$$"), "a file of its own");
+  EXPECT_EQ(Entries(), (std::set<std::string>{"HOME.HHG", "HOME.$HG", ".HOME.$$$"}));
 }
 
 // A chosen name that is a symbolic link: the file it leads to is converted
