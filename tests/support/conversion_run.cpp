@@ -44,12 +44,16 @@ void WorkDirTest::SetUp() {
   StartConverter();
 }
 
-RunResult RunConversion(const convert::ConversionPair& pair, std::string_view fileName) {
+void PushAnswers() {
   MessageConsole& con = *current;
   con.Messages.clear();
   con.Script.clear();
-  // One conversion shows at most two messages.
   console::PushKeys(con, {platform::keys::Enter, platform::keys::Enter, platform::keys::Enter});
+}
+
+RunResult RunConversion(const convert::ConversionPair& pair, std::string_view fileName) {
+  MessageConsole& con = *current;
+  PushAnswers();
   convert::Conversion c;
   c.Pair = &pair;
   platform::Assign(c.FileName, fileName);

@@ -36,6 +36,9 @@ struct RunResult {
   std::vector<std::string> Messages;
 };
 
+// Keys that answer the messages of one conversion (at most two).
+void PushAnswers();
+
 // ConvertFile on the name; every message is answered with a key.
 RunResult RunConversion(const convert::ConversionPair& pair, std::string_view fileName);
 

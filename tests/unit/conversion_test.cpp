@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "kit/screen_write.h"
 #include "platform/heap.h"
 #include "tests/support/conversion_run.h"
 #include "tests/support/temp_dir.h"
@@ -460,6 +463,71 @@ INSTANTIATE_TEST_SUITE_P(SiblingChainAndChildChain, MillionTest,
                          [](const auto& param) {
                            return param.param == hhggen::Shape::Flat ? "Siblings" : "Children";
                          });
+
+// ---- the bound file ----
+
+// A sibling made between the steps shifts the generated aliases of its
+// directory, so the chosen name comes to mean another directory: the steps
+// still work on the file the name meant when CheckFile bound it.
+TEST_F(ConversionTest, TheStepsWorkOnTheFileTheNameMeantWhenChosen) {
+  const std::string a = OneSofa(kLayout102);
+  const std::string b = Bytes(kLayout102, {Rec("OTHER", 0, 0, 0)});
+  WriteHostFile(dir / "W/householdA/HOME.HHG", a);
+  WriteHostFile(dir / "W/householdB/HOME.HHG", b);
+  Conversion c;
+  c.Pair = &kPair103;
+  platform::Assign(c.FileName, testsupport::DosPathOf(dir / "W") + "\\HOUSEH~1\\HOME.HHG");
+  testsupport::PushAnswers();
+  ASSERT_TRUE(CheckFile(c));
+  fs::create_directory(dir / "W/HOUSEHOLD0");  // sorts before both
+  ASSERT_TRUE(LoadFile(c));
+  BackupFile(c);
+  WriteConverted(c);
+  EXPECT_TRUE(testsupport::Console().Messages.empty());
+  EXPECT_EQ(ReadHostFile(dir / "W/householdA/HOME.HHG"), OneSofa(kLayout103));
+  EXPECT_EQ(ReadHostFile(dir / "W/householdB/HOME.HHG"), b);
+  EXPECT_EQ(Get("HOME.$HG"), a);
+}
+
+// The chosen file replaced by another before the rewrite: run-time error 2,
+// the file now at the path untouched, nothing left behind.
+TEST_F(ConversionTest, AFileReplacedBeforeTheRewriteStopsWithNothingTouched) {
+  Put("HOME.HHG", OneSofa(kLayout102));
+  const std::string replacement = "another file of the same name";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Conversion c;
+    c.Pair = &kPair103;
+    platform::Assign(c.FileName, "HOME.HHG");
+    if (!CheckFile(c) || !LoadFile(c)) _exit(50);
+    WriteHostFile(Path("NEW"), replacement);
+    fs::rename(Path("NEW"), Path("HOME.HHG"));
+    WriteConverted(c);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_EQ(Get("HOME.HHG"), replacement);
+  EXPECT_EQ(Entries(), std::set<std::string>{"HOME.HHG"});
+}
+
+// The screen is shown once before the steps begin, so what the caller drew
+// is on the terminal while they run; a file that fails to open shows nothing
+// more.
+TEST_F(ConversionTest, TheScreenIsShownBeforeTheStepsBegin) {
+  testsupport::MessageConsole& con = testsupport::Console();
+  kit::WriteAt(10, 19, 15, 1, "THE PANEL");
+  const int before = con.Presents;
+  Conversion c;
+  c.Pair = &kPair103;
+  platform::Assign(c.FileName, "MISSING.HHG");
+  EXPECT_EQ(ConvertFile(c), kNotChecked);
+  EXPECT_EQ(con.Presents, before + 1);
+  EXPECT_EQ(platform::console::RowText(19, 10, 9), "THE PANEL");
+}
 
 // ---- the safe rewrite ----
 
