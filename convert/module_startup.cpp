@@ -8,12 +8,12 @@
 
 namespace convert {
 
-void StartModules(LastModule last) {
+void StartModules(StartUpTo last) {
   kit::ScreenWriteStartup();
   kit::KeyReaderStartup();
   kit::LineEditorStartup();
   picker::PickerStartup();
-  if (last == LastModule::Colours) ColourStartup();
+  if (last == StartUpTo::TheColours) ColourStartup();
 }
 
 }  // namespace convert

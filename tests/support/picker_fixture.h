@@ -24,7 +24,7 @@ namespace testsupport {
 // up to the picker (its options at their defaults).
 inline void StartKitAndPicker(std::size_t heapBytes) {
   platform::heap::Start(heapBytes);
-  convert::StartModules(convert::LastModule::Picker);
+  convert::StartModules(convert::StartUpTo::ThePicker);
 }
 
 // A fresh screen on a new headless console, then StartKitAndPicker.
