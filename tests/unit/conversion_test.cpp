@@ -514,6 +514,43 @@ TEST_F(ConversionTest, AFileReplacedBeforeTheRewriteStopsWithNothingTouched) {
   EXPECT_EQ(Entries(), std::set<std::string>{"HOME.HHG"});
 }
 
+// A caller without a terminal: the file bound by its host path, the backup
+// at a host path of its own (earlier backups kept beside it), the messages
+// to a sink of its own.
+std::vector<std::string> sunk;
+void Sink(std::string_view message) { sunk.emplace_back(message); }
+
+TEST_F(ConversionTest, AHostPathABackupPathAndASinkOfTheCallersOwn) {
+  const std::string source = OneSofa(kLayout102);
+  WriteHostFile(dir / "in dir/home file.hhg", source);
+  WriteHostFile(dir / "backups/home.$hg", "earlier");
+  Conversion c;
+  c.Pair = &kPair103;
+  platform::Assign(c.FileName, "HOME.HHG");
+  c.Show = Sink;
+  c.BackupHostPath = dir / "backups/home.$hg";
+  ASSERT_EQ(platform::dos::BindHostPath(c.Chosen, dir / "in dir/home file.hhg"), platform::dos::kOk);
+  sunk.clear();
+  const int before = testsupport::Console().Presents;
+  EXPECT_EQ(ConvertFile(c), kConverted);
+  EXPECT_TRUE(sunk.empty());
+  EXPECT_EQ(ReadHostFile(dir / "in dir/home file.hhg"), OneSofa(kLayout103));
+  EXPECT_EQ(ReadHostFile(dir / "backups/home.$hg"), source);
+  EXPECT_EQ(ReadHostFile(dir / "backups/home.$h1"), "earlier");
+  EXPECT_EQ(Entries(), std::set<std::string>{});
+
+  WriteHostFile(dir / "in dir/bad.hhg", "x");
+  Conversion bad;
+  bad.Pair = &kPair103;
+  platform::Assign(bad.FileName, "BAD.HHG");
+  bad.Show = Sink;
+  ASSERT_EQ(platform::dos::BindHostPath(bad.Chosen, dir / "in dir/bad.hhg"), platform::dos::kOk);
+  EXPECT_EQ(ConvertFile(bad), kNotChecked);
+  EXPECT_EQ(sunk, std::vector<std::string>{" Sorry, but BAD.HHG is not a v1.01/1.02 file "});
+  EXPECT_EQ(testsupport::Console().Presents, before + 2);  // and no message window
+  EXPECT_TRUE(testsupport::Console().Messages.empty());
+}
+
 // The screen is shown once before the steps begin, so what the caller drew
 // is on the terminal while they run; a file that fails to open shows nothing
 // more.
@@ -555,6 +592,28 @@ TEST_F(ConversionTest, ALinkStaysALinkToTheConvertedFile) {
   EXPECT_EQ(ReadHostFile(dir / "DATA/REAL.HHG"), OneSofa(kLayout103));
   EXPECT_EQ(Get("LINK.$HG"), source);
   EXPECT_EQ(Entries(), (std::set<std::string>{"LINK.HHG", "LINK.$HG"}));
+}
+
+// A link onto another file system: the replacement is made in the
+// directory of the file the link leads to, so the rename stays on one file
+// system.
+TEST_F(ConversionTest, ALinkOntoAnotherFileSystemIsConverted) {
+  struct stat here {}, shm {};
+  if (stat(work.c_str(), &here) != 0 || stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev) {
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  }
+  const std::string target = "/dev/shm/hhg-link-test-" + std::to_string(getpid()) + ".hhg";
+  const std::string source = OneSofa(kLayout102);
+  WriteHostFile(target, source);
+  fs::create_symlink(target, Path("LINK.HHG"));
+  const auto result = RunConversion(kPair103, "LINK.HHG");
+  const std::string converted = ReadHostFile(target);
+  fs::remove(target);
+  EXPECT_TRUE(result.Loaded);
+  EXPECT_TRUE(result.Messages.empty());
+  EXPECT_EQ(converted, OneSofa(kLayout103));
+  EXPECT_TRUE(fs::is_symlink(Path("LINK.HHG")));
+  EXPECT_EQ(Get("LINK.$HG"), source);
 }
 
 }  // namespace
