@@ -70,6 +70,8 @@ struct LimitCase {
   int Resource;
 };
 
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.Name; }
+
 class HeapUnderLimit : public testing::TestWithParam<LimitCase> {};
 
 // The default budget is cut to what the limit leaves, and all of it can be

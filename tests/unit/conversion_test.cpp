@@ -16,6 +16,11 @@
 #include "tests/support/temp_dir.h"
 #include "tools/hhg_shapes.h"
 
+// The shapes of a table of cases print by name.
+namespace hhggen {
+void PrintTo(Shape shape, std::ostream* os) { *os << (shape == Shape::Flat ? "siblings" : "children"); }
+}  // namespace hhggen
+
 namespace {
 
 using namespace convert;
@@ -141,7 +146,14 @@ TEST_F(ConversionTest, RecordsAfterTheFirstRecordsSequenceAreNotConverted) {
   o.Trailing = 25;
   const std::string source = hhggen::GenerateBytes(o);
   Put("HOME.HHG", source);
-  EXPECT_TRUE(RunConversion(kPair103, "HOME.HHG").Loaded);
+  Conversion c;
+  c.Pair = &kPair103;
+  platform::Assign(c.FileName, "HOME.HHG");
+  ASSERT_TRUE(CheckFile(c) && LoadFile(c));
+  EXPECT_EQ(c.RecordsLoaded, 60);
+  EXPECT_EQ(c.FileSize / 94 - c.RecordsLoaded, 25);  // unread
+  BackupFile(c);
+  WriteConverted(c);
   o.Version = 103;
   o.Trailing = 0;
   EXPECT_TRUE(Get("HOME.HHG") == hhggen::GenerateBytes(o));
@@ -263,6 +275,8 @@ struct OtherVersionCase {
   std::int64_t Trailing;
   bool Accepted;
 };
+
+void PrintTo(const OtherVersionCase& c, std::ostream* os) { *os << c.Name; }
 
 class OtherVersionTest : public ConversionTest,
                          public testing::WithParamInterface<OtherVersionCase> {};

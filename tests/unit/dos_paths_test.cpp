@@ -189,6 +189,8 @@ struct SplitCase {
   const char* Directory;
 };
 
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.Name; }
+
 class SplitDirectoryTest : public testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitDirectoryTest, CutsAfterTheDirectoryPart) {

@@ -69,6 +69,8 @@ struct NewFileCase {
   bool RefuseUnnamed;
 };
 
+void PrintTo(const NewFileCase& c, std::ostream* os) { *os << c.Name; }
+
 class NewFileTest : public testing::TestWithParam<NewFileCase> {
  protected:
   testsupport::TempDir dir;
