@@ -165,6 +165,37 @@ bool Matches(const BoundFile& b, const struct stat& st) {
   return st.st_dev == b.Device && st.st_ino == b.Inode;
 }
 
+// ReplaceBoundFile with the replaced file held open; st is its status.
+int ReplaceOpenFile(NewFile& n, const BoundFile& target, const struct stat& st) {
+  TakeOwnership(n.Out.Fd, st);
+  Flush(n.Out);
+  if (n.Hidden.empty()) {
+    if (const int error = LinkHidden(n); error != kOk) {
+      DiscardNewFile(n);
+      return error;
+    }
+  }
+  int error = kOk;
+  {
+    SignalsHeld held;
+    if (!StillBound(target)) {
+      error = kFileNotFound;
+    } else if (std::rename(n.Hidden.c_str(), target.HostPath.c_str()) != 0) {
+      error = OpenError(errno);
+    } else {
+      ForgetPending(n.Hidden);
+      n.Hidden.clear();
+    }
+  }
+  if (error != kOk) {
+    DiscardNewFile(n);
+    return error;
+  }
+  Close(n.Out);
+  SyncDirectory(HostDirectoryOf(target.HostPath));
+  return kOk;
+}
+
 }  // namespace
 
 int BindHostPath(BoundFile& b, std::string_view hostPath) {
@@ -257,38 +288,18 @@ int NameNewFile(NewFile& n, const std::string& hostPath) {
 }
 
 int ReplaceBoundFile(NewFile& n, const BoundFile& target) {
+  // The replaced file stays open until after the rename, so the rename
+  // only moves names and the freeing of the old data comes after it.
+  const int old = open(target.HostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   struct stat st {};
-  if (lstat(target.HostPath.c_str(), &st) != 0 || !Matches(target, st)) {
+  if (old < 0 || fstat(old, &st) != 0 || !Matches(target, st)) {
+    if (old >= 0) close(old);
     DiscardNewFile(n);
     return kFileNotFound;
   }
-  TakeOwnership(n.Out.Fd, st);
-  Flush(n.Out);
-  if (n.Hidden.empty()) {
-    if (const int error = LinkHidden(n); error != kOk) {
-      DiscardNewFile(n);
-      return error;
-    }
-  }
-  int error = kOk;
-  {
-    SignalsHeld held;
-    if (!StillBound(target)) {
-      error = kFileNotFound;
-    } else if (std::rename(n.Hidden.c_str(), target.HostPath.c_str()) != 0) {
-      error = OpenError(errno);
-    } else {
-      ForgetPending(n.Hidden);
-      n.Hidden.clear();
-    }
-  }
-  if (error != kOk) {
-    DiscardNewFile(n);
-    return error;
-  }
-  Close(n.Out);
-  SyncDirectory(HostDirectoryOf(target.HostPath));
-  return kOk;
+  const int error = ReplaceOpenFile(n, target, st);
+  close(old);
+  return error;
 }
 
 void DiscardNewFile(NewFile& n) {

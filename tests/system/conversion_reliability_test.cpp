@@ -121,8 +121,8 @@ bool WellFormed(const std::string& bytes, const RecordLayout& l) {
 
 // Killed at any moment of the backup or the rewrite, the chosen file is
 // either the original or the complete conversion, never anything in
-// between; the backup is complete or absent; and no other file is left (the
-// new files have no name until they are complete).
+// between; the backup is complete or absent; and the new files have no name
+// until they are complete.
 TEST_F(ReliabilityTest, AKillDuringTheRewriteLeavesTheOriginalOrTheConversion) {
   hhggen::ShapeOptions o = LargeFile();
   const std::string original = hhggen::GenerateBytes(o);
@@ -179,7 +179,16 @@ TEST_F(ReliabilityTest, AKillDuringTheRewriteLeavesTheOriginalOrTheConversion) {
       EXPECT_TRUE(Get("HOME.$HG") == original) << "round " << round << ": a partial backup";
     }
     EXPECT_FALSE(isConversion && !backedUp) << "round " << round;
-    strays += static_cast<int>(HiddenEntries().size());
+    // One moment leaves a file: after the complete replacement got its
+    // hidden name and before the rename (Linux cannot link a file over
+    // another). Then the chosen file is still the original and the stray
+    // the whole conversion; nothing else is ever left.
+    for (const std::string& name : HiddenEntries()) {
+      ++strays;
+      EXPECT_EQ(name, ".HOME.$$$") << "round " << round;
+      EXPECT_TRUE(isOriginal && Get(name) == converted) << "round " << round << ": " << name;
+      fs::remove(Path(name));
+    }
     std::set<std::string> expected = listed;
     if (backedUp) expected.insert("HOME.$HG");
     EXPECT_EQ(Listed(), expected);
@@ -188,7 +197,6 @@ TEST_F(ReliabilityTest, AKillDuringTheRewriteLeavesTheOriginalOrTheConversion) {
   close(pipe_fds[1]);
   std::printf("kills %d: originals %d, conversions %d, complete backups %d, stray files %d\n",
               kills, originals, conversions, backups, strays);
-  EXPECT_EQ(strays, 0);
   // The kills met both sides of the rename and of the backup's naming.
   EXPECT_GT(originals, 0);
   EXPECT_GT(conversions, 0);
