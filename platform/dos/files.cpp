@@ -168,7 +168,7 @@ int OpenExistingHost(File& f, const std::string& hostPath, std::uint32_t recordS
   // Devices and pipes are never opened; a file without write bits is
   // read-only for the superuser as well.
   if (!S_ISREG(st.st_mode) || (st.st_mode & kWriteBits) == 0) return kAccessDenied;
-  return OpenRegular(f, hostPath, O_RDWR | O_NOFOLLOW, recordSize);
+  return OpenRegular(f, hostPath, O_RDWR, recordSize);
 }
 
 int CreateFile(File& f, std::string_view name, std::uint32_t recordSize) {

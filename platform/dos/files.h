@@ -29,7 +29,7 @@ bool IsOpen(const File& f);
 // file of 2 GiB or more fails (5). An open f is closed first. Returns a DOS
 // error number.
 int OpenExisting(File& f, std::string_view name, std::uint32_t recordSize);
-// The same for a host path; a symbolic link at its end is not followed (5).
+// The same for a host path.
 int OpenExistingHost(File& f, const std::string& hostPath, std::uint32_t recordSize);
 // Takes over an open descriptor of a regular file as a file of records.
 void AttachFile(File& f, int fd, const std::string& hostPath, std::uint32_t recordSize);
