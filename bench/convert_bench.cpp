@@ -2,7 +2,8 @@
 // side in one run. The floor is what any conversion has to do at least:
 // read the file, write a copy of it (the backup), and write the target
 // size over a file of the source size (the rewrite replaces the old
-// contents), each with 1 MiB blocks, the last one put on disk like the
+// contents), each with 1 MiB blocks; the copy and the target are put on
+// disk with their directory, as the conversion puts the backup and the
 // rewrite. Prints the ratio conversion / floor and the peak heap per record.
 //   convert_bench [records...]      (default 100000 1000000)
 #include <fcntl.h>
@@ -15,11 +16,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "convert/colours.h"
 #include "convert/conversion.h"
-#include "kit/key_reader.h"
-#include "kit/line_editor.h"
-#include "kit/screen_write.h"
+#include "convert/module_startup.h"
 #include "platform/headless_console.h"
 #include "platform/heap.h"
 #include "tools/hhg_shapes.h"
@@ -63,14 +61,24 @@ struct FloorTiming {
   double Total() const { return Read + Copy + Write; }
 };
 
+// Puts the file and the working directory's entries on disk.
+void SyncWithDirectory(int fd) {
+  fsync(fd);
+  const int dir = open(".", O_RDONLY | O_DIRECTORY);
+  Check(dir >= 0, "directory");
+  fsync(dir);
+  close(dir);
+}
+
 void CopyBlocks(const char* from, const char* to, std::vector<char>& block,
-                std::size_t blockSize = kBlock) {
+                std::size_t blockSize = kBlock, bool sync = true) {
   const int in = open(from, O_RDONLY);
   const int out = open(to, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   Check(in >= 0 && out >= 0, "copy");
   for (ssize_t n; (n = read(in, block.data(), blockSize)) > 0;) {
     Check(write(out, block.data(), static_cast<std::size_t>(n)) == n, "copy");
   }
+  if (sync) SyncWithDirectory(out);
   close(in);
   close(out);
 }
@@ -79,7 +87,7 @@ void CopyBlocks(const char* from, const char* to, std::vector<char>& block,
 // the source size.
 FloorTiming Floor(std::size_t targetBytes) {
   std::vector<char> block(kBlock, 'x');
-  CopyBlocks("HOME.HHG", "FLOOR.HHG", block);  // the old contents to replace
+  CopyBlocks("HOME.HHG", "FLOOR.HHG", block, kBlock, false);  // the old contents to replace
   FloorTiming t;
   auto start = Clock::now();
   ReadAll("HOME.HHG", block);
@@ -92,7 +100,7 @@ FloorTiming Floor(std::size_t targetBytes) {
     const int out = open("FLOOR.HHG", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     Check(out >= 0, "FLOOR.HHG");
     WriteBlocks(out, block, targetBytes);
-    fsync(out);
+    SyncWithDirectory(out);
     close(out);
   }
   t.Write = Seconds(start);
@@ -166,10 +174,10 @@ void Run(std::int64_t records) {
               static_cast<double>(sourceBytes) / 1e6, static_cast<double>(targetBytes) / 1e6);
   std::printf("  conversion %8.3f s  (check %.3f, load %.3f, backup %.3f, rewrite %.3f)\n",
               best.Total(), best.Check, best.Load, best.Backup, best.Write);
-  std::printf("  I/O floor  %8.3f s  (read %.3f, copy %.3f, target size over it + fsync %.3f;"
-              " 1 MiB blocks)\n",
+  std::printf("  I/O floor  %8.3f s  (read %.3f, copy + fsync %.3f, target size over it + fsync"
+              " %.3f; 1 MiB blocks)\n",
               bestFloor.Total(), bestFloor.Read, bestFloor.Copy, bestFloor.Write);
-  std::printf("  ratio conversion / floor  %.2f   (aim <= 1.5)\n", best.Total() / bestFloor.Total());
+  std::printf("  ratio conversion / floor  %.2f   (aim <= 1.3)\n", best.Total() / bestFloor.Total());
   const double floor2048 = bestFloor.Total() - bestFloor.Copy + bestFloor.Copy2048;
   std::printf("  ratio with the floor's copy in 2048-byte blocks, as CopyFile must: %.2f\n",
               best.Total() / floor2048);
@@ -187,10 +195,7 @@ int main(int argc, char** argv) {
   char dir[] = "/tmp/hhgbenchXXXXXX";
   Check(mkdtemp(dir) != nullptr && chdir(dir) == 0, "work directory");
   platform::console::StartHeadless();
-  kit::ScreenWriteStartup();
-  kit::KeyReaderStartup();
-  kit::LineEditorStartup();
-  convert::ColourStartup();
+  convert::StartModules();
 
   std::printf("convert103 on household files, best of %d rounds, in %s\n", kRounds, dir);
   for (std::int64_t records : sizes) Run(records);

@@ -1,8 +1,13 @@
 #include "convert/conversion.h"
 
-#include "convert/colours.h"
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include "convert/file_services.h"
+#include "convert/show_error.h"
 #include "kit/screen_write.h"
+#include "platform/console.h"
 #include "platform/dos/replace.h"
 #include "platform/runtime_error.h"
 
@@ -13,12 +18,14 @@ using platform::String;
 const ConversionPair kPair103 = {&kLayout102, &kLayout103, " is not a v1.01/1.02 file "};
 const ConversionPair kPair104 = {&kLayout103, &kLayout104, " is not a v1.03 file "};
 
-namespace {
-
 void ShowOnClearScreen(std::string_view message) {
   kit::ClearScreen();
   ShowError(message);
 }
+
+namespace {
+
+const RecordLayout* const kVersions[] = {&kLayout102, &kLayout103, &kLayout104};
 
 void ShowNotVersion(const Conversion& c) {
   String<255> message = platform::Str<255>(" Sorry, but ");
@@ -26,25 +33,46 @@ void ShowNotVersion(const Conversion& c) {
   Append(message, ".");
   Append(message, View(ExtOfPath(View(c.FileName))));
   Append(message, c.Pair->NotVersionText);
-  ShowOnClearScreen(View(message));
+  c.Show(View(message));
 }
 
 void ShowNoBackup(const Conversion& c) {
   String<255> message = platform::Str<255>(" Unable to create backup:  ");
   Append(message, View(c.BackupName));
   Append(message, " ");
-  ShowOnClearScreen(View(message));
+  c.Show(View(message));
+}
+
+// The host path of the backup: BackupHostPath, or BackupName in the
+// current directory; empty when it cannot be had.
+std::string BackupPathOf(const Conversion& c) {
+  if (!c.BackupHostPath.empty()) return c.BackupHostPath;
+  std::string host;
+  return dos::ResolvePath(View(c.BackupName), host) == dos::kOk ? host : std::string();
 }
 
 // Moves an existing file of the backup's name NAME.$HG to the first free
 // NAME.$H1 .. NAME.$H9, so no earlier backup is ever overwritten. False when
 // the name stays taken.
-bool FreeBackupName(const Conversion& c) {
-  if (!dos::Exists(View(c.BackupName))) return true;
-  String<80> kept = c.BackupName;
+bool FreeBackupName(const std::string& backup) {
+  struct stat st {};
+  if (lstat(backup.c_str(), &st) != 0) return errno == ENOENT;
+  std::string kept = backup;
   for (char digit = '1'; digit <= '9'; ++digit) {
-    kept.Chars[Length(kept) - 1] = digit;  // the G of .$HG
-    if (!dos::Exists(View(kept))) return dos::RenameFile(View(c.BackupName), View(kept)) == dos::kOk;
+    kept.back() = digit;  // the G of .$HG
+    const int code = dos::RenameExclusive(backup, kept);
+    if (code != dos::kFileExists) return code == dos::kOk;
+  }
+  return false;
+}
+
+// True when the file's size is also a whole number of records of a version
+// other than the source's.
+bool FitsAnotherVersion(const Conversion& c) {
+  for (const RecordLayout* layout : kVersions) {
+    if (layout != c.Pair->Source && c.FileSize % static_cast<std::int32_t>(layout->Size) == 0) {
+      return true;
+    }
   }
   return false;
 }
@@ -59,11 +87,26 @@ GoodsNode* PendingAncestor(GoodsNode* node, const GoodsNode* stop, const RecordL
 
 }  // namespace
 
+int ConvertFile(Conversion& c) {
+  // The screen the caller left (the panel, without the picker) is seen
+  // while the steps run.
+  platform::console::Present();
+  if (!CheckFile(c)) return kNotChecked;
+  if (!LoadFile(c)) return kNotLoaded;
+  BackupFile(c);
+  WriteConverted(c);
+  return kConverted;
+}
+
 bool CheckFile(Conversion& c) {
   const std::uint32_t recordSize = c.Pair->Source->Size;
-  if (dos::OpenExisting(c.Input, View(c.FileName), recordSize) != dos::kOk) return false;
-  c.FileSize = FileSizeOf(View(c.FileName));
-  if (c.FileSize < 0 || c.FileSize % static_cast<std::int32_t>(recordSize) != 0) {
+  if (!dos::IsBound(c.Chosen) && dos::BindDosPath(c.Chosen, View(c.FileName)) != dos::kOk) {
+    return false;
+  }
+  if (dos::OpenBound(c.Input, c.Chosen, recordSize) != dos::kOk) return false;
+  // The size of the file just opened: the name is not resolved again.
+  c.FileSize = static_cast<std::int32_t>(dos::ByteSize(c.Input));
+  if (c.FileSize % static_cast<std::int32_t>(recordSize) != 0) {
     dos::Close(c.Input);
     ShowNotVersion(c);
     return false;
@@ -80,7 +123,7 @@ bool CheckFirstRecord(Conversion& c) {
     ShowNotVersion(c);
     return false;
   }
-  const int code = dos::OpenExisting(c.Input, View(c.FileName), c.Pair->Source->Size);
+  const int code = dos::OpenBound(c.Input, c.Chosen, c.Pair->Source->Size);
   if (code != dos::kOk) platform::RunError(code);
   return true;
 }
@@ -90,6 +133,7 @@ bool LoadFile(Conversion& c) {
   c.NodesMark = platform::heap::TakeMark();
   c.HoldsNodes = true;
   c.Root = nullptr;
+  c.RecordsLoaded = 0;
   if (!dos::Eof(c.Input)) {
     GoodsNode* root = NewNode(c);
     if (root == nullptr || !LoadNode(c, root, nullptr)) {
@@ -98,13 +142,19 @@ bool LoadFile(Conversion& c) {
     }
     c.Root = root;
   }
+  const std::int32_t records = c.FileSize / static_cast<std::int32_t>(c.Pair->Source->Size);
+  if (c.RecordsLoaded < records && FitsAnotherVersion(c)) {
+    EndConversion(c);
+    ShowNotVersion(c);
+    return false;
+  }
   dos::Close(c.Input);
   return true;
 }
 
 GoodsNode* NewNode(const Conversion& c) {
   GoodsNode* node = AllocateNode(*c.Pair->Source);
-  if (node == nullptr) ShowOnClearScreen(" Not enough memory to add record ");
+  if (node == nullptr) c.Show(" Not enough memory to add record ");
   return node;
 }
 
@@ -120,6 +170,7 @@ bool LoadNode(Conversion& c, GoodsNode* node, GoodsNode* parent) {
     }
     std::uint8_t* record = RecordOf(*node);
     dos::ReadRecord(c.Input, record);
+    ++c.RecordsLoaded;
     node->Parent = parent;
     if (CaseOf(GetLink(record, layout.ChildLink)) == LinkCase::One) node->Child = ChildMarker();
     if (AnnouncesChild(record, layout)) {
@@ -142,7 +193,8 @@ bool LoadNode(Conversion& c, GoodsNode* node, GoodsNode* parent) {
 void BackupFile(Conversion& c) {
   c.BackupName = platform::Str<80>(View(NameOfPath(View(c.FileName))));
   Append(c.BackupName, ".$HG");
-  if (!FreeBackupName(c) || CopyFile(View(c.FileName), View(c.BackupName)) != kCopied) {
+  const std::string backup = BackupPathOf(c);
+  if (backup.empty() || !FreeBackupName(backup) || CopyBoundFile(c.Chosen, backup) != kCopied) {
     ShowNoBackup(c);
   }
 }
@@ -162,11 +214,12 @@ void WriteNode(const Conversion& c, dos::File& out, const GoodsNode* node) {
 }
 
 void WriteConverted(Conversion& c) {
-  dos::File out;
-  int code = dos::CreateReplacement(out, View(c.FileName), c.Pair->Target->Size);
+  dos::NewFile out;
+  int code = dos::CreateNewFile(out, dos::HostDirectoryOf(c.Chosen.HostPath), c.Chosen.HostPath,
+                                c.Pair->Target->Size);
   if (code != dos::kOk) platform::RunError(code);
-  WriteNode(c, out, c.Root);
-  code = dos::CommitReplacement(out, View(c.FileName));
+  WriteNode(c, out.Out, c.Root);
+  code = dos::ReplaceBoundFile(out, c.Chosen);
   if (code != dos::kOk) platform::RunError(code);
   EndConversion(c);
 }

@@ -1,20 +1,25 @@
 #pragma once
 // Converting one chosen household goods file in place, in four steps that
-// the main program calls in this order, each only when the one before gave
-// true (BackupFile always goes on to WriteConverted):
+// run in this order, each only when the one before gave true (BackupFile
+// always goes on to WriteConverted); ConvertFile runs them:
 //
 //   Conversion c{&kPair103};  Assign(c.FileName, name);
-//   if (CheckFile(c) && LoadFile(c)) { BackupFile(c); WriteConverted(c); }
+//   ConvertFile(c);
 //
-// Every failure the user must know of is shown with ShowError on a cleared
-// screen. The nodes of a conversion come from the heap above a mark taken
-// by LoadFile and are released when LoadFile fails or WriteConverted ends.
+// CheckFile binds the chosen name once to its host file; every later step
+// works on that file and stops with a run-time error, touching nothing,
+// when the name has come to mean another file. Every failure the user must
+// know of goes to the conversion's message sink (by default ShowError on a
+// cleared screen). The nodes of a conversion come from the heap above a
+// mark taken by LoadFile and are released when LoadFile fails or
+// WriteConverted ends.
 #include <cstdint>
 #include <string_view>
 
 #include "convert/goods_node.h"
 #include "convert/record_layout.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/replace.h"
 #include "platform/heap.h"
 #include "platform/strings.h"
 
@@ -31,21 +36,42 @@ struct ConversionPair {
 extern const ConversionPair kPair103;  // v1.01/1.02 to v1.03 (convert103)
 extern const ConversionPair kPair104;  // v1.03 to v1.04 (convert104)
 
-// The state of the conversion of the file in hand.
+// Where the steps' messages go; each one waits until the user has seen it.
+using MessageSink = void (*)(std::string_view message);
+
+// The default sink: clears the screen and shows the message with ShowError.
+void ShowOnClearScreen(std::string_view message);
+
+// The state of the conversion of the file in hand. A caller sets Pair and
+// FileName, and may set Show, bind Chosen itself (dos::BindHostPath) before
+// CheckFile, and give the backup a host path of its own.
 struct Conversion {
   const ConversionPair* Pair = nullptr;
-  platform::String<80> FileName;  // as the picker gave it
-  platform::dos::File Input;      // source-size records
-  std::int32_t FileSize = 0;      // in bytes
-  GoodsNode* Root = nullptr;      // the first top-level node; none for an empty file
-  platform::String<80> BackupName;
+  platform::String<80> FileName;    // the chosen name: in messages, and the backup's name
+  MessageSink Show = ShowOnClearScreen;
+  platform::dos::BoundFile Chosen;  // the chosen file; bound by CheckFile unless bound before
+  std::string BackupHostPath;       // the backup's host path; empty: BackupName in the
+                                    // current directory
+  platform::dos::File Input;        // source-size records
+  std::int32_t FileSize = 0;        // in bytes
+  std::int32_t RecordsLoaded = 0;   // by LoadFile; the rest of the file's records are unread
+  GoodsNode* Root = nullptr;        // the first top-level node; none for an empty file
+  platform::String<80> BackupName;  // NAME.$HG, set by BackupFile
   platform::heap::Mark NodesMark = 0;
   bool HoldsNodes = false;
 };
 
-// Opens FileName and tests that its size is a whole number of source
-// records. False: not openable (nothing shown) or rejected (message shown,
-// input closed).
+// How far ConvertFile went.
+constexpr int kNotChecked = 0;  // CheckFile gave false
+constexpr int kNotLoaded = 1;   // LoadFile gave false
+constexpr int kConverted = 2;   // backed up (or the failure shown) and rewritten
+
+// Shows the screen as it is, then runs the four steps.
+int ConvertFile(Conversion& c);
+
+// Binds FileName to its host file (unless Chosen is bound already), opens it
+// and tests that its size is a whole number of source records. False: not
+// openable (nothing shown) or rejected (message shown, input closed).
 bool CheckFile(Conversion& c);
 
 // Tests the first record (its ParentLink must be zero) and loads every
@@ -53,18 +79,24 @@ bool CheckFile(Conversion& c);
 // empty file loads as an empty tree; a file that ends before a record that
 // a link announces loads without it (the link is then written 0). False:
 // rejected, or memory ran out (message shown; no node is kept, so a file is
-// never converted in part).
+// never converted in part). A file whose records go on after the sequence
+// and whose size is also a whole number of records of another version is
+// taken to be of that version: rejected with the same message as a wrong
+// size.
 bool LoadFile(Conversion& c);
 
-// Copies the untouched file to NAME.$HG in the current directory. An
-// existing file of that name is first moved to the first free NAME.$H1 ..
-// NAME.$H9; when all nine exist, or the copy fails, the " Unable to create
-// backup:  " message is shown. The conversion goes on in every case.
+// Copies the untouched file to NAME.$HG in the current directory (or to
+// BackupHostPath). An existing file of that name is first moved to the
+// first free NAME.$H1 .. NAME.$H9; when all nine exist, or the copy fails,
+// the " Unable to create backup:  " message is shown. The backup exists
+// whole and on disk, or not at all. The conversion goes on in every case.
 void BackupFile(Conversion& c);
 
-// Rewrites FileName from the tree in the target layout. The records go to
-// a hidden file beside it that replaces it only once complete and on disk,
-// so the file is never seen half-written. Releases the nodes.
+// Rewrites the chosen file from the tree in the target layout. The records
+// go to a new file in the chosen file's directory that replaces it only
+// once complete and on disk, so the file is never seen half-written, and
+// only while its name still means the bound file (otherwise run-time error
+// 2, nothing touched). Releases the nodes.
 void WriteConverted(Conversion& c);
 
 // Gives the conversion up: closes the input and releases the nodes.

@@ -1,11 +1,8 @@
 #include "convert/file_services.h"
 
-#include <string>
+#include <sys/stat.h>
 
-#include "kit/speaker.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/replace.h"
-#include "platform/runtime_error.h"
 
 namespace convert {
 namespace dos = platform::dos;
@@ -14,16 +11,9 @@ namespace {
 
 constexpr std::uint32_t kCopyBuffer = 2048;
 
-// The destination of the copy in progress, erased if the program stops
-// before the copy is complete.
-std::string copyDestination;
-
-void EraseHalfCopy() { dos::EraseFile(copyDestination); }
-
 // The name and extension of a path: what follows its directory part.
 std::string_view FileNameOf(std::string_view path) {
-  const std::size_t slash = path.find_last_of("\\:");
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+  return dos::SplitDirectory(path, dos::DirectoryEnd::AtBackslashOrColon).Name;
 }
 
 // The extension with its dot, at most 4 characters; empty when there is none.
@@ -33,39 +23,47 @@ std::string_view DottedExtOf(std::string_view path) {
   return dot == std::string_view::npos ? std::string_view() : name.substr(dot, 4);
 }
 
+bool Exists(const std::string& hostPath) {
+  struct stat st {};
+  return lstat(hostPath.c_str(), &st) == 0;
+}
+
 }  // namespace
 
 std::uint8_t CopyFile(std::string_view source, std::string_view destination) {
   if (source == destination) return kCopySameName;
+  dos::BoundFile from;
+  if (dos::BindDosPath(from, source) != dos::kOk) return kCopyNoSource;
+  std::string to;
+  if (dos::ResolvePath(destination, to) != dos::kOk) to.clear();  // cannot be created
+    return CopyBoundFile(from, to);
+}
+
+std::uint8_t CopyBoundFile(const dos::BoundFile& source, const std::string& destination) {
   dos::File in;
-  if (dos::OpenExisting(in, source, 1) != dos::kOk) return kCopyNoSource;
-  dos::File out;
-  // Another name of the source (letters in another case, a path through
-  // other directories) must not be created anew: that would empty the source.
-  if (dos::IsSameFile(in, destination) || dos::CreateFile(out, destination, 1) != dos::kOk) {
+  if (dos::OpenBound(in, source, 1) != dos::kOk) return kCopyNoSource;
+  dos::NewFile out;
+  if (destination.empty() || Exists(destination) ||
+      dos::CreateNewFile(out, dos::HostDirectoryOf(destination), destination, 1) != dos::kOk) {
     dos::Close(in);
     return kCopyNoDestination;
   }
-  copyDestination.assign(destination);
-  platform::AddExitHook(EraseHalfCopy);
   char buffer[kCopyBuffer];
   std::uint32_t n = 0;
   std::uint32_t w = 0;
   do {
     n = dos::ReadBlock(in, buffer, kCopyBuffer);
-    w = dos::WriteBlock(out, buffer, n);
+    w = dos::WriteBlock(out.Out, buffer, n);
   } while (n != 0 && w == n);
   // The last blocks are still in the file's buffer: a short write there is
   // a short copy too.
-  const bool complete = w == n && dos::FlushBlocks(out);
+  const bool complete = w == n && dos::FlushBlocks(out.Out);
   dos::Close(in);
-  dos::Close(out);
-  platform::RemoveExitHook(EraseHalfCopy);
   if (!complete) {
-    dos::EraseFile(destination);
+    dos::DiscardNewFile(out);
     return kCopyShortWrite;
   }
-  return kCopied;
+  return dos::NameNewFile(out, destination) == dos::kOk ? kCopied : kCopyNoDestination;
 }
 
 std::int32_t FileSizeOf(std::string_view name) {
@@ -85,11 +83,6 @@ platform::String<3> ExtOfPath(std::string_view path) {
   // A lone dot is the extension itself.
   const std::string_view ext = DottedExtOf(path);
   return platform::Str<3>(ext.size() <= 1 ? ext : ext.substr(1));
-}
-
-void AlertBeep() {
-  kit::Sound(800, 150);
-  kit::Sound(600, 100);
 }
 
 }  // namespace convert

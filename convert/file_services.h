@@ -1,9 +1,11 @@
 #pragma once
-// The utility module: copying a file, a file's size, the name and extension
-// parts of a DOS path, and the two-tone alert.
+// The utility module: copying a file, a file's size, and the name and
+// extension parts of a DOS path.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
+#include "platform/dos/replace.h"
 #include "platform/strings.h"
 
 namespace convert {
@@ -12,13 +14,17 @@ namespace convert {
 constexpr std::uint8_t kCopied = 0;
 constexpr std::uint8_t kCopySameName = 1;     // the names are equal as strings
 constexpr std::uint8_t kCopyNoSource = 2;     // the source fails to open
-constexpr std::uint8_t kCopyNoDestination = 3;  // cannot be created, or is the source itself
+constexpr std::uint8_t kCopyNoDestination = 3;  // cannot be created, or exists already
 constexpr std::uint8_t kCopyShortWrite = 4;   // the destination took fewer bytes
 
-// Copies source to a newly created destination through one 2048-byte
-// buffer. A failed copy leaves no destination behind, also when a run-time
-// error stops the program in the middle of it.
+// Copies source to a new destination through one 2048-byte buffer. The
+// destination is made without a name and named only once complete and on
+// disk, so it exists whole or not at all, also when the program is stopped
+// in the middle; an existing destination (another name of the source, a
+// symbolic link) is never opened or replaced: 3.
 std::uint8_t CopyFile(std::string_view source, std::string_view destination);
+// The same from a bound file to a host path.
+std::uint8_t CopyBoundFile(const platform::dos::BoundFile& source, const std::string& destination);
 
 // The size in bytes of a file opened for reading and writing; -1 when it
 // cannot be opened.
@@ -30,8 +36,5 @@ platform::String<8> NameOfPath(std::string_view path);
 // The extension without its dot (at most 3 characters); "" when there is
 // none, and "." itself when the extension is only the dot.
 platform::String<3> ExtOfPath(std::string_view path);
-
-// 800 Hz for 150 ms, then 600 Hz for 100 ms.
-void AlertBeep();
 
 }  // namespace convert

@@ -1,10 +1,8 @@
 #include "convert/main_program.h"
 
 #include "convert/colours.h"
-#include "kit/key_reader.h"
-#include "kit/line_editor.h"
+#include "convert/module_startup.h"
 #include "kit/screen_write.h"
-#include "picker/options.h"
 #include "picker/pick_file.h"
 #include "platform/console.h"
 #include "platform/heap.h"
@@ -33,18 +31,10 @@ constexpr int kTextRows[kPanelTexts] = {19, 20, 21, 22, 24};
 
 }  // namespace
 
-// Each module relies on the ones before it. The picker's mouse threshold
-// replaces the key reader's, and the colour module's field colours the line
-// editor's defaults. The window kit itself needs no start: a message window
-// keeps its saved cells in itself.
-void StartModules() {
+void StartProgram() {
   platform::heap::Start(platform::heap::DefaultBudget());
   if (!platform::terminal::StartTerminal()) platform::Exit(platform::terminal::kExitNoTerminal);
-  kit::ScreenWriteStartup();
-  kit::KeyReaderStartup();
-  kit::LineEditorStartup();
-  picker::PickerStartup();
-  ColourStartup();
+  StartModules();
 }
 
 void ShowInstructions(const ProgramTexts& texts) {
@@ -67,7 +57,7 @@ bool SelectFile(const ProgramTexts& texts, platform::String<80>& fileName) {
 }
 
 void RunProgram(const ProgramTexts& texts) {
-  StartModules();
+  StartProgram();
   bool done = false;
   while (!done) {
     // One cycle's conversion; only what it wrote to disk outlives it.
@@ -75,9 +65,8 @@ void RunProgram(const ProgramTexts& texts) {
     conversion.Pair = texts.Pair;
     if (!SelectFile(texts, conversion.FileName)) {
       done = true;
-    } else if (CheckFile(conversion) && LoadFile(conversion)) {
-      BackupFile(conversion);
-      WriteConverted(conversion);
+    } else {
+      ConvertFile(conversion);
     }
   }
   EndProgram();

@@ -19,9 +19,9 @@ struct ProgramTexts {
   std::string_view Panel[kPanelTexts];
 };
 
-// Starts the heap, the terminal, the window kit, the picker and, last, the
-// colour module. Without a terminal the program ends with exit code 1.
-void StartModules();
+// Starts the heap, the terminal, then the modules above it (StartModules).
+// Without a terminal the program ends with exit code 1.
+void StartProgram();
 
 // The instructions panel at the bottom of the screen: a double frame from
 // column 9, row 17 to column 70, row 25 with its inside left as it is, the

@@ -31,6 +31,8 @@ Backend& Current() {
   return *current;
 }
 
-void Present() { Current().Present(screen); }
+void Present() {
+  if (current) current->Present(screen);
+}
 
 }  // namespace platform::console

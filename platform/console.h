@@ -81,7 +81,7 @@ bool HasBackend();
 // tell that it belongs to an earlier back end.
 unsigned BackendGeneration();
 
-// Shows the screen on the current back end.
+// Shows the screen on the current back end; without one, nothing happens.
 void Present();
 
 }  // namespace platform::console

@@ -1,9 +1,12 @@
 #include "platform/heap.h"
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <limits>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define HHG_ASAN 1
@@ -43,6 +46,46 @@ std::size_t PageSize() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 
 std::size_t RoundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
 
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
+
+// The process's address space and its data (and stack) in use, in bytes.
+bool MemoryInUse(std::size_t& addressSpace, std::size_t& data) {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (f == nullptr) return false;
+  unsigned long size = 0, resident = 0, shared = 0, text = 0, lib = 0, dataPages = 0;
+  const int got = std::fscanf(f, "%lu %lu %lu %lu %lu %lu", &size, &resident, &shared, &text,
+                              &lib, &dataPages);
+  std::fclose(f);
+  if (got != 6) return false;
+  addressSpace = size * PageSize();
+  data = dataPages * PageSize();
+  return true;
+}
+
+// What a limit leaves above what is in use; kNoLimit without one.
+std::size_t LeftUnder(int resource, std::size_t inUse) {
+  struct rlimit limit {};
+  if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kNoLimit;
+  const auto cur = static_cast<std::size_t>(limit.rlim_cur);
+  return cur > inUse ? cur - inUse : 0;
+}
+
+// The most the heap may take under the address-space and data limits
+// (ulimit -v, -d): what they leave, less a share for the program's own
+// allocations outside the heap (the terminal, file buffers, directory
+// reads).
+std::size_t RoomUnderLimits() {
+  std::size_t addressSpace = 0;
+  std::size_t data = 0;
+  if (!MemoryInUse(addressSpace, data)) return kNoLimit;
+  const std::size_t left =
+      std::min(LeftUnder(RLIMIT_AS, addressSpace), LeftUnder(RLIMIT_DATA, data));
+  if (left == kNoLimit) return kNoLimit;
+  if (left <= 32 * kMiB) return left / 2;
+  return left - std::max(left / 4, 16 * kMiB);
+}
+
 }  // namespace
 
 void Start(std::size_t budget) {
@@ -51,17 +94,19 @@ void Start(std::size_t budget) {
     munmap(region.Base, region.Reserved);
     region = Region{};
   }
-  region.Budget = budget;
-  region.Reserved = RoundUp(std::max<std::size_t>(budget, 1), PageSize());
-  void* p = mmap(nullptr, region.Reserved, PROT_READ | PROT_WRITE,
-                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (p == MAP_FAILED) {
-    // No address space for the budget: a heap with nothing to give.
-    region.Reserved = 0;
-    region.Budget = 0;
-    return;
+  // Smaller reservations are tried until one is granted.
+  for (budget = std::min(budget, RoomUnderLimits());; budget /= 2) {
+    const std::size_t reserve = RoundUp(std::max<std::size_t>(budget, 1), PageSize());
+    void* p = mmap(nullptr, reserve, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p != MAP_FAILED) {
+      region.Base = static_cast<unsigned char*>(p);
+      region.Reserved = reserve;
+      region.Budget = budget;
+      break;
+    }
+    if (budget == 0) return;  // no address space at all: a heap with nothing to give
   }
-  region.Base = static_cast<unsigned char*>(p);
   // Large pages make the first touch of a big tree's memory cheap.
   madvise(region.Base, region.Reserved, MADV_HUGEPAGE);
   POISON(region.Base, region.Reserved);

@@ -10,8 +10,10 @@ namespace platform::heap {
 
 using Mark = std::size_t;
 
-// Starts a new, empty heap with the given budget in bytes; anything of the
-// previous heap is gone.
+// Starts a new, empty heap with the given budget in bytes, cut to what the
+// address-space and data limits leave (ulimit -v, -d; with room kept for
+// allocations outside the heap), and smaller still while the host refuses
+// to reserve it; anything of the previous heap is gone.
 void Start(std::size_t budget);
 
 // Half of the machine's physical memory, at most 4 GiB.

@@ -17,6 +17,8 @@ int OpenError(int hostErrno) {
       return kTooManyOpenFiles;
     case EXDEV:
       return kNotSameDevice;
+    case EEXIST:
+      return kFileExists;
     default:
       return kAccessDenied;
   }

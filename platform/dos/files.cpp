@@ -130,7 +130,6 @@ std::int64_t HostSize(int fd) {
 // limit the host refuses the write and also raises SIGXFSZ, whose default
 // ends the program; ignored, the refusal is a record written short.
 int OpenRegular(File& f, const std::string& host, int flags, std::uint32_t recordSize) {
-  std::signal(SIGXFSZ, SIG_IGN);
   const int fd = open(host.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) return OpenError(errno);
   struct stat st {};
@@ -139,14 +138,19 @@ int OpenRegular(File& f, const std::string& host, int flags, std::uint32_t recor
     return kAccessDenied;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  f.Fd = fd;
-  f.RecordSize = std::max<std::uint32_t>(recordSize, 1);
-  f.HostPath = host;
-  f.Buffer = std::make_shared<FileBuffer>();
+  AttachFile(f, fd, host, recordSize);
   return kOk;
 }
 
 }  // namespace
+
+void AttachFile(File& f, int fd, const std::string& hostPath, std::uint32_t recordSize) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  f.Fd = fd;
+  f.RecordSize = std::max<std::uint32_t>(recordSize, 1);
+  f.HostPath = hostPath;
+  f.Buffer = std::make_shared<FileBuffer>();
+}
 
 bool IsOpen(const File& f) { return f.Fd >= 0; }
 
@@ -154,12 +158,17 @@ int OpenExisting(File& f, std::string_view name, std::uint32_t recordSize) {
   Close(f);
   std::string host;
   if (const int error = ResolvePath(name, host); error != kOk) return error;
+  return OpenExistingHost(f, host, recordSize);
+}
+
+int OpenExistingHost(File& f, const std::string& hostPath, std::uint32_t recordSize) {
+  Close(f);
   struct stat st {};
-  if (stat(host.c_str(), &st) != 0) return OpenError(errno);
+  if (stat(hostPath.c_str(), &st) != 0) return OpenError(errno);
   // Devices and pipes are never opened; a file without write bits is
   // read-only for the superuser as well.
   if (!S_ISREG(st.st_mode) || (st.st_mode & kWriteBits) == 0) return kAccessDenied;
-  return OpenRegular(f, host, O_RDWR, recordSize);
+  return OpenRegular(f, hostPath, O_RDWR, recordSize);
 }
 
 int CreateFile(File& f, std::string_view name, std::uint32_t recordSize) {
@@ -228,6 +237,11 @@ std::int32_t FileSize(File& f) {
   const std::int64_t records = HostSize(f.Fd) / f.RecordSize;
   return static_cast<std::int32_t>(
       std::min<std::int64_t>(records, std::numeric_limits<std::int32_t>::max()));
+}
+
+std::int64_t ByteSize(File& f) {
+  FlushWrites(f.Fd, BufferOf(f));
+  return HostSize(f.Fd);
 }
 
 bool Eof(File& f) {

@@ -29,6 +29,10 @@ bool IsOpen(const File& f);
 // file of 2 GiB or more fails (5). An open f is closed first. Returns a DOS
 // error number.
 int OpenExisting(File& f, std::string_view name, std::uint32_t recordSize);
+// The same for a host path.
+int OpenExistingHost(File& f, const std::string& hostPath, std::uint32_t recordSize);
+// Takes over an open descriptor of a regular file as a file of records.
+void AttachFile(File& f, int fd, const std::string& hostPath, std::uint32_t recordSize);
 
 // Creates a file, or truncates an existing one, for reading and writing
 // records of the given size. An existing read-only file, directory, device
@@ -52,6 +56,8 @@ bool FlushBlocks(File& f);
 
 // The size in whole records.
 std::int32_t FileSize(File& f);
+// The size in bytes.
+std::int64_t ByteSize(File& f);
 // True when the position is at (or past) the end of the file.
 bool Eof(File& f);
 // Writes out the buffer and asks the host to put the data on disk.

@@ -132,23 +132,12 @@ void AddHostEntries(DirSnapshot& snap, const ParsedMask& mask, std::uint8_t sear
   }
 }
 
-// The directory part of a search text (up to its last backslash, or its
-// drive) and the mask after it.
-void SplitSearch(std::string_view text, std::string_view& dir, std::string_view& mask) {
-  std::size_t cut = text.find_last_of("\\/");
-  if (cut == std::string_view::npos && text.size() >= 2 && text[1] == ':') cut = 1;
-  const std::size_t split = cut == std::string_view::npos ? 0 : cut + 1;
-  dir = text.substr(0, split);
-  mask = text.substr(split);
-}
-
 }  // namespace
 
 int FindFirst(std::string_view pathMask, std::uint8_t searchAttr, SearchRec& rec) {
   rec.State.reset();
-  std::string_view dirText;
-  std::string_view maskText;
-  SplitSearch(pathMask.substr(0, kMaxPath), dirText, maskText);
+  const auto [dirText, maskText] =
+      SplitDirectory(pathMask.substr(0, kMaxPath), DirectoryEnd::AtSeparator);
   std::string host;
   if (const int error = ResolveDirectory(dirText, host); error != kOk) {
     return error == kInvalidDrive ? kInvalidDrive : kPathNotFound;

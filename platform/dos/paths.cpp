@@ -178,4 +178,16 @@ int ResolveDirectory(std::string_view dosDir, std::string& hostPath) {
   return Walk(dosDir, false, hostPath);
 }
 
+PathSplit SplitDirectory(std::string_view path, DirectoryEnd end) {
+  std::size_t cut = std::string_view::npos;
+  if (end == DirectoryEnd::AtBackslashOrColon) {
+    cut = path.find_last_of("\\:");
+  } else {
+    cut = path.find_last_of("\\/");
+    if (cut == std::string_view::npos && path.size() >= 2 && path[1] == ':') cut = 1;
+  }
+  const std::size_t split = cut == std::string_view::npos ? 0 : cut + 1;
+  return {path.substr(0, split), path.substr(split)};
+}
+
 }  // namespace platform::dos

@@ -41,4 +41,22 @@ int ResolvePath(std::string_view dosPath, std::string& hostPath);
 // empty for the current directory); every component must exist.
 int ResolveDirectory(std::string_view dosDir, std::string& hostPath);
 
+// A DOS path cut where its directory part ends.
+struct PathSplit {
+  std::string_view Directory;  // with its last separator, or the drive ("C:") alone
+  std::string_view Name;       // what follows
+};
+
+// Where the directory part of a DOS path ends.
+enum class DirectoryEnd {
+  // At the last "\" or "/", or, with neither, after a drive "X:": how the
+  // DOS services read a path.
+  AtSeparator,
+  // At the last "\" or ":" ("/" is part of the name): how a file's name
+  // and extension are taken from a path.
+  AtBackslashOrColon,
+};
+
+PathSplit SplitDirectory(std::string_view path, DirectoryEnd end);
+
 }  // namespace platform::dos

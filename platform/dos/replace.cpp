@@ -1,100 +1,328 @@
 #include "platform/dos/replace.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "platform/dos/errors.h"
+#include "platform/dos/paths.h"
 #include "platform/runtime_error.h"
 
 namespace platform::dos {
+
+bool RefuseUnnamedFiles = false;
+
 namespace {
 
-// The host path of the hidden file of the rewrite in progress.
-std::string pending;
+constexpr int kHiddenTries = 1000;
+
+// The host paths of the hidden files in the making, erased by the exit hook.
+// Fixed buffers, so the hook (which may run in a signal handler) only
+// unlinks.
+constexpr int kPendingSlots = 2;
+char pending[kPendingSlots][PATH_MAX];
 
 void ErasePending() {
-  if (!pending.empty()) unlink(pending.c_str());
-  pending.clear();
+  for (char* path : pending) {
+    if (path[0] != '\0') unlink(path);
+    path[0] = '\0';
+  }
 }
 
-void EndPending(bool erase) {
-  if (erase) ErasePending();
-  pending.clear();
+bool AnyPending() {
+  for (const char* path : pending) {
+    if (path[0] != '\0') return true;
+  }
+  return false;
+}
+
+// Catchable signals wait while a name is made or taken and noted, so the
+// exit hook never erases a name the program did not make.
+struct SignalsHeld {
+  sigset_t saved;
+  SignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &saved);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &saved, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+};
+
+void NotePending(const std::string& path) {
+  for (char* slot : pending) {
+    if (slot[0] == '\0') {
+      std::memcpy(slot, path.c_str(), path.size() + 1);
+      break;
+    }
+  }
   RemoveExitHook(ErasePending);
+  AddExitHook(ErasePending);
 }
 
-// Makes the rename in the directory of hostPath durable.
-void SyncDirectoryOf(const std::string& hostPath) {
-  const std::size_t slash = hostPath.rfind('/');
-  const std::string dir = slash == 0 || slash == std::string::npos ? "/" : hostPath.substr(0, slash);
+void ForgetPending(const std::string& path) {
+  for (char* slot : pending) {
+    if (path == slot) slot[0] = '\0';
+  }
+  if (!AnyPending()) RemoveExitHook(ErasePending);
+}
+
+std::string Join(const std::string& dir, std::string_view name) {
+  std::string path = dir;
+  if (path.empty() || path.back() != '/') path.push_back('/');
+  path.append(name);
+  return path;
+}
+
+// The try'th hidden name: ".NAME.$$$", then ".NAME.$$$1", ".NAME.$$$2", ...
+std::string HiddenName(const NewFile& n, int attempt) {
+  std::string name = n.HiddenBase;
+  if (attempt > 0) name += std::to_string(attempt);
+  return Join(n.Directory, name);
+}
+
+// Puts the directory's entries on disk.
+void SyncDirectory(const std::string& dir) {
   const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   fsync(fd);
   close(fd);
 }
 
-// The replaced file's mode, and its owner where the host allows it (only
-// the superuser may give a file away).
-void CopyOwnership(int fd, std::string_view name) {
-  std::string host;
-  struct stat st {};
-  if (ResolvePath(name, host) != kOk || stat(host.c_str(), &st) != 0) return;
+bool RefusesUnnamed(int error) {
+  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// Opens an unnamed file in the directory; -1 with errno set when refused.
+int OpenUnnamed(const std::string& dir) {
+  if (RefuseUnnamedFiles) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+}
+
+// Creates the first hidden name that does not exist; -1 on failure.
+int OpenHidden(NewFile& n) {
+  for (int attempt = 0; attempt < kHiddenTries; ++attempt) {
+    const std::string path = HiddenName(n, attempt);
+    if (path.size() >= PATH_MAX) break;
+    SignalsHeld held;
+    const int fd =
+        open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0) {
+      n.Hidden = path;
+      NotePending(path);
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Links the unnamed file at the first hidden name that does not exist.
+int LinkHidden(NewFile& n) {
+  char self[64];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", n.Out.Fd);
+  for (int attempt = 0; attempt < kHiddenTries; ++attempt) {
+    const std::string path = HiddenName(n, attempt);
+    if (path.size() >= PATH_MAX) break;
+    SignalsHeld held;
+    int done = linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+    if (done != 0 && errno == ENOENT) {
+      // No /proc: the privileged form.
+      done = linkat(n.Out.Fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);
+    }
+    if (done == 0) {
+      n.Hidden = path;
+      NotePending(path);
+      return kOk;
+    }
+    if (errno != EEXIST) return OpenError(errno);
+  }
+  return kFileExists;
+}
+
+// The owner (only the superuser may give a file away) and mode of st, set
+// on the descriptor.
+void TakeOwnership(int fd, const struct stat& st) {
   if (fchown(fd, st.st_uid, st.st_gid) != 0) {
-    // The caller keeps the file; the mode below still applies.
+    // The new file stays the caller's; the mode below still applies.
   }
   fchmod(fd, st.st_mode & 07777);
 }
 
-}  // namespace
-
-std::string ReplacementName(std::string_view name) {
-  const std::size_t split = name.find_last_of("\\/:");
-  const std::size_t start = split == std::string_view::npos ? 0 : split + 1;
-  const std::string_view file = name.substr(start);
-  std::string hidden(name.substr(0, start));
-  hidden += '.';
-  for (char c : file.substr(0, std::min(file.find('.'), file.size()))) hidden += UpCase(c);
-  hidden += ".$$$";
-  // Too long for a path: one shared hidden name in the same directory, never
-  // a name a user's own file might have.
-  if (hidden.size() > kMaxPath) hidden = std::string(name.substr(0, start)) + ".$$$";
-  return hidden;
+bool Matches(const BoundFile& b, const struct stat& st) {
+  return st.st_dev == b.Device && st.st_ino == b.Inode;
 }
 
-int CreateReplacement(File& f, std::string_view name, std::uint32_t recordSize) {
-  const int error = CreateFile(f, ReplacementName(name), recordSize);
-  if (error != kOk) return error;
-  pending = f.HostPath;
-  AddExitHook(ErasePending);
-  CopyOwnership(f.Fd, name);
+// ReplaceBoundFile with the replaced file held open; st is its status.
+int ReplaceOpenFile(NewFile& n, const BoundFile& target, const struct stat& st) {
+  TakeOwnership(n.Out.Fd, st);
+  Flush(n.Out);
+  if (n.Hidden.empty()) {
+    if (const int error = LinkHidden(n); error != kOk) {
+      DiscardNewFile(n);
+      return error;
+    }
+  }
+  int error = kOk;
+  {
+    SignalsHeld held;
+    if (!StillBound(target)) {
+      error = kFileNotFound;
+    } else if (std::rename(n.Hidden.c_str(), target.HostPath.c_str()) != 0) {
+      error = OpenError(errno);
+    } else {
+      ForgetPending(n.Hidden);
+      n.Hidden.clear();
+    }
+  }
+  if (error != kOk) {
+    DiscardNewFile(n);
+    return error;
+  }
+  Close(n.Out);
+  SyncDirectory(HostDirectoryOf(target.HostPath));
   return kOk;
 }
 
-int CommitReplacement(File& f, std::string_view name) {
-  Flush(f);
-  Close(f);
-  std::string target;
-  int error = ResolvePath(name, target);
-  // A symbolic link stays a link: the file it leads to is replaced.
+}  // namespace
+
+int BindHostPath(BoundFile& b, std::string_view hostPath) {
+  b = BoundFile();
   char real[PATH_MAX];
-  if (error == kOk && realpath(target.c_str(), real) != nullptr) target = real;
-  if (error == kOk && std::rename(pending.c_str(), target.c_str()) != 0) error = OpenError(errno);
-  if (error == kOk) SyncDirectoryOf(target);
-  EndPending(error != kOk);
+  if (realpath(std::string(hostPath).c_str(), real) == nullptr) return OpenError(errno);
+  struct stat st {};
+  if (lstat(real, &st) != 0) return OpenError(errno);
+  b.HostPath = real;
+  b.Device = st.st_dev;
+  b.Inode = st.st_ino;
+  return kOk;
+}
+
+int BindDosPath(BoundFile& b, std::string_view dosPath) {
+  b = BoundFile();
+  std::string host;
+  if (const int error = ResolvePath(dosPath, host); error != kOk) return error;
+  return BindHostPath(b, host);
+}
+
+bool IsBound(const BoundFile& b) { return !b.HostPath.empty(); }
+
+bool StillBound(const BoundFile& b) {
+  struct stat st {};
+  return IsBound(b) && lstat(b.HostPath.c_str(), &st) == 0 && Matches(b, st);
+}
+
+int OpenBound(File& f, const BoundFile& b, std::uint32_t recordSize) {
+  if (!IsBound(b)) return kFileNotFound;
+  if (const int error = OpenExistingHost(f, b.HostPath, recordSize); error != kOk) return error;
+  struct stat st {};
+  if (fstat(f.Fd, &st) != 0 || !Matches(b, st)) {
+    Close(f);
+    return kFileNotFound;
+  }
+  return kOk;
+}
+
+std::string HostDirectoryOf(std::string_view hostPath) {
+  const std::size_t slash = hostPath.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  return slash == 0 ? "/" : std::string(hostPath.substr(0, slash));
+}
+
+std::string_view HostNameOf(std::string_view hostPath) {
+  const std::size_t slash = hostPath.rfind('/');
+  return slash == std::string_view::npos ? hostPath : hostPath.substr(slash + 1);
+}
+
+int CreateNewFile(NewFile& n, const std::string& directory, std::string_view nameHint,
+                  std::uint32_t recordSize) {
+  DiscardNewFile(n);
+  n.Directory = directory;
+  const std::string_view name = HostNameOf(nameHint);
+  n.HiddenBase = "." + std::string(name.substr(0, std::min<std::size_t>(name.find('.'), 64))) + ".$$$";
+  int fd = OpenUnnamed(directory);
+  if (fd < 0 && RefusesUnnamed(errno)) fd = OpenHidden(n);
+  if (fd < 0) return OpenError(errno);
+  AttachFile(n.Out, fd, n.Hidden, recordSize);  // no path while unnamed
+  return kOk;
+}
+
+int NameNewFile(NewFile& n, const std::string& hostPath) {
+  Flush(n.Out);
+  int error = kOk;
+  if (n.Hidden.empty()) {
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", n.Out.Fd);
+    int done = linkat(AT_FDCWD, self, AT_FDCWD, hostPath.c_str(), AT_SYMLINK_FOLLOW);
+    if (done != 0 && errno == ENOENT) {
+      done = linkat(n.Out.Fd, "", AT_FDCWD, hostPath.c_str(), AT_EMPTY_PATH);
+    }
+    if (done != 0) error = OpenError(errno);
+  } else {
+    SignalsHeld held;
+    error = RenameExclusive(n.Hidden, hostPath);
+    if (error == kOk) {
+      ForgetPending(n.Hidden);
+      n.Hidden.clear();
+    }
+  }
+  if (error != kOk) {
+    DiscardNewFile(n);
+    return error;
+  }
+  Close(n.Out);
+  SyncDirectory(HostDirectoryOf(hostPath));
+  return kOk;
+}
+
+int ReplaceBoundFile(NewFile& n, const BoundFile& target) {
+  // The replaced file stays open until after the rename, so the rename
+  // only moves names and the freeing of the old data comes after it.
+  const int old = open(target.HostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat st {};
+  if (old < 0 || fstat(old, &st) != 0 || !Matches(target, st)) {
+    if (old >= 0) close(old);
+    DiscardNewFile(n);
+    return kFileNotFound;
+  }
+  const int error = ReplaceOpenFile(n, target, st);
+  close(old);
   return error;
 }
 
-bool IsSameFile(const File& f, std::string_view name) {
-  std::string host;
-  struct stat open {}, named {};
-  return ResolvePath(name, host) == kOk && fstat(f.Fd, &open) == 0 &&
-         stat(host.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
-         open.st_ino == named.st_ino;
+void DiscardNewFile(NewFile& n) {
+  if (IsOpen(n.Out)) {
+    const int fd = n.Out.Fd;
+    n.Out = File();  // written data is dropped, never flushed
+    close(fd);
+  }
+  if (!n.Hidden.empty()) {
+    SignalsHeld held;
+    unlink(n.Hidden.c_str());
+    ForgetPending(n.Hidden);
+    n.Hidden.clear();
+  }
+}
+
+int RenameExclusive(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return kOk;
+  if (errno != EINVAL && errno != ENOSYS) return OpenError(errno);
+  // A file system without the exclusive rename: a new link never replaces.
+  if (link(from.c_str(), to.c_str()) != 0) return OpenError(errno);
+  unlink(from.c_str());
+  return kOk;
 }
 
 }  // namespace platform::dos

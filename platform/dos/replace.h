@@ -1,36 +1,84 @@
 #pragma once
-// The safe rewrite of a file, a host service beside the DOS ones. The new
-// contents go to a hidden file in the same directory, named after the file
-// (".NAME.$$$": a leading dot hides it from every listing, and the next
-// rewrite of a file of that name reuses it, so nothing piles up). Once
-// complete and on disk it replaces the file in one rename and keeps the
-// file's permission bits. If the program ends before that (a run-time
-// error, Ctrl-Break, a signal), the hidden file is erased and the file is
-// as it was.
+// Host services beside the DOS ones for changing a chosen file safely.
+//
+// A bound file is the host file a name meant when it was bound: its real
+// path (links followed) and its device and inode. Every later open, copy
+// and replacement works on that file and refuses (error 2) once the path
+// names another file, so a name that comes to mean another file meanwhile
+// never leads to it.
+//
+// A new file is made without a name in the directory it belongs in
+// (O_TMPFILE) and gets its name only once complete and on disk. Where the
+// file system refuses unnamed files it is made under a fresh hidden name
+// (".NAME.$$$", ".NAME.$$$1", ...) created exclusively; a program that
+// stops (a run-time error, Ctrl-Break, a signal) erases that name. Nothing
+// that exists is ever opened, followed, overwritten or reused.
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "platform/dos/dos.h"
+#include "platform/dos/files.h"
 
 namespace platform::dos {
 
-// The DOS path of the hidden file for a rewrite of name: its directory
-// part, ".", its name part and ".$$$"; where that would grow past the 79
-// characters that DOS takes, the directory part and ".$$$" alone.
-std::string ReplacementName(std::string_view name);
+struct BoundFile {
+  std::string HostPath;  // the real path, no symbolic link in it; empty until bound
+  dev_t Device = 0;
+  ino_t Inode = 0;
+};
 
-// Creates (or truncates) the hidden file for a rewrite of name, for writing
-// records of the given size, with name's permission bits. Returns a DOS
-// error number.
-int CreateReplacement(File& f, std::string_view name, std::uint32_t recordSize);
+// Binds the file a DOS path names now (through a symbolic link, the file it
+// leads to). Returns a DOS error number.
+int BindDosPath(BoundFile& b, std::string_view dosPath);
+// Binds the file a host path names now. Returns a DOS error number.
+int BindHostPath(BoundFile& b, std::string_view hostPath);
+bool IsBound(const BoundFile& b);
+// True when the bound path still names the bound file.
+bool StillBound(const BoundFile& b);
+// Opens the bound file as OpenExisting does; 2 when its path now names
+// another file or none.
+int OpenBound(File& f, const BoundFile& b, std::uint32_t recordSize);
 
-// Puts the hidden file on disk, closes it and renames it over name (over
-// the file a symbolic link leads to, so the link stays). Returns a DOS error
-// number; on failure the hidden file is erased.
-int CommitReplacement(File& f, std::string_view name);
+// The directory part of a host path (up to its last "/", "/" for the root)
+// and the name after it.
+std::string HostDirectoryOf(std::string_view hostPath);
+std::string_view HostNameOf(std::string_view hostPath);
 
-// True when name is another name of the file open as f.
-bool IsSameFile(const File& f, std::string_view name);
+struct NewFile {
+  File Out;               // open for writing records
+  std::string Directory;  // the host directory it is made in
+  std::string HiddenBase; // ".NAME.$$$" for the hidden names it may take
+  std::string Hidden;     // its hidden name's host path; empty while unnamed
+};
+
+// Test hook: when set, new files are made as on a file system that refuses
+// unnamed files.
+extern bool RefuseUnnamedFiles;
+
+// Makes a new file in directory for records of the given size; its hidden
+// names are made of the name part of nameHint. Returns a DOS error number.
+int CreateNewFile(NewFile& n, const std::string& directory, std::string_view nameHint,
+                  std::uint32_t recordSize);
+
+// Gives the new file (data on disk, then closed) the host path, which must
+// not exist (80 when it does), and puts the directory entry on disk.
+// Returns a DOS error number; on failure the new file is discarded.
+int NameNewFile(NewFile& n, const std::string& hostPath);
+
+// Gives the new file the owner (where the host allows) and mode of the
+// bound file, puts it on disk, checks that the bound path still names the
+// bound file and renames it over that path, then puts the directory on
+// disk. Returns a DOS error number (2: the file was replaced or moved);
+// on failure the new file is discarded and the bound file is untouched.
+int ReplaceBoundFile(NewFile& n, const BoundFile& target);
+
+// Closes the new file and erases its hidden name, if any.
+void DiscardNewFile(NewFile& n);
+
+// Renames from to to, failing (80) when to exists; nothing is overwritten.
+// Returns a DOS error number.
+int RenameExclusive(const std::string& from, const std::string& to);
 
 }  // namespace platform::dos

@@ -11,11 +11,8 @@
 #include <cstdio>
 #include <string>
 
-#include "convert/colours.h"
 #include "convert/conversion.h"
-#include "kit/key_reader.h"
-#include "kit/line_editor.h"
-#include "kit/screen_write.h"
+#include "convert/module_startup.h"
 #include "platform/headless_console.h"
 #include "platform/heap.h"
 
@@ -45,10 +42,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   workDir = dir;
   atexit(RemoveWork);
   console::StartHeadless();
-  kit::ScreenWriteStartup();
-  kit::KeyReaderStartup();
-  kit::LineEditorStartup();
-  convert::ColourStartup();
+  convert::StartModules();
   return 0;
 }
 
@@ -67,9 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   convert::Conversion c;
   c.Pair = &pair;
   platform::Assign(c.FileName, "FUZZ.HHG");
-  if (convert::CheckFile(c) && convert::LoadFile(c)) {
-    convert::BackupFile(c);
-    convert::WriteConverted(c);
-  }
+  convert::ConvertFile(c);
   return 0;
 }

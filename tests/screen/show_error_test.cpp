@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "convert/colours.h"
+#include "convert/show_error.h"
 #include "kit/cursor.h"
 #include "kit/line_editor.h"
 #include "kit/screen_write.h"

@@ -3,10 +3,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "convert/colours.h"
-#include "kit/key_reader.h"
-#include "kit/line_editor.h"
-#include "kit/screen_write.h"
+#include "convert/module_startup.h"
+#include "convert/show_error.h"
 #include "platform/heap.h"
 
 namespace testsupport {
@@ -16,29 +14,20 @@ namespace {
 
 std::unique_ptr<MessageConsole> current;
 
-constexpr int kLeft = 10;
-constexpr int kTop = 21;
-constexpr std::uint8_t kTopLeft = 201;
-constexpr std::uint8_t kTopRight = 187;
-
 }  // namespace
 
 void MessageConsole::Present(const console::Screen& screen) {
   HeadlessConsole::Present(screen);
-  if (console::CharAt(kLeft, kTop) != kTopLeft) return;
-  int right = kLeft + 1;
-  while (right <= console::kColumns && console::CharAt(right, kTop) != kTopRight) ++right;
-  Messages.push_back(console::RowText(kTop + 1, kLeft + 1, right - kLeft - 1));
+  const kit::MessageWindow* window = convert::OpenErrorWindow();
+  if (window == nullptr) return;
+  Messages.push_back(console::RowText(window->Top + 1, window->Left + 1, window->Right - window->Left - 1));
 }
 
 void StartConverter(console::HeadlessConsole& con, std::size_t heapBudget) {
   platform::heap::Start(heapBudget);
   console::TheScreen() = console::Screen{};
   console::Use(&con);
-  kit::ScreenWriteStartup();
-  kit::KeyReaderStartup();
-  kit::LineEditorStartup();
-  convert::ColourStartup();
+  convert::StartModules();
 }
 
 void StartConverter(std::size_t heapBudget) {
@@ -55,22 +44,23 @@ void WorkDirTest::SetUp() {
   StartConverter();
 }
 
-RunResult RunConversion(const convert::ConversionPair& pair, std::string_view fileName) {
+void PushAnswers() {
   MessageConsole& con = *current;
   con.Messages.clear();
   con.Script.clear();
-  // One conversion shows at most two messages.
   console::PushKeys(con, {platform::keys::Enter, platform::keys::Enter, platform::keys::Enter});
+}
+
+RunResult RunConversion(const convert::ConversionPair& pair, std::string_view fileName) {
+  MessageConsole& con = *current;
+  PushAnswers();
   convert::Conversion c;
   c.Pair = &pair;
   platform::Assign(c.FileName, fileName);
+  const int reached = convert::ConvertFile(c);
   RunResult result;
-  result.Checked = convert::CheckFile(c);
-  result.Loaded = result.Checked && convert::LoadFile(c);
-  if (result.Loaded) {
-    convert::BackupFile(c);
-    convert::WriteConverted(c);
-  }
+  result.Checked = reached != convert::kNotChecked;
+  result.Loaded = reached == convert::kConverted;
   result.Messages = con.Messages;
   con.Script.clear();
   return result;

@@ -24,7 +24,7 @@ struct MessageConsole : platform::console::HeadlessConsole {
 };
 
 // A new heap of the budget, con as the back end on a cleared screen, and
-// the kit's and the colour module's start-up.
+// the modules' start-up.
 void StartConverter(platform::console::HeadlessConsole& con, std::size_t heapBudget);
 // The same with a fresh message console as the back end, which Console() gives.
 void StartConverter(std::size_t heapBudget = std::size_t{1} << 28);
@@ -36,8 +36,10 @@ struct RunResult {
   std::vector<std::string> Messages;
 };
 
-// CheckFile, LoadFile, and when both give true BackupFile and
-// WriteConverted; every message is answered with a key.
+// Keys that answer the messages of one conversion (at most two).
+void PushAnswers();
+
+// ConvertFile on the name; every message is answered with a key.
 RunResult RunConversion(const convert::ConversionPair& pair, std::string_view fileName);
 
 // Conversions run in the directory WORK of a fresh temporary directory, the

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/module_startup.h"
 #include "kit/key_reader.h"
 #include "kit/line_editor.h"
 #include "kit/screen_write.h"
@@ -21,15 +22,11 @@
 
 namespace testsupport {
 
-// On the console in use: the kit's screen writing, key reader and line
-// editor, a heap of the given budget, and the picker's options at their
-// defaults.
+// On the console in use: a heap of the given budget, and the modules' start-up
+// up to the picker (its options at their defaults).
 inline void StartKitAndPicker(std::size_t heapBytes) {
-  kit::ScreenWriteStartup();
-  kit::KeyReaderStartup();
-  kit::LineEditorStartup();
   platform::heap::Start(heapBytes);
-  picker::PickerStartup();
+  convert::StartModules(convert::StartUpTo::ThePicker);
 }
 
 // A fresh screen on a new headless console, then StartKitAndPicker.

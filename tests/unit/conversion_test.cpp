@@ -2,16 +2,24 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "kit/screen_write.h"
 #include "platform/heap.h"
 #include "tests/support/conversion_run.h"
 #include "tests/support/temp_dir.h"
 #include "tools/hhg_shapes.h"
+
+// The shapes of a table of cases print by name.
+namespace hhggen {
+void PrintTo(Shape shape, std::ostream* os) { *os << (shape == Shape::Flat ? "siblings" : "children"); }
+}  // namespace hhggen
 
 namespace {
 
@@ -138,7 +146,14 @@ TEST_F(ConversionTest, RecordsAfterTheFirstRecordsSequenceAreNotConverted) {
   o.Trailing = 25;
   const std::string source = hhggen::GenerateBytes(o);
   Put("HOME.HHG", source);
-  EXPECT_TRUE(RunConversion(kPair103, "HOME.HHG").Loaded);
+  Conversion c;
+  c.Pair = &kPair103;
+  platform::Assign(c.FileName, "HOME.HHG");
+  ASSERT_TRUE(CheckFile(c) && LoadFile(c));
+  EXPECT_EQ(c.RecordsLoaded, 60);
+  EXPECT_EQ(c.FileSize / 94 - c.RecordsLoaded, 25);  // unread
+  BackupFile(c);
+  WriteConverted(c);
   o.Version = 103;
   o.Trailing = 0;
   EXPECT_TRUE(Get("HOME.HHG") == hhggen::GenerateBytes(o));
@@ -247,33 +262,66 @@ TEST_F(ConversionTest, TheRejectionNamesTheFileByNameAndExtensionOnly) {
 }
 
 // 114 x 47 = 94 x 57: a file of another version passes the size test only
-// at those multiples, and is then taken when the bytes at the source
-// ParentLink position of its first record are zero.
-TEST_F(ConversionTest, FilesOfOtherVersionsPassOnlyAtMultiplesOf47Or57) {
-  struct Case {
-    const ConversionPair* Pair;
-    int Version;
-    std::int64_t Records;
-    bool Accepted;
-  };
-  const Case cases[] = {{&kPair103, 103, 47, true},  {&kPair103, 103, 46, false},
-                        {&kPair103, 103, 94, true},  {&kPair103, 103, 48, false},
-                        {&kPair104, 102, 57, true},  {&kPair104, 102, 56, false},
-                        {&kPair103, 104, 47, true},  {&kPair103, 104, 57, false},
-                        {&kPair104, 104, 57, true},  {&kPair104, 104, 47, false}};
-  for (const Case& c : cases) {
-    hhggen::ShapeOptions o;
-    o.Version = c.Version;
-    o.TheShape = hhggen::Shape::Flat;
-    o.Records = c.Records;
-    o.TheTexts = hhggen::Texts::Empty;
-    Put("OTHER.HHG", hhggen::GenerateBytes(o));
-    const auto result = RunConversion(*c.Pair, "OTHER.HHG");
-    EXPECT_EQ(result.Loaded, c.Accepted) << c.Version << " x " << c.Records;
-    EXPECT_EQ(result.Messages.size(), c.Accepted ? 0u : 1u) << c.Version << " x " << c.Records;
-    fs::remove(Path("OTHER.$HG"));
+// at those multiples. Read as source records, its records go on after the
+// first record's sequence, and its size fits its own version: it is refused
+// with the wrong-version message, untouched and without a backup. Records
+// after the sequence in a file whose size fits only the source version are
+// the format's own: converted, as the first case shows.
+struct OtherVersionCase {
+  const char* Name;
+  const ConversionPair* Pair;
+  int Version;
+  std::int64_t Records;
+  std::int64_t Trailing;
+  bool Accepted;
+};
+
+void PrintTo(const OtherVersionCase& c, std::ostream* os) { *os << c.Name; }
+
+class OtherVersionTest : public ConversionTest,
+                         public testing::WithParamInterface<OtherVersionCase> {};
+
+TEST_P(OtherVersionTest, FilesOfOtherVersionsAreRefused) {
+  const OtherVersionCase& c = GetParam();
+  hhggen::ShapeOptions o;
+  o.Version = c.Version;
+  o.TheShape = hhggen::Shape::Flat;
+  o.Records = c.Records;
+  o.Trailing = c.Trailing;
+  o.TheTexts = hhggen::Texts::Empty;
+  const std::string bytes = hhggen::GenerateBytes(o);
+  Put("OTHER.HHG", bytes);
+  const auto result = RunConversion(*c.Pair, "OTHER.HHG");
+  EXPECT_EQ(result.Loaded, c.Accepted);
+  if (c.Accepted) {
+    EXPECT_TRUE(result.Messages.empty());
+    return;
   }
+  EXPECT_EQ(result.Messages,
+            std::vector<std::string>{" Sorry, but OTHER.HHG" + std::string(c.Pair->NotVersionText)});
+  EXPECT_TRUE(Get("OTHER.HHG") == bytes);
+  EXPECT_EQ(Entries(), std::set<std::string>{"OTHER.HHG"});
+  EXPECT_EQ(platform::heap::Used(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, OtherVersionTest,
+    testing::Values(
+        OtherVersionCase{"V102WithTrailingRecordsOfItsOwnSize", &kPair103, 102, 60, 25, true},
+        OtherVersionCase{"V102WithTrailingRecordsAtA114Multiple", &kPair103, 102, 40, 17, false},
+        OtherVersionCase{"V103Of47Records", &kPair103, 103, 47, 0, false},
+        OtherVersionCase{"V103Of46Records", &kPair103, 103, 46, 0, false},
+        OtherVersionCase{"V103Of94Records", &kPair103, 103, 94, 0, false},
+        OtherVersionCase{"V103Of48Records", &kPair103, 103, 48, 0, false},
+        OtherVersionCase{"V102Of57RecordsTo104", &kPair104, 102, 57, 0, false},
+        OtherVersionCase{"V102Of56RecordsTo104", &kPair104, 102, 56, 0, false},
+        OtherVersionCase{"V104Of47RecordsTo103", &kPair103, 104, 47, 0, false},
+        OtherVersionCase{"V104Of57RecordsTo103", &kPair103, 104, 57, 0, false},
+        OtherVersionCase{"V104Of57RecordsTo104", &kPair104, 104, 57, 0, false},
+        OtherVersionCase{"V104Of47RecordsTo104", &kPair104, 104, 47, 0, false}),
+    [](const testing::TestParamInfo<OtherVersionCase>& param) {
+      return std::string(param.param.Name);
+    });
 
 TEST_F(ConversionTest, AFileThatCannotBeOpenedShowsNothing) {
   const std::string source = OneSofa(kLayout102);
@@ -430,18 +478,121 @@ INSTANTIATE_TEST_SUITE_P(SiblingChainAndChildChain, MillionTest,
                            return param.param == hhggen::Shape::Flat ? "Siblings" : "Children";
                          });
 
+// ---- the bound file ----
+
+// A sibling made between the steps shifts the generated aliases of its
+// directory, so the chosen name comes to mean another directory: the steps
+// still work on the file the name meant when CheckFile bound it.
+TEST_F(ConversionTest, TheStepsWorkOnTheFileTheNameMeantWhenChosen) {
+  const std::string a = OneSofa(kLayout102);
+  const std::string b = Bytes(kLayout102, {Rec("OTHER", 0, 0, 0)});
+  WriteHostFile(dir / "W/householdA/HOME.HHG", a);
+  WriteHostFile(dir / "W/householdB/HOME.HHG", b);
+  Conversion c;
+  c.Pair = &kPair103;
+  platform::Assign(c.FileName, testsupport::DosPathOf(dir / "W") + "\\HOUSEH~1\\HOME.HHG");
+  testsupport::PushAnswers();
+  ASSERT_TRUE(CheckFile(c));
+  fs::create_directory(dir / "W/HOUSEHOLD0");  // sorts before both
+  ASSERT_TRUE(LoadFile(c));
+  BackupFile(c);
+  WriteConverted(c);
+  EXPECT_TRUE(testsupport::Console().Messages.empty());
+  EXPECT_EQ(ReadHostFile(dir / "W/householdA/HOME.HHG"), OneSofa(kLayout103));
+  EXPECT_EQ(ReadHostFile(dir / "W/householdB/HOME.HHG"), b);
+  EXPECT_EQ(Get("HOME.$HG"), a);
+}
+
+// The chosen file replaced by another before the rewrite: run-time error 2,
+// the file now at the path untouched, nothing left behind.
+TEST_F(ConversionTest, AFileReplacedBeforeTheRewriteStopsWithNothingTouched) {
+  Put("HOME.HHG", OneSofa(kLayout102));
+  const std::string replacement = "another file of the same name";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Conversion c;
+    c.Pair = &kPair103;
+    platform::Assign(c.FileName, "HOME.HHG");
+    if (!CheckFile(c) || !LoadFile(c)) _exit(50);
+    WriteHostFile(Path("NEW"), replacement);
+    fs::rename(Path("NEW"), Path("HOME.HHG"));
+    WriteConverted(c);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_EQ(Get("HOME.HHG"), replacement);
+  EXPECT_EQ(Entries(), std::set<std::string>{"HOME.HHG"});
+}
+
+// A caller without a terminal: the file bound by its host path, the backup
+// at a host path of its own (earlier backups kept beside it), the messages
+// to a sink of its own.
+std::vector<std::string> sunk;
+void Sink(std::string_view message) { sunk.emplace_back(message); }
+
+TEST_F(ConversionTest, AHostPathABackupPathAndASinkOfTheCallersOwn) {
+  const std::string source = OneSofa(kLayout102);
+  WriteHostFile(dir / "in dir/home file.hhg", source);
+  WriteHostFile(dir / "backups/home.$hg", "earlier");
+  Conversion c;
+  c.Pair = &kPair103;
+  platform::Assign(c.FileName, "HOME.HHG");
+  c.Show = Sink;
+  c.BackupHostPath = dir / "backups/home.$hg";
+  ASSERT_EQ(platform::dos::BindHostPath(c.Chosen, dir / "in dir/home file.hhg"), platform::dos::kOk);
+  sunk.clear();
+  const int before = testsupport::Console().Presents;
+  EXPECT_EQ(ConvertFile(c), kConverted);
+  EXPECT_TRUE(sunk.empty());
+  EXPECT_EQ(ReadHostFile(dir / "in dir/home file.hhg"), OneSofa(kLayout103));
+  EXPECT_EQ(ReadHostFile(dir / "backups/home.$hg"), source);
+  EXPECT_EQ(ReadHostFile(dir / "backups/home.$h1"), "earlier");
+  EXPECT_EQ(Entries(), std::set<std::string>{});
+
+  WriteHostFile(dir / "in dir/bad.hhg", "x");
+  Conversion bad;
+  bad.Pair = &kPair103;
+  platform::Assign(bad.FileName, "BAD.HHG");
+  bad.Show = Sink;
+  ASSERT_EQ(platform::dos::BindHostPath(bad.Chosen, dir / "in dir/bad.hhg"), platform::dos::kOk);
+  EXPECT_EQ(ConvertFile(bad), kNotChecked);
+  EXPECT_EQ(sunk, std::vector<std::string>{" Sorry, but BAD.HHG is not a v1.01/1.02 file "});
+  EXPECT_EQ(testsupport::Console().Presents, before + 2);  // and no message window
+  EXPECT_TRUE(testsupport::Console().Messages.empty());
+}
+
+// The screen is shown once before the steps begin, so what the caller drew
+// is on the terminal while they run; a file that fails to open shows nothing
+// more.
+TEST_F(ConversionTest, TheScreenIsShownBeforeTheStepsBegin) {
+  testsupport::MessageConsole& con = testsupport::Console();
+  kit::WriteAt(10, 19, 15, 1, "THE PANEL");
+  const int before = con.Presents;
+  Conversion c;
+  c.Pair = &kPair103;
+  platform::Assign(c.FileName, "MISSING.HHG");
+  EXPECT_EQ(ConvertFile(c), kNotChecked);
+  EXPECT_EQ(con.Presents, before + 1);
+  EXPECT_EQ(platform::console::RowText(19, 10, 9), "THE PANEL");
+}
+
 // ---- the safe rewrite ----
 
 TEST_F(ConversionTest, TheRewrittenFileKeepsItsPermissionBitsAndLeavesNothingBehind) {
   Put("HOME.HHG", OneSofa(kLayout102));
   chmod(Path("HOME.HHG").c_str(), 0641);
-  // What an earlier rewrite that was killed left behind is reused.
-  Put(".HOME.$$$", "left over");
+  // A file of a hidden name the rewrite might take is someone's: kept.
+  Put(".HOME.$$$", "a file of its own");
   EXPECT_TRUE(RunConversion(kPair103, "HOME.HHG").Loaded);
   struct stat st {};
   ASSERT_EQ(stat(Path("HOME.HHG").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0641u);
-  EXPECT_EQ(Entries(), (std::set<std::string>{"HOME.HHG", "HOME.$HG"}));
+  EXPECT_EQ(Get(".HOME.$$$"), "a file of its own");
+  EXPECT_EQ(Entries(), (std::set<std::string>{"HOME.HHG", "HOME.$HG", ".HOME.$$$"}));
 }
 
 // A chosen name that is a symbolic link: the file it leads to is converted
@@ -455,6 +606,28 @@ TEST_F(ConversionTest, ALinkStaysALinkToTheConvertedFile) {
   EXPECT_EQ(ReadHostFile(dir / "DATA/REAL.HHG"), OneSofa(kLayout103));
   EXPECT_EQ(Get("LINK.$HG"), source);
   EXPECT_EQ(Entries(), (std::set<std::string>{"LINK.HHG", "LINK.$HG"}));
+}
+
+// A link onto another file system: the replacement is made in the
+// directory of the file the link leads to, so the rename stays on one file
+// system.
+TEST_F(ConversionTest, ALinkOntoAnotherFileSystemIsConverted) {
+  struct stat here {}, shm {};
+  if (stat(work.c_str(), &here) != 0 || stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev) {
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  }
+  const std::string target = "/dev/shm/hhg-link-test-" + std::to_string(getpid()) + ".hhg";
+  const std::string source = OneSofa(kLayout102);
+  WriteHostFile(target, source);
+  fs::create_symlink(target, Path("LINK.HHG"));
+  const auto result = RunConversion(kPair103, "LINK.HHG");
+  const std::string converted = ReadHostFile(target);
+  fs::remove(target);
+  EXPECT_TRUE(result.Loaded);
+  EXPECT_TRUE(result.Messages.empty());
+  EXPECT_EQ(converted, OneSofa(kLayout103));
+  EXPECT_TRUE(fs::is_symlink(Path("LINK.HHG")));
+  EXPECT_EQ(Get("LINK.$HG"), source);
 }
 
 }  // namespace

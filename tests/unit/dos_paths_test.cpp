@@ -179,4 +179,47 @@ TEST(CurrentDir, ThatWasRemovedCannotBeRead) {
   EXPECT_NE(dos::ResolvePath("HOUSE.HHG", host), dos::kOk);
 }
 
+// The one split of a DOS path into its directory part and the name after
+// it, in its two readings: the DOS services' (at "\\" or "/", else after a
+// drive) and the name-and-extension one (at "\\" or ":").
+struct SplitCase {
+  const char* Name;
+  const char* Path;
+  dos::DirectoryEnd End;
+  const char* Directory;
+};
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.Name; }
+
+class SplitDirectoryTest : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitDirectoryTest, CutsAfterTheDirectoryPart) {
+  const SplitCase& c = GetParam();
+  const dos::PathSplit split = dos::SplitDirectory(c.Path, c.End);
+  EXPECT_EQ(split.Directory, c.Directory);
+  EXPECT_EQ(std::string(split.Directory) + std::string(split.Name), c.Path);
+}
+
+constexpr auto kServices = dos::DirectoryEnd::AtSeparator;
+constexpr auto kNames = dos::DirectoryEnd::AtBackslashOrColon;
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, SplitDirectoryTest,
+    testing::Values(SplitCase{"FullPath", "C:\\DATA\\HOME.HHG", kServices, "C:\\DATA\\"},
+                    SplitCase{"FullPathName", "C:\\DATA\\HOME.HHG", kNames, "C:\\DATA\\"},
+                    SplitCase{"NameAlone", "HOME.HHG", kServices, ""},
+                    SplitCase{"NameAloneName", "HOME.HHG", kNames, ""},
+                    SplitCase{"DriveAlone", "C:HOME.HHG", kServices, "C:"},
+                    SplitCase{"DriveAloneName", "C:HOME.HHG", kNames, "C:"},
+                    SplitCase{"SlashIsASeparator", "DATA/HOME.HHG", kServices, "DATA/"},
+                    SplitCase{"SlashIsPartOfTheName", "DATA/HOME.HHG", kNames, ""},
+                    SplitCase{"LaterColonIsPartOfTheMask", "C:\\A:B", kServices, "C:\\"},
+                    SplitCase{"LaterColonEndsTheDirectory", "C:\\A:B", kNames, "C:\\A:"},
+                    SplitCase{"ColonAfterTheDriveOnly", "AB:C", kServices, ""},
+                    SplitCase{"AnyColonName", "AB:C", kNames, "AB:"},
+                    SplitCase{"TrailingBackslash", "C:\\DATA\\", kServices, "C:\\DATA\\"},
+                    SplitCase{"Empty", "", kServices, ""},
+                    SplitCase{"EmptyName", "", kNames, ""}),
+    [](const testing::TestParamInfo<SplitCase>& param) { return std::string(param.param.Name); });
+
 }  // namespace

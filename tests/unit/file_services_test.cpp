@@ -60,7 +60,21 @@ TEST_F(CopyFileTest, CopiesByteForByteAcrossManyBuffers) {
     WriteHostFile(dir / "SOURCE.HHG", bytes);
     EXPECT_EQ(CopyFile("SOURCE.HHG", "COPY.$HG"), kCopied) << size;
     EXPECT_EQ(ReadHostFile(dir / "COPY.$HG"), bytes) << size;
+    fs::remove(dir / "COPY.$HG");
   }
+}
+
+// The destination is made anew or not at all: an existing file, or a link
+// to a file elsewhere, is left as it is.
+TEST_F(CopyFileTest, AnExistingDestinationIsNeverOpenedOrReplaced) {
+  WriteHostFile(dir / "SOURCE.HHG", "new");
+  WriteHostFile(dir / "COPY.$HG", "old");
+  WriteHostFile(dir / "elsewhere/victim", "victim");
+  fs::create_symlink(dir / "elsewhere/victim", dir / "LINK.$HG");
+  EXPECT_EQ(CopyFile("SOURCE.HHG", "COPY.$HG"), kCopyNoDestination);
+  EXPECT_EQ(CopyFile("SOURCE.HHG", "LINK.$HG"), kCopyNoDestination);
+  EXPECT_EQ(ReadHostFile(dir / "COPY.$HG"), "old");
+  EXPECT_EQ(ReadHostFile(dir / "elsewhere/victim"), "victim");
 }
 
 TEST_F(CopyFileTest, EqualNamesGiveOneAndOpenNothing) {
@@ -143,6 +157,8 @@ TEST_F(CopyFileTest, FileSizeOfOpensForReadingAndWriting) {
   WriteHostFile(dir / "RO.HHG", std::string(94, 'a'));
   chmod((dir / "RO.HHG").c_str(), 0444);
   EXPECT_EQ(FileSizeOf("A.HHG"), 940);
+  fs::create_symlink(dir / "A.HHG", dir / "LINK.HHG");
+  EXPECT_EQ(FileSizeOf("LINK.HHG"), 940);  // a link is followed
   EXPECT_EQ(FileSizeOf("MISSING.HHG"), -1);
   EXPECT_EQ(FileSizeOf("RO.HHG"), -1);
 }

@@ -1,15 +1,18 @@
 // The conversion under hostile conditions: killed in the middle of the
-// rewrite, stopped by a file-size limit, and fed damaged files.
+// backup or the rewrite, stopped by a file-size limit, links planted at the
+// names it may take, and fed damaged files.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <set>
@@ -18,6 +21,7 @@
 
 #include "convert/conversion.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/replace.h"
 #include "tests/support/conversion_run.h"
 #include "tests/support/temp_dir.h"
 #include "tools/hhg_shapes.h"
@@ -25,6 +29,7 @@
 namespace {
 
 using namespace convert;
+using testsupport::NamesIn;
 using testsupport::ReadHostFile;
 using testsupport::RunConversion;
 namespace fs = std::filesystem;
@@ -65,8 +70,9 @@ hhggen::ShapeOptions LargeFile() {
   return o;
 }
 
-// Runs the rewrite of HOME.HHG in a child process; the child writes one
-// byte to ready once the file is loaded, just before the rewrite begins.
+// Runs the backup and the rewrite of HOME.HHG in a child process; the child
+// writes one byte to ready once the file is loaded, just before the backup
+// begins.
 pid_t StartRewrite(int ready) {
   const pid_t child = fork();
   if (child != 0) return child;
@@ -77,6 +83,7 @@ pid_t StartRewrite(int ready) {
   if (!CheckFile(c) || !LoadFile(c)) _exit(2);
   const char byte = 1;
   if (write(ready, &byte, 1) != 1) _exit(3);
+  BackupFile(c);
   WriteConverted(c);
   _exit(0);
 }
@@ -86,9 +93,36 @@ void WaitReady(int ready) {
   ASSERT_EQ(read(ready, &byte, 1), 1);
 }
 
-// Killed at any moment of the rewrite, the chosen file is either the
-// original or the complete conversion, never anything in between; what a
-// kill leaves of the hidden file is never listed and never more than one.
+// An independent reading of a converted file: its records form exactly one
+// pre-order sequence from the first record, with only the values 0, 1 and 2
+// in its links and ParentLink 0 exactly for the top-level records.
+bool WellFormed(const std::string& bytes, const RecordLayout& l) {
+  if (bytes.size() % l.Size != 0) return false;
+  const std::size_t count = bytes.size() / l.Size;
+  std::vector<std::size_t> pendingDepths;
+  std::size_t depth = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto* r = reinterpret_cast<const std::uint8_t*>(bytes.data()) + i * l.Size;
+    const std::uint32_t parent = GetLink(r, l.ParentLink);
+    const std::uint32_t next = GetLink(r, l.NextLink);
+    const std::uint32_t child = GetLink(r, l.ChildLink);
+    if (parent != (depth == 0 ? 0u : 2u) || (next != 0 && next != 2) || child > 2) return false;
+    if (child == 2) {
+      if (next == 2) pendingDepths.push_back(depth);
+      ++depth;
+    } else if (next != 2) {
+      if (pendingDepths.empty()) return i + 1 == count;
+      depth = pendingDepths.back();
+      pendingDepths.pop_back();
+    }
+  }
+  return count == 0;
+}
+
+// Killed at any moment of the backup or the rewrite, the chosen file is
+// either the original or the complete conversion, never anything in
+// between; the backup is complete or absent; and the new files have no name
+// until they are complete.
 TEST_F(ReliabilityTest, AKillDuringTheRewriteLeavesTheOriginalOrTheConversion) {
   hhggen::ShapeOptions o = LargeFile();
   const std::string original = hhggen::GenerateBytes(o);
@@ -101,11 +135,12 @@ TEST_F(ReliabilityTest, AKillDuringTheRewriteLeavesTheOriginalOrTheConversion) {
   const std::set<std::string> listed = Listed();
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
-  // Undisturbed rewrites tell how long the kills have to spread over; the
-  // longest of three, doubled, so a slow disk still sees both sides.
+  // Undisturbed runs tell how long the kills have to spread over; the
+  // longest of three, doubled, so a slow disk still sees every side.
   std::chrono::microseconds span{0};
   for (int run = 0; run < 3; ++run) {
     Put("HOME.HHG", original);
+    fs::remove(Path("HOME.$HG"));
     const pid_t undisturbed = StartRewrite(pipe_fds[1]);
     WaitReady(pipe_fds[0]);
     const auto start = Clock::now();
@@ -115,19 +150,22 @@ TEST_F(ReliabilityTest, AKillDuringTheRewriteLeavesTheOriginalOrTheConversion) {
     span = std::max(span,
                     std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start));
     ASSERT_TRUE(Get("HOME.HHG") == converted);
+    ASSERT_TRUE(Get("HOME.$HG") == original);
   }
   int status = 0;
 
   std::mt19937 rng(12345);
-  int originals = 0, conversions = 0;
-  for (int round = 0; round < 60; ++round) {
+  int kills = 0, originals = 0, conversions = 0, backups = 0, strays = 0;
+  for (int round = 0; round < 100; ++round) {
     Put("HOME.HHG", original);
+    fs::remove(Path("HOME.$HG"));
     const pid_t child = StartRewrite(pipe_fds[1]);
     WaitReady(pipe_fds[0]);
     const long delay = static_cast<long>(rng() % static_cast<unsigned>(span.count() * 2 + 1));
     const struct timespec pause = {delay / 1000000, (delay % 1000000) * 1000};
     nanosleep(&pause, nullptr);
     kill(child, SIGKILL);
+    ++kills;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     const std::string now = Get("HOME.HHG");
     const bool isOriginal = now == original;
@@ -135,20 +173,104 @@ TEST_F(ReliabilityTest, AKillDuringTheRewriteLeavesTheOriginalOrTheConversion) {
     ASSERT_TRUE(isOriginal || isConversion) << "round " << round << " after " << delay << " us";
     originals += isOriginal;
     conversions += isConversion;
-    EXPECT_LE(HiddenEntries().size(), 1u);
-    EXPECT_EQ(Listed(), listed);
+    const bool backedUp = fs::exists(Path("HOME.$HG"));
+    if (backedUp) {
+      ++backups;
+      EXPECT_TRUE(Get("HOME.$HG") == original) << "round " << round << ": a partial backup";
+    }
+    EXPECT_FALSE(isConversion && !backedUp) << "round " << round;
+    // One moment leaves a file: after the complete replacement got its
+    // hidden name and before the rename (Linux cannot link a file over
+    // another). Then the chosen file is still the original and the stray
+    // the whole conversion; nothing else is ever left.
+    for (const std::string& name : HiddenEntries()) {
+      ++strays;
+      EXPECT_EQ(name, ".HOME.$$$") << "round " << round;
+      EXPECT_TRUE(isOriginal && Get(name) == converted) << "round " << round << ": " << name;
+      fs::remove(Path(name));
+    }
+    std::set<std::string> expected = listed;
+    if (backedUp) expected.insert("HOME.$HG");
+    EXPECT_EQ(Listed(), expected);
   }
   close(pipe_fds[0]);
   close(pipe_fds[1]);
-  // The kills met both sides of the rename.
+  std::printf("kills %d: originals %d, conversions %d, complete backups %d, stray files %d\n",
+              kills, originals, conversions, backups, strays);
+  // The kills met both sides of the rename and of the backup's naming.
   EXPECT_GT(originals, 0);
   EXPECT_GT(conversions, 0);
-  // The next complete rewrite takes the leftover with it.
-  Put("HOME.HHG", original);
-  EXPECT_TRUE(RunConversion(kPair103, "HOME.HHG").Loaded);
-  EXPECT_TRUE(Get("HOME.HHG") == converted);
-  EXPECT_TRUE(HiddenEntries().empty());
+  EXPECT_GT(backups, conversions);
+  EXPECT_LT(backups, kills);
 }
+
+// Links planted by another user at every name the backup and the rewrite
+// may take, leading to files outside the directory: nothing outside
+// changes, the links stay links, and the file is backed up and converted.
+class PlantedLinksTest : public ReliabilityTest, public testing::WithParamInterface<bool> {
+ protected:
+  void TearDown() override { platform::dos::RefuseUnnamedFiles = false; }
+};
+
+TEST_P(PlantedLinksTest, LinksAtTheNamesTakenChangeNothingOutside) {
+  platform::dos::RefuseUnnamedFiles = GetParam();
+  const std::string original = hhggen::GenerateBytes(LargeFile());
+  Put("HOME.HHG", original);
+  chmod(work.c_str(), 0777);  // a directory others may write in
+  const std::vector<std::string> planted = {".HOME.$$$", ".HOME.$$$1", ".HOME.$$$2",
+                                            "HOME.$HG", "HOME.$H1"};
+  const std::string outside = dir / "OUTSIDE";
+  fs::create_directory(outside);
+  constexpr uid_t kOther = 65534;
+  for (const std::string& name : planted) {
+    const std::string victim = outside + "/" + name;
+    testsupport::WriteHostFile(victim, "victim " + name);
+    chmod(victim.c_str(), 0600);
+    fs::create_symlink(victim, Path(name));
+    if (geteuid() == 0) {
+      ASSERT_EQ(lchown(Path(name).c_str(), kOther, kOther), 0);
+    }
+  }
+  struct stat before[5];
+  for (std::size_t i = 0; i < planted.size(); ++i) {
+    ASSERT_EQ(stat((outside + "/" + planted[i]).c_str(), &before[i]), 0);
+  }
+
+  const auto result = RunConversion(kPair103, "HOME.HHG");
+  EXPECT_TRUE(result.Loaded);
+  EXPECT_TRUE(result.Messages.empty());
+
+  int changed = 0;
+  for (std::size_t i = 0; i < planted.size(); ++i) {
+    const std::string victim = outside + "/" + planted[i];
+    struct stat after {};
+    ASSERT_EQ(stat(victim.c_str(), &after), 0);
+    const bool same = ReadHostFile(victim) == "victim " + planted[i] &&
+                      after.st_uid == before[i].st_uid && after.st_mode == before[i].st_mode &&
+                      after.st_mtim.tv_sec == before[i].st_mtim.tv_sec &&
+                      after.st_mtim.tv_nsec == before[i].st_mtim.tv_nsec;
+    changed += !same;
+  }
+  std::printf("%s: %zu links planted as uid %u, files outside changed %d\n",
+              GetParam() ? "hidden names" : "unnamed files", planted.size(),
+              geteuid() == 0 ? kOther : geteuid(), changed);
+  EXPECT_EQ(changed, 0);
+  EXPECT_EQ(NamesIn(outside).size(), planted.size());
+  // The planted backup link was kept as an earlier backup; the hidden links
+  // are where they were.
+  for (const char* name : {".HOME.$$$", ".HOME.$$$1", ".HOME.$$$2", "HOME.$H1", "HOME.$H2"}) {
+    EXPECT_TRUE(fs::is_symlink(Path(name))) << name;
+  }
+  EXPECT_FALSE(fs::is_symlink(Path("HOME.$HG")));
+  EXPECT_TRUE(Get("HOME.$HG") == original);
+  EXPECT_TRUE(WellFormed(Get("HOME.HHG"), kLayout103));
+  chmod(work.c_str(), 0755);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, PlantedLinksTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& param) {
+                           return std::string(param.param ? "HiddenNames" : "UnnamedFiles");
+                         });
 
 // A rewrite that runs into a file-size limit stops with run-time error 101;
 // the chosen file is as it was and no hidden file is left.
@@ -177,32 +299,6 @@ TEST_F(ReliabilityTest, AFileSizeLimitDuringTheRewriteIsError101WithTheOriginalI
   EXPECT_TRUE(Get("HOME.HHG") == original);
   EXPECT_TRUE(Get("HOME.$HG") == original);
   EXPECT_TRUE(HiddenEntries().empty());
-}
-
-// An independent reading of a converted file: its records form exactly one
-// pre-order sequence from the first record, with only the values 0, 1 and 2
-// in its links and ParentLink 0 exactly for the top-level records.
-bool WellFormed(const std::string& bytes, const RecordLayout& l) {
-  if (bytes.size() % l.Size != 0) return false;
-  const std::size_t count = bytes.size() / l.Size;
-  std::vector<std::size_t> pendingDepths;
-  std::size_t depth = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto* r = reinterpret_cast<const std::uint8_t*>(bytes.data()) + i * l.Size;
-    const std::uint32_t parent = GetLink(r, l.ParentLink);
-    const std::uint32_t next = GetLink(r, l.NextLink);
-    const std::uint32_t child = GetLink(r, l.ChildLink);
-    if (parent != (depth == 0 ? 0u : 2u) || (next != 0 && next != 2) || child > 2) return false;
-    if (child == 2) {
-      if (next == 2) pendingDepths.push_back(depth);
-      ++depth;
-    } else if (next != 2) {
-      if (pendingDepths.empty()) return i + 1 == count;
-      depth = pendingDepths.back();
-      pendingDepths.pop_back();
-    }
-  }
-  return count == 0;
 }
 
 // Random and damaged files of sizes around whole numbers of records, under

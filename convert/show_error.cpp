@@ -1,0 +1,35 @@
+#include "convert/show_error.h"
+
+#include "convert/colours.h"
+#include "kit/key_reader.h"
+#include "kit/speaker.h"
+
+namespace convert {
+namespace {
+
+constexpr int kMessageBack = 4;  // red, the background of every message window
+constexpr int kDoubleFrame = 2;
+
+const kit::MessageWindow* open = nullptr;
+
+}  // namespace
+
+void ShowError(std::string_view message) {
+  AlertBeep();
+  kit::MessageWindow window;
+  kit::OpenMessageWindow(window, kMessageColumn, kMessageRow, Colours.HighlightColour,
+                         kMessageBack, kDoubleFrame, message);
+  open = &window;
+  kit::ReadKey();
+  open = nullptr;
+  kit::CloseMessageWindow(window);
+}
+
+const kit::MessageWindow* OpenErrorWindow() { return open; }
+
+void AlertBeep() {
+  kit::Sound(800, 150);
+  kit::Sound(600, 100);
+}
+
+}  // namespace convert
