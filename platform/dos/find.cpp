@@ -85,8 +85,6 @@ void AddDotEntries(const HostDir& dir, const ParsedMask& mask, std::uint8_t sear
 struct DirSnapshot {
   std::string Host;
   HostDir Dir;
-  std::vector<DosKey> Dos;
-  std::vector<std::uint32_t> Order;
   bool ReadOnlyFs = false;
   HostUser User;
 };
@@ -94,7 +92,6 @@ struct DirSnapshot {
 int ReadSnapshot(const std::string& host, DirSnapshot& snap) {
   if (ReadHostDir(host, snap.Dir) != kOk) return kPathNotFound;
   snap.Host = host;
-  AssignDosNames(snap.Dir.Views, snap.Dos, snap.Order);
   snap.ReadOnlyFs = OnReadOnlyFileSystem(snap.Dir.Fd());
   snap.User = CurrentUser();
   return kOk;
@@ -112,8 +109,8 @@ std::unique_ptr<DirSnapshot> held;
 void AddHostEntries(DirSnapshot& snap, const ParsedMask& mask, std::uint8_t searchAttr,
                     TimePacker& times, std::vector<FoundEntry>& found) {
   HostDir& dir = snap.Dir;
-  for (const std::uint32_t i : snap.Order) {
-    if (!MatchMask(snap.Dos[i].View(), mask)) continue;
+  for (const std::uint32_t i : dir.Order) {
+    if (!MatchMask(dir.Dos[i].View(), mask)) continue;
     HostEntry& entry = dir.Entries[i];
     if (!AttrAdmitted(AttrOf(dir.Views[i], DTTOIF(entry.Type), false), searchAttr)) continue;
     if (!entry.HaveStat) {
@@ -123,7 +120,7 @@ void AddHostEntries(DirSnapshot& snap, const ParsedMask& mask, std::uint8_t sear
     const HostStat& stat = entry.Stat;
     const bool readOnly = snap.ReadOnlyFs || IsReadOnly(stat.Mode, stat.Uid, stat.Gid, snap.User);
     FoundEntry one;
-    one.Name = snap.Dos[i];
+    one.Name = dir.Dos[i];
     one.Attr = AttrOf(dir.Views[i], stat.Mode, readOnly);
     if (!AttrAdmitted(one.Attr, searchAttr)) continue;  // its type changed meanwhile
     one.Time = times.Pack(stat.WriteTime);

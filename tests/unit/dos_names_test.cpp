@@ -1,13 +1,21 @@
 #include "platform/dos/names.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/dos/attributes.h"
+#include "platform/dos/errors.h"
+#include "platform/dos/find.h"
+#include "platform/dos/paths.h"
+#include "tests/support/temp_dir.h"
 
 namespace dos = platform::dos;
 
@@ -136,6 +144,139 @@ TEST(DosNames, DotNamesAreHiddenButDotAndDotDotNever) {
   EXPECT_EQ(dos::AttrOf(".cache", S_IFDIR | 0755, false), dos::kDirectory | dos::kHidden);
   EXPECT_EQ(dos::AttrOf(".", S_IFDIR | 0755, false), dos::kDirectory);
   EXPECT_EQ(dos::AttrOf("..", S_IFDIR | 0755, false), dos::kDirectory);
+}
+
+// A directory W whose entries change while the program runs: the names it
+// has once shown keep meaning the same host entries.
+class StableNames : public ::testing::Test {
+ protected:
+  testsupport::TempDir tmp;
+  std::string w = tmp / "W";
+  std::string dosW = testsupport::DosPathOf(w) + "\\";
+
+  void SetUp() override { ASSERT_EQ(mkdir(w.c_str(), 0755), 0); }
+
+  void Make(const std::string& name) { ASSERT_EQ(mkdir((w + "/" + name).c_str(), 0755), 0); }
+  void Remove(const std::string& name) { ASSERT_EQ(rmdir((w + "/" + name).c_str()), 0); }
+
+  // The DOS names find-first and find-next give, in their order.
+  std::vector<std::string> Listing() {
+    std::vector<std::string> names;
+    dos::SearchRec rec;
+    for (int r = dos::FindFirst(dosW + "*.*", 0x16, rec); r == dos::kOk; r = dos::FindNext(rec)) {
+      const std::string name = platform::ToStd(rec.Name);
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    return names;
+  }
+
+  // The host name a DOS name in W resolves to, or an error.
+  std::string HostOf(const std::string& dosName) {
+    std::string host;
+    const int error = dos::ResolvePath(dosW + dosName, host);
+    if (error != dos::kOk) return "error " + std::to_string(error);
+    return host.substr(w.size() + 1);
+  }
+};
+
+TEST_F(StableNames, TheFirstReadingGivesTheNamesOfTheDirectoryRule) {
+  const std::vector<std::string> hosts = {"householdB", "HOUSEHOLD0", "householdA", "house.hhg",
+                                          "HOUSE.HHG",  "longna~1",   "longnamefile"};
+  for (const std::string& name : hosts) Make(name);
+  std::vector<std::string> expected;
+  for (const dos::DosName& n : dos::DosNamesOf(hosts)) expected.push_back(n.Dos);
+  EXPECT_EQ(Listing(), expected);
+  EXPECT_EQ(HostOf("HOUSEH~1"), "HOUSEHOLD0");
+}
+
+TEST_F(StableNames, ANewSiblingGetsTheLowestFreeNumber) {
+  Make("householdA");
+  EXPECT_EQ(Listing(), std::vector<std::string>{"HOUSEH~1"});
+  Make("HOUSEHOLD0");  // before householdA in byte order
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"HOUSEH~1", "HOUSEH~2"}));
+  EXPECT_EQ(HostOf("HOUSEH~1"), "householdA");
+  EXPECT_EQ(HostOf("HOUSEH~2"), "HOUSEHOLD0");
+}
+
+TEST_F(StableNames, TheAliasOfARemovedEntryIsNotGivenToAnother) {
+  Make("long name one");
+  Make("long name two");
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"LONGNA~1", "LONGNA~2"}));
+  Remove("long name one");
+  Make("long name zero");
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"LONGNA~2", "LONGNA~3"}));
+  EXPECT_EQ(HostOf("LONGNA~1"), "LONGNA~1");  // names nothing: a new file's name as given
+  EXPECT_EQ(HostOf("LONGNA~3"), "long name zero");
+  // the same host name back again is the same entry to DOS
+  Make("long name one");
+  EXPECT_EQ(HostOf("LONGNA~1"), "long name one");
+}
+
+TEST_F(StableNames, AnOldAliasResolvesToTheSameEntryAfterItsSiblingsChange) {
+  Make("householdB");
+  EXPECT_EQ(HostOf("HOUSEH~1"), "householdB");  // the walk reads W first
+  Make("householdA");
+  Make("HOUSEHOLD0");
+  Make("HOUSEH~1");  // a valid name that an alias already has
+  EXPECT_EQ(HostOf("HOUSEH~1"), "householdB");
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"HOUSEH~1", "HOUSEH~2", "HOUSEH~3", "HOUSEH~4"}));
+  EXPECT_EQ(HostOf("HOUSEH~2"), "HOUSEHOLD0");
+  EXPECT_EQ(HostOf("HOUSEH~3"), "HOUSEH~1");
+  EXPECT_EQ(HostOf("HOUSEH~4"), "householdA");
+  Remove("HOUSEHOLD0");
+  EXPECT_EQ(HostOf("HOUSEH~1"), "householdB");
+  EXPECT_EQ(HostOf("househ~4"), "householdA");
+}
+
+TEST_F(StableNames, ALaterEntryOfTheSameUpperCaseFormGetsAnAlias) {
+  Make("house.hhg");
+  EXPECT_EQ(Listing(), std::vector<std::string>{"HOUSE.HHG"});
+  Make("HOUSE.HHG");  // first in byte order, but later
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"HOUSE.HHG", "HOUSE~1.HHG"}));
+  EXPECT_EQ(HostOf("HOUSE.HHG"), "house.hhg");
+  EXPECT_EQ(HostOf("HOUSE~1.HHG"), "HOUSE.HHG");
+  // a valid name whose form is free again takes it
+  Remove("house.hhg");
+  Make("House.Hhg");
+  EXPECT_EQ(HostOf("HOUSE.HHG"), "House.Hhg");
+  EXPECT_EQ(HostOf("HOUSE~1.HHG"), "HOUSE.HHG");
+}
+
+TEST_F(StableNames, TheCurrentDirectoryKeepsItsAlias) {
+  Make("householdA");
+  testsupport::ScopedCwd cwd(w + "/householdA");
+  platform::String<80> dir;
+  ASSERT_TRUE(dos::GetCurrentDir(0, dir));
+  EXPECT_EQ(platform::ToStd(dir), dosW + "HOUSEH~1");
+  Make("HOUSEHOLD0");
+  ASSERT_TRUE(dos::GetCurrentDir(0, dir));
+  EXPECT_EQ(platform::ToStd(dir), dosW + "HOUSEH~1");
+  EXPECT_EQ(HostOf("HOUSEH~2"), "HOUSEHOLD0");
+}
+
+TEST_F(StableNames, HeldSearchesNameEntriesAsTheOthersDo) {
+  Make("householdA");
+  EXPECT_EQ(Listing(), std::vector<std::string>{"HOUSEH~1"});
+  Make("HOUSEHOLD0");
+  dos::HoldDirectories();
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"HOUSEH~1", "HOUSEH~2"}));
+  EXPECT_EQ(HostOf("HOUSEH~2"), "HOUSEHOLD0");
+  dos::ReleaseDirectories();
+  EXPECT_EQ(HostOf("HOUSEH~1"), "householdA");
+}
+
+// A directory removed and made again at the same path is another directory,
+// even where the host hands it the inode number of the old one.
+TEST_F(StableNames, ADirectoryMadeAgainIsReadAfresh) {
+  Make("householdB");
+  EXPECT_EQ(Listing(), std::vector<std::string>{"HOUSEH~1"});
+  Remove("householdB");
+  ASSERT_EQ(rmdir(w.c_str()), 0);
+  ASSERT_EQ(mkdir(w.c_str(), 0755), 0);
+  Make("householdA");
+  Make("HOUSEHOLD0");
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"HOUSEH~1", "HOUSEH~2"}));
+  EXPECT_EQ(HostOf("HOUSEH~1"), "HOUSEHOLD0");
 }
 
 }  // namespace
