@@ -30,6 +30,8 @@ struct FileBuffer {
   bool Writing = false;
 };
 
+void FreeBuffer::operator()(FileBuffer* buffer) const { delete buffer; }
+
 namespace {
 
 constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
@@ -142,7 +144,7 @@ int OpenRegular(File& f, const std::string& host, int flags, std::uint32_t recor
   f.Fd = fd;
   f.RecordSize = std::max<std::uint32_t>(recordSize, 1);
   f.HostPath = host;
-  f.Buffer = std::make_shared<FileBuffer>();
+  f.Buffer.reset(new FileBuffer());
   return kOk;
 }
 

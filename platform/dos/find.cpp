@@ -30,6 +30,8 @@ struct FindState {
   std::size_t Next = 0;
 };
 
+void EndSearch::operator()(FindState* state) const { delete state; }
+
 namespace {
 
 // Files written together share their second, so the last conversion to local
@@ -162,7 +164,7 @@ int FindFirst(std::string_view pathMask, std::uint8_t searchAttr, SearchRec& rec
     if (holding) held = std::move(own);
   }
 
-  auto state = std::make_shared<FindState>();
+  std::unique_ptr<FindState, EndSearch> state(new FindState());
   TimePacker times;
   if (host != "/") AddDotEntries(snap->Dir, mask, searchAttr, times, state->Found);
   AddHostEntries(*snap, mask, searchAttr, times, state->Found);
