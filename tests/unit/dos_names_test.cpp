@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dos/attributes.h"
@@ -29,9 +31,27 @@ std::map<std::string, std::string> NamesOf(std::vector<std::string> hostNames) {
 }
 
 struct ValidCase {
+  const char* What;
   const char* Name;
   bool Valid;
 };
+
+// The name in quotes, its bytes outside printable ASCII as \xNN.
+std::string Quoted(std::string_view name) {
+  std::string out = "\"";
+  for (const char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u < 0x7F) {
+      out.push_back(c);
+    } else {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      out += {'\\', 'x', kHex[u >> 4], kHex[u & 15]};
+    }
+  }
+  return out + "\"";
+}
+
+void PrintTo(const ValidCase& c, std::ostream* os) { *os << Quoted(c.Name); }
 
 class Valid83 : public ::testing::TestWithParam<ValidCase> {};
 
@@ -41,19 +61,32 @@ TEST_P(Valid83, OnceUpperCased) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Valid83,
-    ::testing::Values(ValidCase{"HOUSE.HHG", true}, ValidCase{"house.hhg", true},
-                      ValidCase{"ABCDEFGH.ABC", true}, ValidCase{"HOUSE.$HG", true},
-                      ValidCase{"~1", true}, ValidCase{"A", true}, ValidCase{"ABCDEFGHI", false},
-                      ValidCase{"A.ABCD", false}, ValidCase{".A", false}, ValidCase{"A.", false},
-                      ValidCase{"A.B.C", false}, ValidCase{"A B", false}, ValidCase{"A+B", false},
-                      ValidCase{"A;B", false}, ValidCase{"A[1]", false},
-                      ValidCase{"caf\xC3\xA9", false}, ValidCase{"A\x01", false},
-                      ValidCase{"A\x7F", false}, ValidCase{"", false}));
+    ::testing::Values(ValidCase{"UpperCase", "HOUSE.HHG", true},
+                      ValidCase{"LowerCase", "house.hhg", true},
+                      ValidCase{"EightAndThree", "ABCDEFGH.ABC", true},
+                      ValidCase{"DollarSign", "HOUSE.$HG", true}, ValidCase{"Tilde", "~1", true},
+                      ValidCase{"OneLetter", "A", true},
+                      ValidCase{"BaseOfNine", "ABCDEFGHI", false},
+                      ValidCase{"ExtensionOfFour", "A.ABCD", false},
+                      ValidCase{"EmptyBase", ".A", false},
+                      ValidCase{"EmptyExtension", "A.", false},
+                      ValidCase{"TwoDots", "A.B.C", false}, ValidCase{"Blank", "A B", false},
+                      ValidCase{"Plus", "A+B", false}, ValidCase{"Semicolon", "A;B", false},
+                      ValidCase{"Brackets", "A[1]", false},
+                      ValidCase{"NonAscii", "caf\xC3\xA9", false},
+                      ValidCase{"ControlCharacter", "A\x01", false},
+                      ValidCase{"Delete", "A\x7F", false}, ValidCase{"Empty", "", false}),
+    [](const auto& c) { return std::string(c.param.What); });
 
 struct NameCase {
+  const char* What;
   const char* Host;
   const char* Dos;
 };
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+  *os << Quoted(c.Host) << " is " << c.Dos;
+}
 
 class AliasOfOneName : public ::testing::TestWithParam<NameCase> {};
 
@@ -65,16 +98,23 @@ INSTANTIATE_TEST_SUITE_P(
     Table, AliasOfOneName,
     ::testing::Values(
         // a name that fits 8.3 is itself in upper case
-        NameCase{"house.hhg", "HOUSE.HHG"}, NameCase{"Readme", "README"},
-        NameCase{"HOUSE.$HG", "HOUSE.$HG"},
+        NameCase{"LowerCase83", "house.hhg", "HOUSE.HHG"},
+        NameCase{"MixedCaseWithoutExtension", "Readme", "README"},
+        NameCase{"DollarSignInTheExtension", "HOUSE.$HG", "HOUSE.$HG"},
         // every other name: six characters of the base, ~N, three of the
         // last extension; characters DOS does not allow are left out
-        NameCase{"household.hhg", "HOUSEH~1.HHG"}, NameCase{"my file.txt", "MYFILE~1.TXT"},
-        NameCase{"a+b.txt", "AB~1.TXT"}, NameCase{"caf\xC3\xA9.txt", "CAF~1.TXT"},
-        NameCase{"archive.tar.gz", "ARCHIV~1.GZ"}, NameCase{"page.html", "PAGE~1.HTM"},
-        NameCase{".bashrc", "BASHRC~1"}, NameCase{".config.json", "CONFIG~1.JSO"},
-        NameCase{"A.", "A~1"}, NameCase{"abc.\xC3\xA9", "ABC~1"},
-        NameCase{"\xE6\x97\xA5\xE6\x9C\xAC.txt", "~1.TXT"}));
+        NameCase{"LongBase", "household.hhg", "HOUSEH~1.HHG"},
+        NameCase{"Blank", "my file.txt", "MYFILE~1.TXT"},
+        NameCase{"Plus", "a+b.txt", "AB~1.TXT"},
+        NameCase{"NonAsciiBase", "caf\xC3\xA9.txt", "CAF~1.TXT"},
+        NameCase{"TwoExtensions", "archive.tar.gz", "ARCHIV~1.GZ"},
+        NameCase{"LongExtension", "page.html", "PAGE~1.HTM"},
+        NameCase{"LeadingDot", ".bashrc", "BASHRC~1"},
+        NameCase{"LeadingDotAndExtension", ".config.json", "CONFIG~1.JSO"},
+        NameCase{"TrailingDot", "A.", "A~1"},
+        NameCase{"NonAsciiExtension", "abc.\xC3\xA9", "ABC~1"},
+        NameCase{"NoValidBaseCharacter", "\xE6\x97\xA5\xE6\x9C\xAC.txt", "~1.TXT"}),
+    [](const auto& c) { return std::string(c.param.What); });
 
 TEST(DosNames, OfTwoEqualUpperCaseFormsTheFirstInByteOrderKeepsIt) {
   auto names = NamesOf({"house.hhg", "HOUSE.HHG"});
