@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -282,6 +283,17 @@ TEST_F(StableNames, ALaterEntryOfTheSameUpperCaseFormGetsAnAlias) {
   EXPECT_EQ(HostOf("HOUSE~1.HHG"), "HOUSE.HHG");
 }
 
+TEST_F(StableNames, AHostNameBackAfterItsFormWasTakenGetsAnAlias) {
+  Make("house.hhg");
+  EXPECT_EQ(Listing(), std::vector<std::string>{"HOUSE.HHG"});
+  Remove("house.hhg");
+  Make("HOUSE.HHG");
+  EXPECT_EQ(Listing(), std::vector<std::string>{"HOUSE.HHG"});
+  Make("house.hhg");
+  EXPECT_EQ(HostOf("HOUSE.HHG"), "HOUSE.HHG");
+  EXPECT_EQ(HostOf("HOUSE~1.HHG"), "house.hhg");
+}
+
 TEST_F(StableNames, TheCurrentDirectoryKeepsItsAlias) {
   Make("householdA");
   testsupport::ScopedCwd cwd(w + "/householdA");
@@ -303,6 +315,55 @@ TEST_F(StableNames, HeldSearchesNameEntriesAsTheOthersDo) {
   EXPECT_EQ(HostOf("HOUSEH~2"), "HOUSEHOLD0");
   dos::ReleaseDirectories();
   EXPECT_EQ(HostOf("HOUSEH~1"), "householdA");
+}
+
+// Many readings of one directory whose entries come and go: at every
+// reading the names are distinct valid 8.3 names in DOS order, an entry
+// listed by two readings in a row keeps its name, and no DOS name ever
+// passes from one host name to another.
+TEST(DosNamesOfDirectory, KeepEveryNameThroughManyChanges) {
+  const dos::DirIdentity id{static_cast<dev_t>(-1), 1, 7, 0};
+  std::set<std::string> pool;
+  for (int i = 0; i < 40; ++i) {
+    pool.insert("household " + std::to_string(i) + ".hhg");
+    pool.insert("HOUSE" + std::to_string(i % 8) + ".HHG");
+    pool.insert("house" + std::to_string(i % 8) + ".hhg");
+    pool.insert("HOUSEH~" + std::to_string(i % 5 + 1) + ".HHG");
+  }
+  std::map<std::string, std::string> last;     // host -> DOS name at the last reading
+  std::map<std::string, std::string> ownerOf;  // DOS name -> the host name it was given to
+  unsigned seed = 12345;
+  for (int round = 0; round < 60; ++round) {
+    std::vector<std::string_view> hosts;
+    for (const std::string& name : pool) {
+      seed = seed * 1103515245u + 12345u;
+      if ((seed >> 16) % 3 != 0) hosts.push_back(name);
+    }
+    if (round % 2 == 1) std::reverse(hosts.begin(), hosts.end());  // the host's order is its own
+    std::vector<dos::DosKey> names;
+    std::vector<std::uint32_t> order;
+    dos::DosNamesOfDirectory(id, hosts, names, order);
+    ASSERT_EQ(names.size(), hosts.size());
+    ASSERT_EQ(order.size(), hosts.size());
+    std::map<std::string, std::string> now;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      const std::string host(hosts[order[k]]);
+      const std::string name(names[order[k]].View());
+      ASSERT_TRUE(dos::IsValid83(name)) << name;
+      if (k > 0) {
+        ASSERT_LT(names[order[k - 1]].View(), name);
+      }
+      if (last.contains(host)) {
+        ASSERT_EQ(name, last[host]) << host << " round " << round;
+      }
+      const std::string& owner = ownerOf.try_emplace(name, host).first->second;
+      if (name.find('~') != std::string::npos) {
+        ASSERT_EQ(owner, host) << name;
+      }
+      now[host] = name;
+    }
+    last = std::move(now);
+  }
 }
 
 // A directory removed and made again at the same path is another directory,
