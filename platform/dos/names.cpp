@@ -101,17 +101,37 @@ struct AliasMaker {
   }
 };
 
+// A DOS name beside the index of its entry: pairs sort without chasing
+// indexes.
+struct Slot {
+  DosKey Key;
+  std::uint32_t Index;
+};
+
+bool HasTilde(const DosKey& key) { return key.View().find('~') != std::string_view::npos; }
+
+// The indexes of the names sorted by host name, byte by byte.
+std::vector<std::uint32_t> ByHostName(const std::vector<std::string_view>& hostNames) {
+  std::vector<std::uint32_t> byHost(hostNames.size());
+  std::iota(byHost.begin(), byHost.end(), 0u);
+  std::sort(byHost.begin(), byHost.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return hostNames[a] < hostNames[b]; });
+  return byHost;
+}
+
+// The indexes sorted by DOS name.
+void SortByDosName(const std::vector<DosKey>& dos, std::vector<std::uint32_t>& order) {
+  std::vector<Slot> slots(dos.size());
+  for (std::uint32_t i = 0; i < slots.size(); ++i) slots[i] = {dos[i], i};
+  std::sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) { return a.Key < b.Key; });
+  order.resize(slots.size());
+  for (std::size_t k = 0; k < slots.size(); ++k) order[k] = slots[k].Index;
+}
+
 // The names of a directory's first reading: valid 8.3 names in upper case,
 // the others and the later of two equal upper-case forms a generated alias,
 // given in the byte order of the host names.
-void NameFirstReading(const std::vector<std::string_view>& hostNames, std::vector<DosKey>& dos,
-                      std::vector<std::uint32_t>& order) {
-  // Names with their keys side by side sort without chasing indexes.
-  struct Slot {
-    DosKey Key;
-    std::uint32_t Index;
-  };
-  const auto byKey = [](const Slot& a, const Slot& b) { return a.Key < b.Key; };
+void NameFirstReading(const std::vector<std::string_view>& hostNames, std::vector<DosKey>& dos) {
   const auto n = static_cast<std::uint32_t>(hostNames.size());
   dos.assign(n, DosKey());
   std::vector<Slot> kept;
@@ -146,50 +166,14 @@ void NameFirstReading(const std::vector<std::string_view>& hostNames, std::vecto
   AliasMaker maker;
   maker.Taken.reserve(aliased.size() * 2);
   for (const Slot& slot : kept) {
-    if (slot.Key.View().find('~') != std::string_view::npos) maker.Taken.insert(slot.Key);
+    if (HasTilde(slot.Key)) maker.Taken.insert(slot.Key);
   }
-  std::vector<Slot> made;
-  made.reserve(aliased.size());
-  for (std::uint32_t i : aliased) {
-    maker.Make(hostNames[i], dos[i]);
-    made.push_back({dos[i], i});
-  }
-  std::sort(made.begin(), made.end(), byKey);
-
-  std::vector<Slot> all(n);
-  std::merge(kept.begin(), kept.end(), made.begin(), made.end(), all.begin(), byKey);
-  order.resize(n);
-  for (std::uint32_t k = 0; k < n; ++k) order[k] = all[k].Index;
-}
-
-// The indexes of the names sorted by host name, byte by byte.
-std::vector<std::uint32_t> ByHostName(const std::vector<std::string_view>& hostNames) {
-  std::vector<std::uint32_t> byHost(hostNames.size());
-  std::iota(byHost.begin(), byHost.end(), 0u);
-  std::sort(byHost.begin(), byHost.end(),
-            [&](std::uint32_t a, std::uint32_t b) { return hostNames[a] < hostNames[b]; });
-  return byHost;
-}
-
-// The indexes sorted by DOS name; names with their keys side by side sort
-// without chasing indexes.
-void SortByDosName(const std::vector<DosKey>& dos, std::vector<std::uint32_t>& order) {
-  struct Slot {
-    DosKey Key;
-    std::uint32_t Index;
-  };
-  std::vector<Slot> slots(dos.size());
-  for (std::uint32_t i = 0; i < slots.size(); ++i) slots[i] = {dos[i], i};
-  std::sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) { return a.Key < b.Key; });
-  order.resize(slots.size());
-  for (std::size_t k = 0; k < slots.size(); ++k) order[k] = slots[k].Index;
+  for (const std::uint32_t i : aliased) maker.Make(hostNames[i], dos[i]);
 }
 
 bool IsAlias(std::string_view host, const DosKey& dos) {
   return !(IsValid83(host) && dos == KeyOf(host));
 }
-
-bool HasTilde(const DosKey& key) { return key.View().find('~') != std::string_view::npos; }
 
 // What one directory's entries have been named during the run, removed
 // entries included, sorted by host name. The host names lie in one buffer,
@@ -370,15 +354,15 @@ void DosNamesOfDirectory(const DirIdentity& id, const std::vector<std::string_vi
                          std::vector<DosKey>& dos, std::vector<std::uint32_t>& order) {
   const auto [it, first] = NamedDirectories().try_emplace(id);
   DirNames& names = it->second;
-  if (!first) {
+  if (first) {
+    NameFirstReading(hostNames, dos);
+    for (const std::uint32_t i : ByHostName(hostNames)) {
+      names.Records.push_back(names.Add(hostNames[i], dos[i]));
+    }
+  } else {
     NameAgain(names, hostNames, dos);
-    SortByDosName(dos, order);
-    return;
   }
-  NameFirstReading(hostNames, dos, order);
-  for (const std::uint32_t i : ByHostName(hostNames)) {
-    names.Records.push_back(names.Add(hostNames[i], dos[i]));
-  }
+  SortByDosName(dos, order);
 }
 
 std::vector<DosName> DosNamesOf(std::vector<std::string> hostNames) {
@@ -386,7 +370,8 @@ std::vector<DosName> DosNamesOf(std::vector<std::string> hostNames) {
   const std::vector<std::string_view> views(hostNames.begin(), hostNames.end());
   std::vector<DosKey> dos;
   std::vector<std::uint32_t> order;
-  NameFirstReading(views, dos, order);
+  NameFirstReading(views, dos);
+  SortByDosName(dos, order);
   std::vector<DosName> names;
   names.reserve(order.size());
   for (std::uint32_t i : order) names.push_back({hostNames[i], std::string(dos[i].View())});
