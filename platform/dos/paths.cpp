@@ -104,11 +104,6 @@ int Walk(std::string_view path, bool allowNew, std::string& hostPath) {
     std::string name = HostNameOf(dir, component);
     if (name.empty()) {
       if (!last || !allowNew || !IsNewNameOk(component)) return kPathNotFound;
-      // An entry of that host name has another DOS name: the component is
-      // not its name, nor can a new file have it.
-      if (std::find(dir.Views.begin(), dir.Views.end(), component) != dir.Views.end()) {
-        return kAccessDenied;
-      }
       name = component;
     }
     host = Join(host, name);

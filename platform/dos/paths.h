@@ -31,9 +31,7 @@ bool GetCurrentDir(int drive, String<80>& dir);
 // Resolves a DOS path (absolute, relative to its drive's current directory,
 // with "." and "..") to a host path, component by component against the
 // DOS names. An unmatched last component names a host entry of that name in
-// the case given, for a file being created; where an entry already has that
-// host name under another DOS name (an alias given before it came, whose own
-// entry is gone), it names nothing: 5. Returns a DOS error number:
+// the case given, for a file being created. Returns a DOS error number:
 // 15 for a drive other than C, 3 for a path that leads nowhere or is empty
 // or longer than 79 characters, 4 when no file descriptor is free to read a
 // directory with, 5 for a directory that may not be read.

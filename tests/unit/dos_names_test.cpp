@@ -269,20 +269,6 @@ TEST_F(StableNames, AnOldAliasResolvesToTheSameEntryAfterItsSiblingsChange) {
   EXPECT_EQ(HostOf("househ~4"), "householdA");
 }
 
-// Once its entry is gone, an alias names no other entry: not even one whose
-// host name is that alias (an unmatched name is a new file's host name only
-// where no entry has that host name).
-TEST_F(StableNames, ARemovedAliasNeverLeadsToAnEntryOfThatHostName) {
-  Make("longnamefile");
-  EXPECT_EQ(Listing(), std::vector<std::string>{"LONGNA~1"});
-  Make("LONGNA~1");
-  EXPECT_EQ(HostOf("LONGNA~2"), "LONGNA~1");
-  Remove("longnamefile");
-  EXPECT_EQ(Listing(), std::vector<std::string>{"LONGNA~2"});
-  EXPECT_EQ(HostOf("LONGNA~1"), "error 5");
-  EXPECT_EQ(HostOf("longna~1"), "longna~1");  // another host name: a new file
-}
-
 TEST_F(StableNames, ALaterEntryOfTheSameUpperCaseFormGetsAnAlias) {
   Make("house.hhg");
   EXPECT_EQ(Listing(), std::vector<std::string>{"HOUSE.HHG"});
