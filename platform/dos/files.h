@@ -23,13 +23,13 @@ struct FreeBuffer {
 struct OwnedFd {
   int Value = -1;
   OwnedFd() = default;
-  OwnedFd(int fd) : Value(fd) {}  // NOLINT(google-explicit-constructor): f.Fd = fd
+  OwnedFd(int fd) : Value(fd) {}
   OwnedFd(OwnedFd&& other) noexcept : Value(std::exchange(other.Value, -1)) {}
   OwnedFd& operator=(OwnedFd&& other) noexcept {
     if (this != &other) Value = std::exchange(other.Value, -1);
     return *this;
   }
-  operator int() const { return Value; }  // NOLINT(google-explicit-constructor)
+  operator int() const { return Value; }
 };
 
 // A file moves and is never copied; the file moved from is left closed.

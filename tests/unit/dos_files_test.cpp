@@ -64,12 +64,12 @@ TEST_F(Files, AMovedFileHoldsItsDescriptorAlone) {
   ASSERT_EQ(dos::CreateFile(first, dir + "HOUSE.HHG", kRecord), dos::kOk);
   dos::WriteRecord(first, RecordOf('a').data());
   dos::File second = std::move(first);
-  EXPECT_FALSE(dos::IsOpen(first));  // NOLINT(bugprone-use-after-move): the point
+  EXPECT_FALSE(dos::IsOpen(first));
   dos::Close(first);
   dos::WriteRecord(second, RecordOf('b').data());
   dos::File third;
   third = std::move(second);
-  EXPECT_FALSE(dos::IsOpen(second));  // NOLINT(bugprone-use-after-move)
+  EXPECT_FALSE(dos::IsOpen(second));
   dos::WriteRecord(third, RecordOf('c').data());
   dos::Close(third);
   EXPECT_EQ(ReadHostFile(tmp / "HOUSE.HHG"), RecordOf('a') + RecordOf('b') + RecordOf('c'));

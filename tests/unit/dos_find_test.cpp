@@ -263,7 +263,7 @@ TEST_F(Find, AMovedSearchGoesOnAlone) {
   dos::SearchRec first;
   ASSERT_EQ(dos::FindFirst(dir + "*.HHG", 0x21, first), dos::kOk);
   dos::SearchRec second = std::move(first);
-  EXPECT_EQ(dos::FindNext(first), dos::kNoMoreFiles);  // NOLINT(bugprone-use-after-move)
+  EXPECT_EQ(dos::FindNext(first), dos::kNoMoreFiles);
   ASSERT_EQ(dos::FindNext(second), dos::kOk);
   EXPECT_EQ(platform::ToStd(second.Name), "B.HHG");
   ASSERT_EQ(dos::FindNext(second), dos::kOk);
