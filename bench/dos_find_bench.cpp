@@ -1,7 +1,10 @@
 // The DOS find service over a directory of 20,000 entries of every kind
 // (8.3 names, long names that need aliases, names that differ only in case,
 // hidden names, directories), beside a plain readdir plus stat of the same
-// directory in the same run. Prints the times and the ratios.
+// directory in the same run. Prints the times and the ratios. A directory
+// keeps its DOS names for the run, so the rounds after the first name the
+// entries through the names given before; the last row adds an entry before
+// each pass, so each reading also names a new entry around all the others.
 #include <unistd.h>
 
 #include <cstdio>
@@ -75,15 +78,24 @@ int main() {
     sink += FindCount("*.*", 0x10) + FindCount("*.HHG", 0x21);
     dos::ReleaseDirectories();
   });
+  const long foundAll = FindCount("*.*", 0x16);
+  const long foundDirPass = FindCount("*.*", 0x10);
+  const long foundFilePass = FindCount("*.HHG", 0x21);
+  int added = 0;
+  const double grown = Best(kRounds, [&] {
+    MakeEntry(dir + "/household inventory new " + std::to_string(added++) + ".hhg", false);
+    sink += FindCount("*.*", 0x10);
+  });
 
   std::printf("find over 20,000 entries (best of %d rounds), found %ld / %ld / %ld\n", kRounds,
-              FindCount("*.*", 0x16), FindCount("*.*", 0x10), FindCount("*.HHG", 0x21));
+              foundAll, foundDirPass, foundFilePass);
   std::printf("  readdir + stat                     %8.2f ms\n", plain);
   std::printf("  find *.* 0x16 (every entry)        %8.2f ms  %.2fx\n", all, all / plain);
   std::printf("  find *.* 0x10 (directory pass)     %8.2f ms  %.2fx\n", dirPass, dirPass / plain);
   std::printf("  find *.HHG 0x21 (file pass)        %8.2f ms  %.2fx\n", filePass, filePass / plain);
   std::printf("  both passes of one listing         %8.2f ms  %.2fx\n", listing, listing / plain);
   std::printf("  both passes, directory held        %8.2f ms  %.2fx\n", held, held / plain);
+  std::printf("  directory pass after a new entry   %8.2f ms  %.2fx\n", grown, grown / plain);
 
   if (chdir("/") != 0) return 1;
   std::error_code ec;

@@ -30,6 +30,8 @@ struct FileBuffer {
   bool Writing = false;
 };
 
+void FreeBuffer::operator()(FileBuffer* buffer) const { delete buffer; }
+
 namespace {
 
 constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
@@ -149,7 +151,7 @@ void AttachFile(File& f, int fd, const std::string& hostPath, std::uint32_t reco
   f.Fd = fd;
   f.RecordSize = std::max<std::uint32_t>(recordSize, 1);
   f.HostPath = hostPath;
-  f.Buffer = std::make_shared<FileBuffer>();
+  f.Buffer.reset(new FileBuffer());
 }
 
 bool IsOpen(const File& f) { return f.Fd >= 0; }

@@ -9,16 +9,35 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform::dos {
 
 struct FileBuffer;
+struct FreeBuffer {
+  void operator()(FileBuffer* buffer) const;
+};
 
+// A host descriptor that moves but is never copied, so no two files share
+// one; a descriptor moved from is -1. It reads and is assigned as its int.
+struct OwnedFd {
+  int Value = -1;
+  OwnedFd() = default;
+  OwnedFd(int fd) : Value(fd) {}
+  OwnedFd(OwnedFd&& other) noexcept : Value(std::exchange(other.Value, -1)) {}
+  OwnedFd& operator=(OwnedFd&& other) noexcept {
+    if (this != &other) Value = std::exchange(other.Value, -1);
+    return *this;
+  }
+  operator int() const { return Value; }
+};
+
+// A file moves and is never copied; the file moved from is left closed.
 struct File {
-  int Fd = -1;
+  OwnedFd Fd;
   std::uint32_t RecordSize = 1;
   std::string HostPath;
-  std::shared_ptr<FileBuffer> Buffer;  // reads and writes go through it
+  std::unique_ptr<FileBuffer, FreeBuffer> Buffer;  // reads and writes go through it
 };
 
 bool IsOpen(const File& f);

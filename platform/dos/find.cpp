@@ -30,6 +30,8 @@ struct FindState {
   std::size_t Next = 0;
 };
 
+void EndSearch::operator()(FindState* state) const { delete state; }
+
 namespace {
 
 // Files written together share their second, so the last conversion to local
@@ -85,8 +87,6 @@ void AddDotEntries(const HostDir& dir, const ParsedMask& mask, std::uint8_t sear
 struct DirSnapshot {
   std::string Host;
   HostDir Dir;
-  std::vector<DosKey> Dos;
-  std::vector<std::uint32_t> Order;
   bool ReadOnlyFs = false;
   HostUser User;
 };
@@ -94,7 +94,6 @@ struct DirSnapshot {
 int ReadSnapshot(const std::string& host, DirSnapshot& snap) {
   if (ReadHostDir(host, snap.Dir) != kOk) return kPathNotFound;
   snap.Host = host;
-  AssignDosNames(snap.Dir.Views, snap.Dos, snap.Order);
   snap.ReadOnlyFs = OnReadOnlyFileSystem(snap.Dir.Fd());
   snap.User = CurrentUser();
   return kOk;
@@ -112,8 +111,8 @@ std::unique_ptr<DirSnapshot> held;
 void AddHostEntries(DirSnapshot& snap, const ParsedMask& mask, std::uint8_t searchAttr,
                     TimePacker& times, std::vector<FoundEntry>& found) {
   HostDir& dir = snap.Dir;
-  for (const std::uint32_t i : snap.Order) {
-    if (!MatchMask(snap.Dos[i].View(), mask)) continue;
+  for (const std::uint32_t i : dir.Order) {
+    if (!MatchMask(dir.Dos[i].View(), mask)) continue;
     HostEntry& entry = dir.Entries[i];
     if (!AttrAdmitted(AttrOf(dir.Views[i], DTTOIF(entry.Type), false), searchAttr)) continue;
     if (!entry.HaveStat) {
@@ -123,7 +122,7 @@ void AddHostEntries(DirSnapshot& snap, const ParsedMask& mask, std::uint8_t sear
     const HostStat& stat = entry.Stat;
     const bool readOnly = snap.ReadOnlyFs || IsReadOnly(stat.Mode, stat.Uid, stat.Gid, snap.User);
     FoundEntry one;
-    one.Name = snap.Dos[i];
+    one.Name = dir.Dos[i];
     one.Attr = AttrOf(dir.Views[i], stat.Mode, readOnly);
     if (!AttrAdmitted(one.Attr, searchAttr)) continue;  // its type changed meanwhile
     one.Time = times.Pack(stat.WriteTime);
@@ -154,7 +153,7 @@ int FindFirst(std::string_view pathMask, std::uint8_t searchAttr, SearchRec& rec
     if (holding) held = std::move(own);
   }
 
-  auto state = std::make_shared<FindState>();
+  std::unique_ptr<FindState, EndSearch> state(new FindState());
   TimePacker times;
   if (host != "/") AddDotEntries(snap->Dir, mask, searchAttr, times, state->Found);
   AddHostEntries(*snap, mask, searchAttr, times, state->Found);

@@ -12,13 +12,18 @@
 namespace platform::dos {
 
 struct FindState;  // the directory's entries in DOS order and the position
+struct EndSearch {
+  void operator()(FindState* state) const;
+};
 
+// A search record moves and is never copied, so two records never share one
+// search; the record moved from finds nothing more.
 struct SearchRec {
   std::uint8_t Attr = 0;
   std::uint32_t Time = 0;  // packed DOS date (high 16 bits) and time
   std::int32_t Size = 0;   // a file of 2 GiB or more shows 2147483647
   String<12> Name;         // DOS name, "NAME.EXT"
-  std::shared_ptr<FindState> State;
+  std::unique_ptr<FindState, EndSearch> State;
 };
 
 // Searches the directory of pathMask ("C:\DATA\*.HHG") for entries that the

@@ -1,7 +1,10 @@
 #include "platform/dos/host_dir.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,6 +29,26 @@ bool StatAt(int dirFd, const char* name, HostStat& stat) {
   return true;
 }
 
+namespace {
+
+// The identity of the open directory fd; false when it cannot be had.
+bool IdentityOf(int fd, DirIdentity& id) {
+  struct statx sx {};
+  if (statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &sx) != 0) return false;
+  id.Dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  id.Ino = sx.stx_ino;
+  if ((sx.stx_mask & STATX_BTIME) != 0) {
+    id.Birth = sx.stx_btime.tv_sec * std::int64_t{1000000000} + sx.stx_btime.tv_nsec;
+  }
+  int generation = 0;
+  if (ioctl(fd, FS_IOC_GETVERSION, &generation) == 0) {
+    id.Generation = static_cast<unsigned>(generation);
+  }
+  return true;
+}
+
+}  // namespace
+
 int ReadHostDir(const std::string& hostPath, HostDir& dir) {
   const int fd = open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -34,8 +57,8 @@ int ReadHostDir(const std::string& hostPath, HostDir& dir) {
     return kPathNotFound;
   }
   dir.Stream = fdopendir(fd);
-  if (dir.Stream == nullptr) {
-    close(fd);
+  if (dir.Stream == nullptr || !IdentityOf(fd, dir.Id)) {
+    if (dir.Stream == nullptr) close(fd);
     return kPathNotFound;
   }
   while (const dirent* e = readdir(dir.Stream)) {
@@ -58,6 +81,7 @@ int ReadHostDir(const std::string& hostPath, HostDir& dir) {
   for (const HostEntry& entry : dir.Entries) {
     dir.Views.emplace_back(dir.Names.data() + entry.Offset, entry.Length);
   }
+  DosNamesOfDirectory(dir.Id, dir.Views, dir.Dos, dir.Order);
   return kOk;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // One host directory read whole: the names of its entries (without "." and
-// ".."), their types, and the followed status of the symbolic links among
-// them. A link that leads nowhere is left out, as if it were not there.
+// ".."), their DOS names, their types, and the followed status of the
+// symbolic links among them. A link that leads nowhere is left out, as if it
+// were not there. Every reading names the entries through the names the
+// directory has had during the run, so a DOS name keeps meaning one entry.
 #include <dirent.h>
 #include <sys/types.h>
 
@@ -9,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/dos/names.h"
 
 namespace platform::dos {
 
@@ -34,6 +38,9 @@ struct HostDir {
   std::string Names;
   std::vector<HostEntry> Entries;
   std::vector<std::string_view> Views;  // the names, parallel to Entries
+  DirIdentity Id;
+  std::vector<DosKey> Dos;             // the DOS names, parallel to Entries
+  std::vector<std::uint32_t> Order;    // the indexes sorted by DOS name
 
   HostDir() = default;
   HostDir(const HostDir&) = delete;

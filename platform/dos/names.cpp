@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <numeric>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -100,34 +101,37 @@ struct AliasMaker {
   }
 };
 
-}  // namespace
+// A DOS name beside the index of its entry: pairs sort without chasing
+// indexes.
+struct Slot {
+  DosKey Key;
+  std::uint32_t Index;
+};
 
-DosKey KeyOf(std::string_view text) {
-  DosKey key;
-  key.Len = static_cast<std::uint8_t>(std::min(text.size(), sizeof key.Text));
-  for (std::size_t i = 0; i < key.Len; ++i) key.Text[i] = UpCase(text[i]);
-  return key;
+bool HasTilde(const DosKey& key) { return key.View().find('~') != std::string_view::npos; }
+
+// The indexes of the names sorted by host name, byte by byte.
+std::vector<std::uint32_t> ByHostName(const std::vector<std::string_view>& hostNames) {
+  std::vector<std::uint32_t> byHost(hostNames.size());
+  std::iota(byHost.begin(), byHost.end(), 0u);
+  std::sort(byHost.begin(), byHost.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return hostNames[a] < hostNames[b]; });
+  return byHost;
 }
 
-bool IsValid83(std::string_view name) {
-  const std::size_t dot = name.find('.');
-  const std::string_view base = name.substr(0, dot);
-  const std::string_view ext =
-      dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-  if (base.empty() || base.size() > 8) return false;
-  if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)) return false;
-  return std::all_of(base.begin(), base.end(), IsDosNameChar) &&
-         std::all_of(ext.begin(), ext.end(), IsDosNameChar);
+// The indexes sorted by DOS name.
+void SortByDosName(const std::vector<DosKey>& dos, std::vector<std::uint32_t>& order) {
+  std::vector<Slot> slots(dos.size());
+  for (std::uint32_t i = 0; i < slots.size(); ++i) slots[i] = {dos[i], i};
+  std::sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) { return a.Key < b.Key; });
+  order.resize(slots.size());
+  for (std::size_t k = 0; k < slots.size(); ++k) order[k] = slots[k].Index;
 }
 
-void AssignDosNames(const std::vector<std::string_view>& hostNames, std::vector<DosKey>& dos,
-                    std::vector<std::uint32_t>& order) {
-  // Names with their keys side by side sort without chasing indexes.
-  struct Slot {
-    DosKey Key;
-    std::uint32_t Index;
-  };
-  const auto byKey = [](const Slot& a, const Slot& b) { return a.Key < b.Key; };
+// The names of a directory's first reading: valid 8.3 names in upper case,
+// the others and the later of two equal upper-case forms a generated alias,
+// given in the byte order of the host names.
+void NameFirstReading(const std::vector<std::string_view>& hostNames, std::vector<DosKey>& dos) {
   const auto n = static_cast<std::uint32_t>(hostNames.size());
   dos.assign(n, DosKey());
   std::vector<Slot> kept;
@@ -162,20 +166,203 @@ void AssignDosNames(const std::vector<std::string_view>& hostNames, std::vector<
   AliasMaker maker;
   maker.Taken.reserve(aliased.size() * 2);
   for (const Slot& slot : kept) {
-    if (slot.Key.View().find('~') != std::string_view::npos) maker.Taken.insert(slot.Key);
+    if (HasTilde(slot.Key)) maker.Taken.insert(slot.Key);
   }
-  std::vector<Slot> made;
-  made.reserve(aliased.size());
-  for (std::uint32_t i : aliased) {
-    maker.Make(hostNames[i], dos[i]);
-    made.push_back({dos[i], i});
-  }
-  std::sort(made.begin(), made.end(), byKey);
+  for (const std::uint32_t i : aliased) maker.Make(hostNames[i], dos[i]);
+}
 
-  std::vector<Slot> all(n);
-  std::merge(kept.begin(), kept.end(), made.begin(), made.end(), all.begin(), byKey);
-  order.resize(n);
-  for (std::uint32_t k = 0; k < n; ++k) order[k] = all[k].Index;
+bool IsAlias(std::string_view host, const DosKey& dos) {
+  return !(IsValid83(host) && dos == KeyOf(host));
+}
+
+// What one directory's entries have been named during the run, removed
+// entries included, sorted by host name. The host names lie in one buffer,
+// so an entry costs 24 bytes and its name.
+struct NameRecord {
+  std::uint32_t Offset = 0;  // of the host name in DirNames::Hosts
+  std::uint16_t Length = 0;
+  DosKey Dos;
+  bool Alias = false;    // Dos was generated
+  bool Present = false;  // listed by the latest reading
+};
+
+struct DirNames {
+  std::string Hosts;
+  std::vector<NameRecord> Records;
+
+  std::string_view HostOf(const NameRecord& r) const { return {Hosts.data() + r.Offset, r.Length}; }
+
+  // A record of a name listed now; the caller puts it in its place.
+  NameRecord Add(std::string_view host, const DosKey& dos) {
+    NameRecord r;
+    r.Offset = static_cast<std::uint32_t>(Hosts.size());
+    r.Length = static_cast<std::uint16_t>(host.size());
+    r.Dos = dos;
+    r.Alias = IsAlias(host, dos);
+    r.Present = true;
+    Hosts.append(host);
+    return r;
+  }
+};
+
+struct IdentityHash {
+  std::size_t operator()(const DirIdentity& id) const {
+    constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15ULL;
+    std::uint64_t h = (std::uint64_t{id.Dev} * kMix) ^ id.Ino;
+    h = ((h ^ id.Generation) * kMix) ^ static_cast<std::uint64_t>(id.Birth);
+    return static_cast<std::size_t>((h * kMix) >> 7);
+  }
+};
+
+// Every directory read during the run, with the names given in it.
+std::unordered_map<DirIdentity, DirNames, IdentityHash>& NamedDirectories() {
+  static std::unordered_map<DirIdentity, DirNames, IdentityHash> directories;
+  return directories;
+}
+
+constexpr std::uint32_t kNoRecord = 0xFFFFFFFF;
+
+// For each name, the index of its record or kNoRecord; names and records
+// are walked side by side in host-name order.
+std::vector<std::uint32_t> RecordsOf(const DirNames& names,
+                                     const std::vector<std::string_view>& hostNames,
+                                     const std::vector<std::uint32_t>& byHost) {
+  std::vector<std::uint32_t> recordOf(hostNames.size(), kNoRecord);
+  std::size_t r = 0;
+  for (const std::uint32_t i : byHost) {
+    while (r < names.Records.size() && names.HostOf(names.Records[r]) < hostNames[i]) ++r;
+    if (r < names.Records.size() && names.HostOf(names.Records[r]) == hostNames[i]) {
+      recordOf[i] = static_cast<std::uint32_t>(r);
+    }
+  }
+  return recordOf;
+}
+
+// Names the entries that have no DOS name (unnamed, in host-name order)
+// around the names in use and every name the directory has had: a valid
+// name takes its own form when no entry has it and it was never an alias
+// here; the others get the lowest free alias.
+void NameUnnamed(const DirNames& names, const std::vector<std::string_view>& hostNames,
+                 const std::vector<std::uint32_t>& unnamed,
+                 std::unordered_set<DosKey, KeyHash>& inUse, std::vector<DosKey>& dos) {
+  std::unordered_set<DosKey, KeyHash> pastAliases;
+  for (const NameRecord& r : names.Records) {
+    if (r.Alias) pastAliases.insert(r.Dos);
+  }
+  std::vector<std::uint32_t> aliased;
+  for (const std::uint32_t i : unnamed) {
+    const DosKey own = KeyOf(hostNames[i]);
+    if (IsValid83(hostNames[i]) && !pastAliases.contains(own) && inUse.insert(own).second) {
+      dos[i] = own;
+    } else {
+      aliased.push_back(i);
+    }
+  }
+  if (aliased.empty()) return;
+  AliasMaker maker;
+  for (const DosKey& key : inUse) {
+    if (HasTilde(key)) maker.Taken.insert(key);
+  }
+  for (const NameRecord& r : names.Records) {
+    if (HasTilde(r.Dos)) maker.Taken.insert(r.Dos);
+  }
+  for (const std::uint32_t i : aliased) maker.Make(hostNames[i], dos[i]);
+}
+
+// A later reading of a directory: the entries named before keep their
+// names, the others are named around them, and the records follow.
+void NameAgain(DirNames& names, const std::vector<std::string_view>& hostNames,
+               std::vector<DosKey>& dos) {
+  const std::vector<std::uint32_t> byHost = ByHostName(hostNames);
+  const std::vector<std::uint32_t> recordOf = RecordsOf(names, hostNames, byHost);
+  dos.assign(hostNames.size(), DosKey());
+  std::vector<std::uint32_t> unnamed;  // new, or back with their name taken meanwhile
+  std::vector<std::uint32_t> back;     // listed again after a reading without them
+  for (const std::uint32_t i : byHost) {
+    if (recordOf[i] == kNoRecord) {
+      unnamed.push_back(i);
+    } else if (names.Records[recordOf[i]].Present) {
+      dos[i] = names.Records[recordOf[i]].Dos;
+    } else {
+      back.push_back(i);
+    }
+  }
+  for (NameRecord& r : names.Records) r.Present = false;
+  for (const std::uint32_t r : recordOf) {
+    if (r != kNoRecord) names.Records[r].Present = true;
+  }
+  if (unnamed.empty() && back.empty()) return;
+
+  std::unordered_set<DosKey, KeyHash> inUse;
+  inUse.reserve(hostNames.size() * 2);
+  for (const DosKey& key : dos) {
+    if (key.Len > 0) inUse.insert(key);
+  }
+  bool lostTheirs = false;
+  for (const std::uint32_t i : back) {
+    if (inUse.insert(names.Records[recordOf[i]].Dos).second) {
+      dos[i] = names.Records[recordOf[i]].Dos;
+    } else {
+      unnamed.push_back(i);
+      lostTheirs = true;
+    }
+  }
+  if (lostTheirs) {
+    std::sort(unnamed.begin(), unnamed.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return hostNames[a] < hostNames[b]; });
+  }
+  NameUnnamed(names, hostNames, unnamed, inUse, dos);
+
+  std::vector<NameRecord> added;
+  for (const std::uint32_t i : unnamed) {
+    if (recordOf[i] == kNoRecord) {
+      added.push_back(names.Add(hostNames[i], dos[i]));
+    } else {
+      names.Records[recordOf[i]].Dos = dos[i];
+      names.Records[recordOf[i]].Alias = IsAlias(hostNames[i], dos[i]);
+    }
+  }
+  std::vector<NameRecord> merged(names.Records.size() + added.size());
+  std::merge(names.Records.begin(), names.Records.end(), added.begin(), added.end(),
+             merged.begin(), [&](const NameRecord& a, const NameRecord& b) {
+               return names.HostOf(a) < names.HostOf(b);
+             });
+  names.Records = std::move(merged);
+}
+
+}  // namespace
+
+DosKey KeyOf(std::string_view text) {
+  DosKey key;
+  key.Len = static_cast<std::uint8_t>(std::min(text.size(), sizeof key.Text));
+  for (std::size_t i = 0; i < key.Len; ++i) key.Text[i] = UpCase(text[i]);
+  return key;
+}
+
+bool IsValid83(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view ext =
+      dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8) return false;
+  if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)) return false;
+  return std::all_of(base.begin(), base.end(), IsDosNameChar) &&
+         std::all_of(ext.begin(), ext.end(), IsDosNameChar);
+}
+
+void DosNamesOfDirectory(const DirIdentity& id, const std::vector<std::string_view>& hostNames,
+                         std::vector<DosKey>& dos, std::vector<std::uint32_t>& order) {
+  const auto [it, first] = NamedDirectories().try_emplace(id);
+  DirNames& names = it->second;
+  if (first) {
+    NameFirstReading(hostNames, dos);
+    for (const std::uint32_t i : ByHostName(hostNames)) {
+      names.Records.push_back(names.Add(hostNames[i], dos[i]));
+    }
+  } else {
+    NameAgain(names, hostNames, dos);
+  }
+  SortByDosName(dos, order);
 }
 
 std::vector<DosName> DosNamesOf(std::vector<std::string> hostNames) {
@@ -183,7 +370,8 @@ std::vector<DosName> DosNamesOf(std::vector<std::string> hostNames) {
   const std::vector<std::string_view> views(hostNames.begin(), hostNames.end());
   std::vector<DosKey> dos;
   std::vector<std::uint32_t> order;
-  AssignDosNames(views, dos, order);
+  NameFirstReading(views, dos);
+  SortByDosName(dos, order);
   std::vector<DosName> names;
   names.reserve(order.size());
   for (std::uint32_t i : order) names.push_back({hostNames[i], std::string(dos[i].View())});

@@ -1,9 +1,14 @@
 #pragma once
 // DOS (8.3) names of host entries: a name that is a valid 8.3 name once
 // upper-cased is itself in upper case; any other name, and the later of two
-// names with the same upper-case form, gets a generated alias in the manner
-// of VFAT (up to six characters of the base, "~" and a number, up to three
-// of the last extension).
+// names with the same upper-case form (in byte order when a directory is
+// first read, in time after that), gets a generated alias in the manner of
+// VFAT (up to six characters of the base, "~" and a number, up to three of
+// the last extension). Once a directory has been read, its names stay for
+// the run: an entry keeps its DOS name, and a new one is named around the
+// names already given.
+#include <sys/types.h>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -51,12 +56,32 @@ struct DosName {
 // The DOS names of one directory's host entries (the names without "." and
 // ".."): valid 8.3 names in upper case, the others and the later of two
 // equal upper-case forms a generated alias NAME~N.EXT, given in the byte
-// order of the host names. The result is sorted by DOS name.
+// order of the host names, as at a directory's first reading in the run. The
+// result is sorted by DOS name.
 std::vector<DosName> DosNamesOf(std::vector<std::string> hostNames);
 
-// The same for the find service without copies: dos[i] is the DOS name of
-// hostNames[i] and order lists the indexes sorted by DOS name.
-void AssignDosNames(const std::vector<std::string_view>& hostNames, std::vector<DosKey>& dos,
-                    std::vector<std::uint32_t>& order);
+// Which directory a reading is of, for the run. A directory removed and made
+// again is another one, even where the host gives it the old inode number:
+// the inode's generation and birth time tell them apart where the host keeps
+// them (0 where it does not).
+struct DirIdentity {
+  dev_t Dev = 0;
+  ino_t Ino = 0;
+  std::uint64_t Generation = 0;
+  std::int64_t Birth = 0;  // nanoseconds since the epoch
+  bool operator==(const DirIdentity&) const = default;
+};
+
+// The DOS names of the entries of directory id as read now, dos[i] for
+// hostNames[i], with order listing the indexes sorted by DOS name. The first
+// reading in the run names them as DosNamesOf does. Later readings keep
+// every name given before: an entry keeps its DOS name; a new entry takes
+// its own upper-case form when no entry has it and it was never an alias
+// here, and otherwise gets the alias of the lowest number that no entry has
+// and no entry ever had in this directory during the run (new entries in the
+// byte order of their host names). A host name that comes back gets its old
+// DOS name unless another entry has taken it meanwhile.
+void DosNamesOfDirectory(const DirIdentity& id, const std::vector<std::string_view>& hostNames,
+                         std::vector<DosKey>& dos, std::vector<std::uint32_t>& order);
 
 }  // namespace platform::dos

@@ -69,21 +69,8 @@ bool IsNewNameOk(std::string_view name) {
 // The host name of the entry whose DOS name is component; empty for none.
 std::string HostNameOf(const HostDir& dir, std::string_view component) {
   if (component.size() > 12) return {};
-  if (component.find('~') == std::string_view::npos) {
-    // Without a "~" only a valid name can match: of the names with its
-    // upper-case form, the first in byte order has it.
-    if (!IsValid83(component)) return {};
-    std::string_view best;
-    for (std::string_view name : dir.Views) {
-      if (SameUpper(name, component) && (best.empty() || name < best)) best = name;
-    }
-    return std::string(best);
-  }
-  std::vector<DosKey> dos;
-  std::vector<std::uint32_t> order;
-  AssignDosNames(dir.Views, dos, order);
-  for (std::size_t i = 0; i < dos.size(); ++i) {
-    if (SameUpper(dos[i].View(), component)) return std::string(dir.Views[i]);
+  for (std::size_t i = 0; i < dir.Dos.size(); ++i) {
+    if (SameUpper(dir.Dos[i].View(), component)) return std::string(dir.Views[i]);
   }
   return {};
 }
@@ -131,17 +118,7 @@ int Walk(std::string_view path, bool allowNew, std::string& hostPath) {
 std::string DosNameIn(const HostDir& dir, std::string_view hostName) {
   const auto it = std::find(dir.Views.begin(), dir.Views.end(), hostName);
   if (it == dir.Views.end()) return {};
-  if (IsValid83(hostName)) {
-    // A valid name keeps its upper-case form unless an earlier name has it.
-    const bool earlier = std::any_of(dir.Views.begin(), dir.Views.end(), [&](std::string_view n) {
-      return n < hostName && SameUpper(n, hostName);
-    });
-    if (!earlier) return std::string(KeyOf(hostName).View());
-  }
-  std::vector<DosKey> dos;
-  std::vector<std::uint32_t> order;
-  AssignDosNames(dir.Views, dos, order);
-  return std::string(dos[static_cast<std::size_t>(it - dir.Views.begin())].View());
+  return std::string(dir.Dos[static_cast<std::size_t>(it - dir.Views.begin())].View());
 }
 
 }  // namespace

@@ -4,17 +4,26 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 namespace dos = platform::dos;
 
 namespace {
 
 struct WriteCase {
+  const char* What;
   mode_t Mode;
   uid_t Owner;
   gid_t Group;
   uid_t User;
   bool ReadOnly;
 };
+
+void PrintTo(const WriteCase& c, std::ostream* os) {
+  *os << "mode " << std::oct << std::showbase << c.Mode << std::dec << std::noshowbase << ", owner " << c.Owner << ":" << c.Group
+      << ", user " << c.User;
+}
 
 class ReadOnlyFile : public ::testing::TestWithParam<WriteCase> {};
 
@@ -33,16 +42,21 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ReadOnlyFile,
     ::testing::Values(
         // the owner goes by the owner's bit
-        WriteCase{0644, 1000, 100, 1000, false}, WriteCase{0444, 1000, 100, 1000, true},
-        WriteCase{0464, 1000, 100, 1000, true},
+        WriteCase{"OwnerWithTheOwnersBit", 0644, 1000, 100, 1000, false},
+        WriteCase{"OwnerWithoutAnyWriteBit", 0444, 1000, 100, 1000, true},
+        WriteCase{"OwnerWithTheGroupsBitOnly", 0464, 1000, 100, 1000, true},
         // a member of the file's group by the group's bit
-        WriteCase{0664, 2000, 27, 1000, false}, WriteCase{0644, 2000, 27, 1000, true},
+        WriteCase{"GroupMemberWithTheGroupsBit", 0664, 2000, 27, 1000, false},
+        WriteCase{"GroupMemberWithTheOwnersBitOnly", 0644, 2000, 27, 1000, true},
         // everybody else by the others' bit
-        WriteCase{0646, 2000, 5, 1000, false}, WriteCase{0664, 2000, 5, 1000, true},
+        WriteCase{"OtherWithTheOthersBit", 0646, 2000, 5, 1000, false},
+        WriteCase{"OtherWithoutTheOthersBit", 0664, 2000, 5, 1000, true},
         // the superuser may write anything with a write bit, but a file
         // without any is read-only for the superuser too
-        WriteCase{0600, 1000, 100, 0, false}, WriteCase{0004, 1000, 100, 0, true},
-        WriteCase{0444, 0, 0, 0, true}));
+        WriteCase{"SuperuserWithAWriteBit", 0600, 1000, 100, 0, false},
+        WriteCase{"SuperuserWithoutAnyWriteBit", 0004, 1000, 100, 0, true},
+        WriteCase{"SuperusersOwnFileWithoutAnyWriteBit", 0444, 0, 0, 0, true}),
+    [](const auto& c) { return std::string(c.param.What); });
 
 TEST(Attributes, DirectoryIsExactly0x10AndAnythingElseIsSystem) {
   EXPECT_EQ(dos::AttrOf("DATA", S_IFDIR | 0555, true), dos::kDirectory);

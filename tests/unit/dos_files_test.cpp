@@ -11,6 +11,8 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "platform/dos/errors.h"
 #include "tests/support/temp_dir.h"
@@ -49,6 +51,29 @@ class Files : public ::testing::Test {
   testsupport::TempDir tmp;
   std::string dir = DosPathOf(tmp.Path) + "\\";
 };
+
+static_assert(!std::is_copy_constructible_v<dos::File> && !std::is_copy_assignable_v<dos::File>,
+              "a copy of a file would share its descriptor");
+static_assert(std::is_nothrow_move_constructible_v<dos::File> &&
+              std::is_nothrow_move_assignable_v<dos::File>);
+
+// A file moved to another is the other's alone: the one moved from is
+// closed, and closing it leaves the descriptor open for its new holder.
+TEST_F(Files, AMovedFileHoldsItsDescriptorAlone) {
+  dos::File first;
+  ASSERT_EQ(dos::CreateFile(first, dir + "HOUSE.HHG", kRecord), dos::kOk);
+  dos::WriteRecord(first, RecordOf('a').data());
+  dos::File second = std::move(first);
+  EXPECT_FALSE(dos::IsOpen(first));
+  dos::Close(first);
+  dos::WriteRecord(second, RecordOf('b').data());
+  dos::File third;
+  third = std::move(second);
+  EXPECT_FALSE(dos::IsOpen(second));
+  dos::WriteRecord(third, RecordOf('c').data());
+  dos::Close(third);
+  EXPECT_EQ(ReadHostFile(tmp / "HOUSE.HHG"), RecordOf('a') + RecordOf('b') + RecordOf('c'));
+}
 
 TEST_F(Files, RecordsWrittenAndReadBack) {
   dos::File f;

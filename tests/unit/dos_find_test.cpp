@@ -8,6 +8,8 @@
 
 #include <ctime>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/attributes.h"
@@ -248,6 +250,25 @@ TEST_F(Find, FailuresFindNothing) {
   ASSERT_EQ(dos::FindFirst(dir + "*.HHG", 0x21, rec), dos::kOk);
   EXPECT_EQ(dos::FindNext(rec), dos::kNoMoreFiles);
   EXPECT_EQ(dos::FindNext(rec), dos::kNoMoreFiles);
+}
+
+static_assert(!std::is_copy_constructible_v<dos::SearchRec> &&
+                  !std::is_copy_assignable_v<dos::SearchRec>,
+              "a copy of a search would share its position");
+
+// A search moved to another record goes on there; the record moved from
+// finds nothing more.
+TEST_F(Find, AMovedSearchGoesOnAlone) {
+  for (const char* name : {"a.hhg", "b.hhg", "c.hhg"}) WriteHostFile(tmp / name, "");
+  dos::SearchRec first;
+  ASSERT_EQ(dos::FindFirst(dir + "*.HHG", 0x21, first), dos::kOk);
+  dos::SearchRec second = std::move(first);
+  EXPECT_EQ(dos::FindNext(first), dos::kNoMoreFiles);
+  ASSERT_EQ(dos::FindNext(second), dos::kOk);
+  EXPECT_EQ(platform::ToStd(second.Name), "B.HHG");
+  ASSERT_EQ(dos::FindNext(second), dos::kOk);
+  EXPECT_EQ(platform::ToStd(second.Name), "C.HHG");
+  EXPECT_EQ(dos::FindNext(second), dos::kNoMoreFiles);
 }
 
 // While directories are held, the passes over one directory find what they
