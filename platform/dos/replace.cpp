@@ -132,7 +132,7 @@ int OpenHidden(NewFile& n) {
 // Links the unnamed file at the first hidden name that does not exist.
 int LinkHidden(NewFile& n) {
   char self[64];
-  std::snprintf(self, sizeof self, "/proc/self/fd/%d", n.Out.Fd);
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", static_cast<int>(n.Out.Fd));
   for (int attempt = 0; attempt < kHiddenTries; ++attempt) {
     const std::string path = HiddenName(n, attempt);
     if (path.size() >= PATH_MAX) break;
@@ -264,7 +264,7 @@ int NameNewFile(NewFile& n, const std::string& hostPath) {
   int error = kOk;
   if (n.Hidden.empty()) {
     char self[64];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", n.Out.Fd);
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", static_cast<int>(n.Out.Fd));
     int done = linkat(AT_FDCWD, self, AT_FDCWD, hostPath.c_str(), AT_SYMLINK_FOLLOW);
     if (done != 0 && errno == ENOENT) {
       done = linkat(n.Out.Fd, "", AT_FDCWD, hostPath.c_str(), AT_EMPTY_PATH);
