@@ -39,9 +39,7 @@ String<80> RemoveBackslash(const String<80>& path) {
 
 String<80> ParentDir(const String<80>& path) {
   const String<80> trimmed = RemoveBackslash(path);
-  const std::string_view text = View(trimmed);
-  const std::size_t slash = text.rfind('\\');
-  return platform::Str<80>(slash == std::string_view::npos ? std::string_view() : text.substr(0, slash + 1));
+  return platform::Str<80>(dos::SplitDirectory(View(trimmed), dos::DirectoryEnd::AtBackslash).Directory);
 }
 
 String<80> SubdirPath(const PickerState& st, const String<80>& name) {
@@ -52,8 +50,8 @@ String<80> SubdirPath(const PickerState& st, const String<80>& name) {
 
 void SplitPathMask(PickerState& st) {
   const std::string_view arg = View(st.PathArg);
-  const std::size_t lastSlash = arg.rfind('\\');
-  const std::size_t b = lastSlash == std::string_view::npos ? 0 : lastSlash + 1;
+  // b and c: the 1-based places of the last backslash and the first colon, 0 when absent.
+  const std::size_t b = dos::SplitDirectory(arg, dos::DirectoryEnd::AtBackslash).Directory.size();
   const std::size_t colon = arg.find(':');
   const std::size_t c = colon == std::string_view::npos ? 0 : colon + 1;
 

@@ -159,6 +159,8 @@ PathSplit SplitDirectory(std::string_view path, DirectoryEnd end) {
   std::size_t cut = std::string_view::npos;
   if (end == DirectoryEnd::AtBackslashOrColon) {
     cut = path.find_last_of("\\:");
+  } else if (end == DirectoryEnd::AtBackslash) {
+    cut = path.rfind('\\');
   } else {
     cut = path.find_last_of("\\/");
     if (cut == std::string_view::npos && path.size() >= 2 && path[1] == ':') cut = 1;

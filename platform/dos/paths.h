@@ -55,6 +55,9 @@ enum class DirectoryEnd {
   // At the last "\" or ":" ("/" is part of the name): how a file's name
   // and extension are taken from a path.
   AtBackslashOrColon,
+  // At the last "\" alone: how the picker reads a typed path, whose drive
+  // ("A:*.HHG") it takes apart itself.
+  AtBackslash,
 };
 
 PathSplit SplitDirectory(std::string_view path, DirectoryEnd end);

@@ -180,8 +180,9 @@ TEST(CurrentDir, ThatWasRemovedCannotBeRead) {
 }
 
 // The one split of a DOS path into its directory part and the name after
-// it, in its two readings: the DOS services' (at "\\" or "/", else after a
-// drive) and the name-and-extension one (at "\\" or ":").
+// it, in its three readings: the DOS services' (at "\\" or "/", else after a
+// drive), the name-and-extension one (at "\\" or ":") and the picker's
+// typed path (at "\\" alone).
 struct SplitCase {
   const char* Name;
   const char* Path;
@@ -202,6 +203,7 @@ TEST_P(SplitDirectoryTest, CutsAfterTheDirectoryPart) {
 
 constexpr auto kServices = dos::DirectoryEnd::AtSeparator;
 constexpr auto kNames = dos::DirectoryEnd::AtBackslashOrColon;
+constexpr auto kTyped = dos::DirectoryEnd::AtBackslash;
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, SplitDirectoryTest,
@@ -219,7 +221,11 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitCase{"AnyColonName", "AB:C", kNames, "AB:"},
                     SplitCase{"TrailingBackslash", "C:\\DATA\\", kServices, "C:\\DATA\\"},
                     SplitCase{"Empty", "", kServices, ""},
-                    SplitCase{"EmptyName", "", kNames, ""}),
+                    SplitCase{"EmptyName", "", kNames, ""},
+                    SplitCase{"TypedFullPath", "C:\\DATA\\*.HHG", kTyped, "C:\\DATA\\"},
+                    SplitCase{"TypedDriveIsPartOfTheMask", "A:*.HHG", kTyped, ""},
+                    SplitCase{"TypedSlashIsPartOfTheMask", "DATA/*.HHG", kTyped, ""},
+                    SplitCase{"TypedTrailingBackslash", "DATA\\", kTyped, "DATA\\"}),
     [](const testing::TestParamInfo<SplitCase>& param) { return std::string(param.param.Name); });
 
 }  // namespace
