@@ -429,8 +429,28 @@ TEST_F(SortKeysTest, TheNoticeIsShownBeforeTheSort) {
     if (ShotText(s, 15, 10, 13) == "Sorting files") notice = &s;
   }
   ASSERT_NE(notice, nullptr);
-  EXPECT_EQ(ShotAttr(*notice, 15, 10), 0x8F);
-  EXPECT_EQ(ShotText(*notice, 14, 11, 53), std::string(53, ' ')) << "the list is cleared";
+  // The list cleared, the notice blinking on its first row.
+  const testsupport::Area list{13, 10, 67, 17};
+  EXPECT_TRUE(testsupport::ShowsText(*notice, list, R"(
+│ Sorting files                                       │
+│                                                     │
+│                                                     │
+│                                                     │
+│                                                     │
+│                                                     │
+│                                                     │
+│                                                     │
+)"));
+  EXPECT_TRUE(testsupport::ShowsAttrs(*notice, list, {{'f', 0x17}, {'l', 0x0F}, {'n', 0x8F}}, R"(
+flnnnnnnnnnnnnnlllllllllllllllllllllllllllllllllllllllf
+flllllllllllllllllllllllllllllllllllllllllllllllllllllf
+flllllllllllllllllllllllllllllllllllllllllllllllllllllf
+flllllllllllllllllllllllllllllllllllllllllllllllllllllf
+flllllllllllllllllllllllllllllllllllllllllllllllllllllf
+flllllllllllllllllllllllllllllllllllllllllllllllllllllf
+flllllllllllllllllllllllllllllllllllllllllllllllllllllf
+flllllllllllllllllllllllllllllllllllllllllllllllllllllf
+)"));
   EXPECT_EQ(Shown(LastShot()), (Names{"A.HHG", "B.TXT", "C.DOC", "ZDIR"}));
 }
 
