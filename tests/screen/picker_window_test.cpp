@@ -190,7 +190,26 @@ TEST_F(WindowTest, NoShadowAtColumn80OrTheLastRow) {
   Layout(true);
   ASSERT_EQ(st.BoxRight, 80);
   picker::DrawFrame(st);
-  EXPECT_TRUE(ShowsText(Area{1, 19, 80, 19}, ""));
+  // The window ends at column 80: no shadow column, and no shadow row under it.
+  ASSERT_EQ(st.BoxLeft, 26);
+  EXPECT_TRUE(ShowsText(Area{25, 4, 80, 19}, R"(
+
+ ┌─────────────────────────────────────────────────────┐
+ │                                                     │
+ │                                                     │
+ │                                                     │
+ ├─────────────────────────────────────────────────────┤
+ │                                                     │
+ │                                                     │
+ │                                                     │
+ │                                                     │
+ │                                                     │
+ │                                                     │
+ │                                                     │
+ │                                                     │
+ └─────────────────────────────────────────────────────┘
+
+)"));
 
   platform::console::StartHeadless();
   Options.BoxColumn = 0;
@@ -198,6 +217,7 @@ TEST_F(WindowTest, NoShadowAtColumn80OrTheLastRow) {
   Layout(true);
   ASSERT_EQ(st.BoxBottom, 25);
   picker::DrawFrame(st);
+  // The window ends on the last row: no shadow column either.
   EXPECT_TRUE(ShowsText(Area{13, 5, 68, 25}, R"(
 ┌─────────────────────────────────────────────────────┐
 │                                                     │
