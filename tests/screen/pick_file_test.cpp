@@ -16,6 +16,7 @@
 #include "kit/screen_write.h"
 #include "picker/options.h"
 #include "tests/support/picker_dialog_fixture.h"
+#include "tests/support/screen_picture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -52,8 +53,8 @@ class PickFileTest : public ::testing::Test {
     return name;
   }
 
-  bool ScreenAsBefore() const {
-    return testsupport::SameCells(platform::console::TheScreen(), before);
+  testing::AssertionResult ScreenAsBefore() const {
+    return testsupport::SameScreen(platform::console::TheScreen(), before);
   }
   bool CursorAsBefore() const {
     return testsupport::SameCursor(platform::console::TheScreen().TheCursor, before.TheCursor);
@@ -162,7 +163,7 @@ TEST_F(PickFileTest, TwoCallsInARowStartAlike) {
   Pick({keys::Space, keys::Alt('Z'), keys::Alt('N'), keys::Alt('O'), keys::Down, keys::Esc});
   ASSERT_EQ(console->Shots.size(), 6u);
   Pick({keys::Esc});
-  EXPECT_TRUE(testsupport::SameCells(console->Shots.at(0), console->Shots.at(6)));
+  EXPECT_TRUE(testsupport::SameScreen(console->Shots.at(6), console->Shots.at(0)));
   EXPECT_EQ(ShotText(console->Shots.at(6), 15, 10, 12), "..          ");
   EXPECT_EQ(ShotText(console->Shots.at(6), 13, 18, 1), "\xC0") << "long form, not zoomed";
 }

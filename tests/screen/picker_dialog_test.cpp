@@ -16,6 +16,7 @@
 #include "picker/options.h"
 #include "picker/window.h"
 #include "tests/support/picker_dialog_fixture.h"
+#include "tests/support/screen_picture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -29,7 +30,6 @@ using testsupport::ShotText;
 
 using testsupport::DialogTest;
 using testsupport::Join;
-using testsupport::Padded;
 using testsupport::Repeat;
 using testsupport::kBar;
 
@@ -245,7 +245,7 @@ TEST_F(DialogTest, SpaceDoesNothingWhenToggleIsOff) {
   OpenEntries(5);
   Run({keys::Space});
   EXPECT_TRUE(st.LongForm);
-  EXPECT_TRUE(testsupport::SameCells(Shot(0), Shot(1))) << "no form switch and no prompt";
+  EXPECT_TRUE(testsupport::SameScreen(Shot(1), Shot(0))) << "no form switch and no prompt";
 }
 
 TEST_F(DialogTest, AltZZoomsAndBack) {
@@ -288,14 +288,14 @@ TEST_F(DialogTest, ZoomIsRefusedWhenItWouldNotGrowOrIsOff) {
     console->Shots.clear();
     Run({keys::Alt('Z')});
     EXPECT_FALSE(st.Zoomed);
-    EXPECT_TRUE(testsupport::SameCells(Shot(0), Shot(1)));
+    EXPECT_TRUE(testsupport::SameScreen(Shot(1), Shot(0)));
   }
   Options.ZoomBottom = 25;
   Options.ZoomEnabled = 0;
   console->Shots.clear();
   Run({keys::Alt('Z')});
   EXPECT_FALSE(st.Zoomed);
-  EXPECT_TRUE(testsupport::SameCells(Shot(0), Shot(1)));
+  EXPECT_TRUE(testsupport::SameScreen(Shot(1), Shot(0)));
 }
 
 // ---- typing and the keys that do nothing ----
@@ -304,13 +304,21 @@ TEST_F(DialogTest, TypingALetterOpensTheNamePromptWithItsCapital) {
   OpenEntries(5);
   Run({'h', keys::Esc});
   const Screen& prompt = Shot(1);
-  EXPECT_EQ(ShotText(prompt, 13 + 14, 5, 27), "  Enter filename (or Esc)  ");
-  EXPECT_EQ(ShotText(prompt, 14, 6, 53), Padded("H", 53));
-  EXPECT_EQ(ShotAttr(prompt, 14, 6), 0x70);
+  const testsupport::Area box{13, 5, 67, 7};
+  EXPECT_TRUE(testsupport::ShowsText(prompt, box, R"(
+╔═════════════  Enter filename (or Esc)  ═════════════╗
+║H                                                    ║
+╚═════════════════════════════════════════════════════╝
+)"));
+  EXPECT_TRUE(testsupport::ShowsAttrs(prompt, box, {{'f', 0x17}, {'k', 0x1E}, {'e', 0x70}}, R"(
+ffffffffffffffkkkkkkkkkkkkkkkkkkkkkkkkkkkffffffffffffff
+feeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeef
+fffffffffffffffffffffffffffffffffffffffffffffffffffffff
+)"));
   EXPECT_EQ(prompt.TheCursor.Column, 15);
   EXPECT_EQ(prompt.TheCursor.Row, 6);
   EXPECT_TRUE(prompt.TheCursor.Visible);
-  EXPECT_TRUE(testsupport::SameCells(Shot(0), Shot(2))) << "Esc at the prompt changes nothing";
+  EXPECT_TRUE(testsupport::SameScreen(Shot(2), Shot(0))) << "Esc at the prompt changes nothing";
   EXPECT_FALSE(Shot(2).TheCursor.Visible);
 }
 
@@ -318,7 +326,7 @@ TEST_F(DialogTest, TypingDoesNothingWhenOff) {
   Options.TypingEnabled = 0;
   OpenEntries(5);
   Run({'h'});
-  EXPECT_TRUE(testsupport::SameCells(Shot(0), Shot(1)));
+  EXPECT_TRUE(testsupport::SameScreen(Shot(1), Shot(0)));
 }
 
 TEST_F(DialogTest, KeysOutsideTheTableDoNothing) {
@@ -331,7 +339,7 @@ TEST_F(DialogTest, KeysOutsideTheTableDoNothing) {
     console->Shots.clear();
     Run({keys::Down, key});
     EXPECT_EQ(st.Cursor, 2) << "key " << key;
-    EXPECT_TRUE(testsupport::SameCells(Shot(1), Shot(2))) << "key " << key;
+    EXPECT_TRUE(testsupport::SameScreen(Shot(2), Shot(1))) << "key " << key;
     Run({keys::Up});
   }
   EXPECT_TRUE(console->Tones.empty());
@@ -421,19 +429,39 @@ TEST_F(SortKeysTest, TheNoticeIsShownBeforeTheSort) {
     if (ShotText(s, 15, 10, 13) == "Sorting files") notice = &s;
   }
   ASSERT_NE(notice, nullptr);
-  EXPECT_EQ(ShotAttr(*notice, 15, 10), 0x8F);
-  EXPECT_EQ(ShotText(*notice, 14, 11, 53), std::string(53, ' ')) << "the list is cleared";
+  // The list cleared, the notice blinking on its first row.
+  const testsupport::Area list{13, 10, 67, 17};
+  EXPECT_TRUE(testsupport::ShowsText(*notice, list, R"(
+│ Sorting files                                       │
+│                                                     │
+│                                                     │
+│                                                     │
+│                                                     │
+│                                                     │
+│                                                     │
+│                                                     │
+)"));
+  EXPECT_TRUE(testsupport::ShowsAttrs(*notice, list, {{'f', 0x17}, {'l', 0x0F}, {'n', 0x8F}}, R"(
+flnnnnnnnnnnnnnlllllllllllllllllllllllllllllllllllllllf
+flllllllllllllllllllllllllllllllllllllllllllllllllllllf
+flllllllllllllllllllllllllllllllllllllllllllllllllllllf
+flllllllllllllllllllllllllllllllllllllllllllllllllllllf
+flllllllllllllllllllllllllllllllllllllllllllllllllllllf
+flllllllllllllllllllllllllllllllllllllllllllllllllllllf
+flllllllllllllllllllllllllllllllllllllllllllllllllllllf
+flllllllllllllllllllllllllllllllllllllllllllllllllllllf
+)"));
   EXPECT_EQ(Shown(LastShot()), (Names{"A.HHG", "B.TXT", "C.DOC", "ZDIR"}));
 }
 
 TEST_F(SortKeysTest, TheKeyInForceDoesNothing) {
   Run({keys::Alt('N'), keys::Down, keys::Down, keys::Alt('N')});
   EXPECT_EQ(st.Cursor, 3);
-  EXPECT_TRUE(testsupport::SameCells(Shot(3), Shot(4)));
+  EXPECT_TRUE(testsupport::SameScreen(Shot(4), Shot(3)));
   console->Shots.clear();
   Run({keys::Down, keys::Alt('D'), keys::Down, keys::Alt('D')});
   EXPECT_EQ(st.Cursor, 2);
-  EXPECT_TRUE(testsupport::SameCells(Shot(3), Shot(4)));
+  EXPECT_TRUE(testsupport::SameScreen(Shot(4), Shot(3)));
 }
 
 TEST_F(SortKeysTest, DosOrderAfterAnotherSortIsTheReadingOrder) {
@@ -464,7 +492,7 @@ TEST_F(SortKeysTest, NothingSortsWhenSortingIsOff) {
   EXPECT_EQ(st.SortKey, 1);
   EXPECT_TRUE(st.Ascending);
   EXPECT_EQ(st.Cursor, 2);
-  for (std::size_t i = 2; i <= 6; ++i) EXPECT_TRUE(testsupport::SameCells(Shot(1), Shot(i)));
+  for (std::size_t i = 2; i <= 6; ++i) EXPECT_TRUE(testsupport::SameScreen(Shot(i), Shot(1)));
 }
 
 TEST_F(SortKeysTest, AStartKeyOtherThanDosOrderSortsTheFirstListing) {

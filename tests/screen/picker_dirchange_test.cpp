@@ -11,6 +11,7 @@
 #include "picker/directory_change.h"
 #include "picker/options.h"
 #include "tests/support/picker_dialog_fixture.h"
+#include "tests/support/screen_picture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -19,7 +20,9 @@ namespace keys = platform::keys;
 using keys::Key;
 using picker::Options;
 using platform::console::Screen;
-using testsupport::ShotAttr;
+using testsupport::Area;
+using testsupport::ShowsAttrs;
+using testsupport::ShowsText;
 using testsupport::ShotText;
 
 class DirChangeTest : public ::testing::Test {
@@ -75,10 +78,18 @@ TEST_F(DirChangeTest, ThePromptShowsDirectoryAndMaskForEditing) {
   Run();
   const Screen& prompt = Shot(1);
   const std::string text = Dos() + "*.HHG";
-  EXPECT_EQ(ShotText(prompt, 13 + 17, 5, 22), "  Directory of Files  ");
-  EXPECT_EQ(ShotAttr(prompt, 30, 5), 0x1E);
-  EXPECT_EQ(ShotText(prompt, 13, 5, 1), "\xC9");
-  EXPECT_EQ(ShotText(prompt, 14, 6, 53), text + std::string(53 - text.size(), ' '));
+  const Area box{13, 5, 67, 7};
+  EXPECT_TRUE(ShowsText(prompt, box,
+                        "╔════════════════  Directory of Files  ═══════════════╗\n"
+                        "║" + testsupport::Padded(text, 53) + "║\n"
+                        "╚═════════════════════════════════════════════════════╝"));
+  // The frame in the frame colours, the title in KeyFore, the field in the
+  // editor's colours.
+  EXPECT_TRUE(ShowsAttrs(prompt, box, {{'f', 0x17}, {'k', 0x1E}, {'e', 0x70}}, R"(
+fffffffffffffffffkkkkkkkkkkkkkkkkkkkkkkffffffffffffffff
+feeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeef
+fffffffffffffffffffffffffffffffffffffffffffffffffffffff
+)"));
   EXPECT_EQ(prompt.TheCursor.Column, 14 + static_cast<int>(text.size()));
   EXPECT_EQ(prompt.TheCursor.Row, 6);
 }
@@ -108,7 +119,7 @@ TEST_F(DirChangeTest, AMissingDirectorySoundsTheToneAndListsTheOldOneAgain) {
   EXPECT_EQ(platform::ToStd(st.Directory), Dos());
   EXPECT_EQ(platform::ToStd(st.NameMask), "*.HHG");
   EXPECT_EQ(st.Count, 3);
-  EXPECT_TRUE(testsupport::SameCells(Shot(0), LastShot()));
+  EXPECT_TRUE(testsupport::SameScreen(Shot(0), LastShot()));
 }
 
 TEST_F(DirChangeTest, ATrailingBackslashListsTheDirectoryWithAllFiles) {
@@ -157,7 +168,7 @@ TEST_F(DirChangeTest, EscAtThePromptChangesNothing) {
   };
   Run();
   EXPECT_EQ(st.Count, 3) << "the listing was not read again";
-  EXPECT_TRUE(testsupport::SameCells(Shot(0), LastShot()));
+  EXPECT_TRUE(testsupport::SameScreen(Shot(0), LastShot()));
 }
 
 struct BadCase {
@@ -179,7 +190,7 @@ TEST_P(DirChangeInputTest, AnyTextGivesAListingOrTheToneWithTheOldOne) {
   if (c.Refused) {
     EXPECT_EQ(platform::ToStd(st.Directory), Dos());
     EXPECT_EQ(platform::ToStd(st.NameMask), "*.HHG");
-    EXPECT_TRUE(testsupport::SameCells(Shot(0), LastShot()));
+    EXPECT_TRUE(testsupport::SameScreen(Shot(0), LastShot()));
   }
   EXPECT_GT(st.Count, 0);
 }
@@ -216,7 +227,7 @@ TEST_F(DirChangeTest, GoToParentAtARootDoesNothing) {
   picker::GoToParent(st);
   EXPECT_EQ(platform::ToStd(st.Directory), "C:\\");
   EXPECT_EQ(st.Count, count) << "nothing was read";
-  EXPECT_TRUE(testsupport::SameCells(platform::console::TheScreen(), before));
+  EXPECT_TRUE(testsupport::SameScreen(platform::console::TheScreen(), before));
 }
 
 TEST_F(DirChangeTest, BothKeysDoNothingWithDirectoryChangeOff) {
@@ -226,8 +237,8 @@ TEST_F(DirChangeTest, BothKeysDoNothingWithDirectoryChangeOff) {
   Push(keys::Alt('B'));
   Run();
   EXPECT_EQ(platform::ToStd(st.Directory), Dos() + "SUB\\");
-  EXPECT_TRUE(testsupport::SameCells(Shot(0), Shot(1)));
-  EXPECT_TRUE(testsupport::SameCells(Shot(0), Shot(2)));
+  EXPECT_TRUE(testsupport::SameScreen(Shot(0), Shot(1)));
+  EXPECT_TRUE(testsupport::SameScreen(Shot(0), Shot(2)));
 }
 
 TEST_F(DirChangeTest, AltCDoesNothingWithoutRoomForTheScreenCopy) {
@@ -235,7 +246,7 @@ TEST_F(DirChangeTest, AltCDoesNothingWithoutRoomForTheScreenCopy) {
   platform::heap::Allocate(platform::heap::MaxAvail() - 100);
   Push(keys::Alt('C'));
   Run();
-  EXPECT_TRUE(testsupport::SameCells(Shot(0), Shot(1)));
+  EXPECT_TRUE(testsupport::SameScreen(Shot(0), Shot(1)));
   EXPECT_TRUE(console->Tones.empty());
 }
 

@@ -11,6 +11,7 @@
 #include "picker/help.h"
 #include "picker/options.h"
 #include "tests/support/picker_dialog_fixture.h"
+#include "tests/support/screen_picture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -20,7 +21,9 @@ using keys::Key;
 using picker::Options;
 using platform::console::Screen;
 using testsupport::ShotAttr;
-using testsupport::ShotText;
+using testsupport::Area;
+using testsupport::ShowsAttrs;
+using testsupport::ShowsText;
 
 constexpr std::uint8_t kText = 0x17;   // FrameFore on FrameBack
 constexpr std::uint8_t kLabel = 0x1E;  // KeyFore on FrameBack
@@ -51,18 +54,31 @@ class HelpTest : public ::testing::Test {
   testsupport::RecordingConsole* console = nullptr;
 };
 
-// One row of the box with the default place (columns 13..67): the borders
-// and the inside with a label at column 17 and its text at column 25.
-std::string BoxRow(std::string_view label = "", std::string_view text = "") {
-  std::string inside(53, ' ');
-  inside.replace(3, label.size(), label);
-  if (!text.empty()) inside.replace(11, text.size(), text);
-  return "\xB3" + inside + "\xB3";
-}
+// The box with every option on, as it stands over the long-form window
+// (columns 13..67, rows 5..18) or wherever it is moved.
+constexpr std::string_view kFullBox = R"(
+┌───────────────── press any key ... ─────────────────┐
+│                                                     │
+│   Alt-D   sort in native DOS order                  │
+│   Alt-N   sort alphabetically by file Name          │
+│   Alt-E   sort alphabetically by file Extension     │
+│   Alt-S   sort by file Size                         │
+│   Alt-T   sort by date/Time of file                 │
+│   Alt-O   sort in ascending or descending Order     │
+│                                                     │
+│   Alt-Z   toggle long/short box size                │
+│                                                     │
+│   Alt-C   change to new drive/directory             │
+│   Alt-B   backup to parent directory                │
+└─── Current:  DOS in ASCENDING order (not zoomed) ───┘
+)";
+
+Area BoxAt(int left, int top) { return Area{left, top, left + 54, top + 13}; }
 
 struct LinesCase {
   const char* What;
   bool Sort, Zoom, DirChange;
+  std::string_view Box;
 };
 
 void PrintTo(const LinesCase& c, std::ostream* os) { *os << c.What; }
@@ -77,32 +93,8 @@ TEST_P(HelpLinesTest, ShowsTheKeysOfTheOptionsThatAreOn) {
   Open();
   Run({keys::F1, 'x'});
   const Screen& help = Shot(1);
-
-  EXPECT_EQ(ShotText(help, 13, 5, 55), std::string("\xDA") + std::string(17, '\xC4') +
-                                           " press any key ... " + std::string(17, '\xC4') +
-                                           "\xBF");
+  EXPECT_TRUE(ShowsText(help, BoxAt(13, 5), c.Box));
   EXPECT_EQ(ShotAttr(help, 31, 5), 0x97) << "blinking";
-  std::vector<std::string> rows(12, BoxRow());
-  if (c.Sort) {
-    rows[1] = BoxRow("Alt-D", "sort in native DOS order");
-    rows[2] = BoxRow("Alt-N", "sort alphabetically by file Name");
-    rows[3] = BoxRow("Alt-E", "sort alphabetically by file Extension");
-    rows[4] = BoxRow("Alt-S", "sort by file Size");
-    rows[5] = BoxRow("Alt-T", "sort by date/Time of file");
-    rows[6] = BoxRow("Alt-O", "sort in ascending or descending Order");
-  } else {
-    rows[2] = std::string("\xB3") + std::string(19, ' ') + "SORTING DISABLED" +
-              std::string(18, ' ') + "\xB3";
-  }
-  if (c.Zoom) rows[8] = BoxRow("Alt-Z", "toggle long/short box size");
-  if (c.DirChange) {
-    rows[10] = BoxRow("Alt-C", "change to new drive/directory");
-    rows[11] = BoxRow("Alt-B", "backup to parent directory");
-  }
-  for (int i = 0; i < 12; ++i) EXPECT_EQ(ShotText(help, 13, 6 + i, 55), rows[i]) << "row " << 6 + i;
-  EXPECT_EQ(ShotText(help, 13, 18, 55),
-            "\xC0\xC4\xC4\xC4 Current:  DOS in ASCENDING order (not zoomed) " +
-                std::string(3, '\xC4') + "\xD9");
   EXPECT_EQ(ShotAttr(help, 17, 18), kLabel);
   if (c.Sort) {
     EXPECT_EQ(ShotAttr(help, 17, 7), kLabel);
@@ -113,20 +105,101 @@ TEST_P(HelpLinesTest, ShowsTheKeysOfTheOptionsThatAreOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, HelpLinesTest,
-                         ::testing::Values(LinesCase{"defaults", true, true, true},
-                                           LinesCase{"sorting off", false, true, true},
-                                           LinesCase{"zoom off", true, false, true},
-                                           LinesCase{"directory change off", true, true, false},
-                                           LinesCase{"all off", false, false, false}),
+                         ::testing::Values(LinesCase{"defaults", true, true, true, kFullBox},
+                                           LinesCase{"sorting off", false, true, true, R"(
+┌───────────────── press any key ... ─────────────────┐
+│                                                     │
+│                                                     │
+│                   SORTING DISABLED                  │
+│                                                     │
+│                                                     │
+│                                                     │
+│                                                     │
+│                                                     │
+│   Alt-Z   toggle long/short box size                │
+│                                                     │
+│   Alt-C   change to new drive/directory             │
+│   Alt-B   backup to parent directory                │
+└─── Current:  DOS in ASCENDING order (not zoomed) ───┘
+)"},
+                                           LinesCase{"zoom off", true, false, true, R"(
+┌───────────────── press any key ... ─────────────────┐
+│                                                     │
+│   Alt-D   sort in native DOS order                  │
+│   Alt-N   sort alphabetically by file Name          │
+│   Alt-E   sort alphabetically by file Extension     │
+│   Alt-S   sort by file Size                         │
+│   Alt-T   sort by date/Time of file                 │
+│   Alt-O   sort in ascending or descending Order     │
+│                                                     │
+│                                                     │
+│                                                     │
+│   Alt-C   change to new drive/directory             │
+│   Alt-B   backup to parent directory                │
+└─── Current:  DOS in ASCENDING order (not zoomed) ───┘
+)"},
+                                           LinesCase{"directory change off", true, true, false, R"(
+┌───────────────── press any key ... ─────────────────┐
+│                                                     │
+│   Alt-D   sort in native DOS order                  │
+│   Alt-N   sort alphabetically by file Name          │
+│   Alt-E   sort alphabetically by file Extension     │
+│   Alt-S   sort by file Size                         │
+│   Alt-T   sort by date/Time of file                 │
+│   Alt-O   sort in ascending or descending Order     │
+│                                                     │
+│   Alt-Z   toggle long/short box size                │
+│                                                     │
+│                                                     │
+│                                                     │
+└─── Current:  DOS in ASCENDING order (not zoomed) ───┘
+)"},
+                                           LinesCase{"all off", false, false, false, R"(
+┌───────────────── press any key ... ─────────────────┐
+│                                                     │
+│                                                     │
+│                   SORTING DISABLED                  │
+│                                                     │
+│                                                     │
+│                                                     │
+│                                                     │
+│                                                     │
+│                                                     │
+│                                                     │
+│                                                     │
+│                                                     │
+└─── Current:  DOS in ASCENDING order (not zoomed) ───┘
+)"}),
                          [](const auto& c) { return testsupport::CaseName(c.param.What); });
+
+TEST_F(HelpTest, LabelsStandOutAndThePromptBlinks) {
+  Open();
+  Run({keys::F1, 'x'});
+  EXPECT_TRUE(ShowsAttrs(Shot(1), BoxAt(13, 5), {{'t', kText}, {'k', kLabel}, {'b', 0x97}}, R"(
+ttttttttttttttttttbbbbbbbbbbbbbbbbbbbtttttttttttttttttt
+ttttttttttttttttttttttttttttttttttttttttttttttttttttttt
+ttttkkkkktttttttttttttttttttttttttttttttttttttttttttttt
+ttttkkkkktttttttttttttttttttttttttttttttttttttttttttttt
+ttttkkkkktttttttttttttttttttttttttttttttttttttttttttttt
+ttttkkkkktttttttttttttttttttttttttttttttttttttttttttttt
+ttttkkkkktttttttttttttttttttttttttttttttttttttttttttttt
+ttttkkkkktttttttttttttttttttttttttttttttttttttttttttttt
+ttttttttttttttttttttttttttttttttttttttttttttttttttttttt
+ttttkkkkktttttttttttttttttttttttttttttttttttttttttttttt
+ttttttttttttttttttttttttttttttttttttttttttttttttttttttt
+ttttkkkkktttttttttttttttttttttttttttttttttttttttttttttt
+ttttkkkkktttttttttttttttttttttttttttttttttttttttttttttt
+ttttkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkktttt
+)"));
+}
 
 TEST_F(HelpTest, TheStateLineFollowsZoomOrderAndKey) {
   Open();
   Run({keys::Alt('Z'), keys::Alt('O'), keys::Alt('E'), keys::F1, keys::Enter});
-  const std::string line = " Current:  EXT in DESCENDING order (Zoomed) ";
-  EXPECT_EQ(ShotText(Shot(4), 13 + (56 - 44) / 2, 18, 44), line);
-  EXPECT_EQ(ShotText(Shot(4), 13, 18, 1), "\xC0")
-      << "the box's bottom border, over the zoomed list";
+  // The box's bottom border, over the zoomed list.
+  EXPECT_TRUE(ShowsText(Shot(4), Area{13, 18, 67, 18}, R"(
+└───── Current:  EXT in DESCENDING order (Zoomed) ────┘
+)"));
 }
 
 TEST_F(HelpTest, StateLineTexts) {
@@ -166,13 +239,7 @@ TEST_P(HelpPlaceTest, StandsOnTheWindowUnlessItWouldLeaveTheScreen) {
   Options.BoxRow = static_cast<std::uint8_t>(c.BoxRow);
   Open();
   Run({keys::F1, 'x'});
-  const Screen& help = Shot(1);
-  EXPECT_EQ(ShotText(help, c.Left, c.Top, 1), "\xDA");
-  EXPECT_EQ(ShotText(help, c.Left + 54, c.Top, 1), "\xBF");
-  EXPECT_EQ(ShotText(help, c.Left, c.Top + 13, 1), "\xC0");
-  EXPECT_EQ(ShotText(help, c.Left + 54, c.Top + 13, 1), "\xD9");
-  EXPECT_EQ(ShotText(help, c.Left + 18, c.Top, 19), " press any key ... ");
-  EXPECT_EQ(ShotText(help, c.Left + 4, c.Top + 2, 5), "Alt-D");
+  EXPECT_TRUE(ShowsText(Shot(1), BoxAt(c.Left, c.Top), kFullBox));
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, HelpPlaceTest,
@@ -200,7 +267,7 @@ TEST_F(HelpTest, AnyKeyOnlyClosesTheHelp) {
     EXPECT_EQ(Run({keys::Down, keys::F1, key}), 1) << "key " << key;
     ASSERT_EQ(console->Shots.size(), 4u)
         << "key " << key << ": the dialog went on to the final Esc";
-    EXPECT_TRUE(testsupport::SameCells(Shot(1), Shot(3))) << "key " << key;
+    EXPECT_TRUE(testsupport::SameScreen(Shot(1), Shot(3))) << "key " << key;
     EXPECT_TRUE(testsupport::SameCursor(Shot(1).TheCursor, Shot(3).TheCursor));
     EXPECT_EQ(st.Cursor, 2);
     EXPECT_EQ(st.SortKey, 1);
@@ -212,14 +279,14 @@ TEST_F(HelpTest, F1DoesNothingWhenHelpIsOffOrMemoryShort) {
   Options.HelpEnabled = 0;
   Open();
   Run({keys::F1});
-  EXPECT_TRUE(testsupport::SameCells(Shot(0), Shot(1)));
+  EXPECT_TRUE(testsupport::SameScreen(Shot(0), Shot(1)));
 
   Options.HelpEnabled = 1;
   Open();
   platform::heap::Allocate(platform::heap::MaxAvail() - 100);
   console->Shots.clear();
   Run({keys::F1});
-  EXPECT_TRUE(testsupport::SameCells(Shot(0), Shot(1))) << "no key was waited for in a help box";
+  EXPECT_TRUE(testsupport::SameScreen(Shot(0), Shot(1))) << "no key was waited for in a help box";
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/headless_console.h"
 #include "tests/support/picker_dialog_fixture.h"
 #include "tests/support/picker_fixture.h"
+#include "tests/support/screen_picture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -25,6 +26,15 @@ using picker::Options;
 using picker::PickerState;
 using platform::console::AttrAt;
 using platform::console::RowText;
+using testsupport::Area;
+using testsupport::ShowsAttrs;
+using testsupport::ShowsText;
+
+// The header's counters; the names and sizes of the long-form list.
+constexpr Area kCounters{13, 8, 67, 8};
+constexpr Area kNamesAndSizes{13, 10, 35, 17};
+
+const testsupport::AttrLegend kColours = {{'f', 0x17}, {'l', 0x0F}, {'d', 0x0E}, {'b', 0x30}};
 
 class ListingTest : public ::testing::Test {
  protected:
@@ -85,13 +95,31 @@ TEST_F(ListingTest, SubdirectoryWithDirectoriesAndMatchingFiles) {
   EXPECT_EQ(st.DirCount, 4);
   EXPECT_EQ(st.TotalBytes, 55);
   EXPECT_FALSE(picker::OutOfMemory);
-  EXPECT_EQ(RowText(8, 15, 19), "Matching files: 10 ");
-  EXPECT_EQ(RowText(8, 51, 16), "Total bytes: 55 ");
-  EXPECT_EQ(RowText(10, 14, 22), " ..             <DIR> ");
-  EXPECT_EQ(AttrAt(14, 10), 0x30);  // the bar on the first entry
-  EXPECT_EQ(AttrAt(14, 11), 0x0E);  // directories in DirFore
-  EXPECT_EQ(RowText(14, 14, 22), " F1.HHG             1 ");
-  EXPECT_EQ(AttrAt(14, 14), 0x0F);
+  EXPECT_TRUE(ShowsText(kCounters, R"(
+│ Matching files: 10                  Total bytes: 55 │
+)"));
+  // Names and sizes (the dates are the files' own); the bar on the first
+  // entry, directories in DirFore.
+  EXPECT_TRUE(ShowsText(kNamesAndSizes, R"(
+│ ..             <DIR>
+│ A              <DIR>
+│ B              <DIR>
+│ C              <DIR>
+│ F1.HHG             1
+│ F10.HHG           10
+│ F2.HHG             2
+│ F3.HHG             3
+)"));
+  EXPECT_TRUE(ShowsAttrs(kNamesAndSizes, kColours, R"(
+fbbbbbbbbbbbbbbbbbbbbbb
+fdddddddddddddddddddddd
+fdddddddddddddddddddddd
+fdddddddddddddddddddddd
+fllllllllllllllllllllll
+fllllllllllllllllllllll
+fllllllllllllllllllllll
+fllllllllllllllllllllll
+)"));
   int index = 1;
   for (const picker::DirEntry* e = st.Head; e; e = e->Next) EXPECT_EQ(e->DosIndex, index++);
 }
@@ -145,7 +173,9 @@ TEST_F(ListingTest, AnEmptyMaskListsOnlyDirectories) {
   Files(dir.Path, 3);
   Show(dir.Path, "");
   EXPECT_EQ(Names(), (std::vector<std::string>{"..", "SUB"}));
-  EXPECT_EQ(RowText(8, 15, 18), "Matching files: 0 ");
+  EXPECT_TRUE(ShowsText(kCounters, R"(
+│ Matching files: 0                    Total bytes: 0 │
+)"));
 }
 
 TEST_F(ListingTest, NothingToListShowsNoFiles) {
@@ -155,8 +185,11 @@ TEST_F(ListingTest, NothingToListShowsNoFiles) {
   EXPECT_EQ(st.Count, 0);
   EXPECT_EQ(st.Head, nullptr);
   EXPECT_TRUE(ShowsNoFiles());
-  EXPECT_EQ(RowText(8, 15, 18), "Matching files: 0 ");
-  EXPECT_EQ(RowText(8, 52, 15), "Total bytes: 0 ");
+  EXPECT_TRUE(ShowsText(Area{13, 8, 67, 10}, R"(
+│ Matching files: 0                    Total bytes: 0 │
+├─────────────────────────────────────────────────────┤
+│ No files ...                                        │
+)"));
 }
 
 TEST_F(ListingTest, ReloadSortsByAStartKeyOtherThanDosOrder) {
@@ -166,8 +199,17 @@ TEST_F(ListingTest, ReloadSortsByAStartKeyOtherThanDosOrder) {
   st.Ascending = false;
   Show(dir.Path);
   EXPECT_EQ(Names(), (std::vector<std::string>{"..", "A.HHG", "B.HHG", "C.HHG", "SUB"}));
-  EXPECT_EQ(RowText(10, 14, 5), " SUB ");  // the view runs from the tail
-  EXPECT_EQ(RowText(14, 14, 4), " .. ");
+  // The view runs from the tail.
+  EXPECT_TRUE(ShowsText(kNamesAndSizes, R"(
+│ SUB            <DIR>
+│ C.HHG              1
+│ B.HHG              1
+│ A.HHG              1
+│ ..             <DIR>
+│
+│
+│
+)"));
 }
 
 // DOS takes 79 characters of the search text: behind a directory of 78,
@@ -227,14 +269,26 @@ TEST_F(ListingTest, SmallHeapKeepsWhatWasReadThenASmallerDirectoryListsWhole) {
   EXPECT_TRUE(picker::OutOfMemory);
   EXPECT_EQ(Names(), (std::vector<std::string>{"F1.HHG", "F10.HHG", "F2.HHG", "F3.HHG", "F4.HHG"}));
   EXPECT_EQ(st.TotalBytes, 1 + 10 + 2 + 3 + 4);
-  EXPECT_EQ(RowText(8, 15, 18), "Matching files: 5 ");
-  EXPECT_EQ(RowText(14, 14, 9), " F4.HHG  ");
-  EXPECT_EQ(RowText(15, 14, 9), "         ");
+  EXPECT_TRUE(ShowsText(kCounters, R"(
+│ Matching files: 5                   Total bytes: 20 │
+)"));
+  EXPECT_TRUE(ShowsText(kNamesAndSizes, R"(
+│ F1.HHG             1
+│ F10.HHG           10
+│ F2.HHG             2
+│ F3.HHG             3
+│ F4.HHG             4
+│
+│
+│
+)"));
 
   Reload(small);
   EXPECT_FALSE(picker::OutOfMemory);
   EXPECT_EQ(Names(), (std::vector<std::string>{"F1.HHG", "F2.HHG", "F3.HHG"}));
-  EXPECT_EQ(RowText(8, 15, 18), "Matching files: 3 ");
+  EXPECT_TRUE(ShowsText(kCounters, R"(
+│ Matching files: 3                    Total bytes: 6 │
+)"));
 }
 
 TEST_F(ListingTest, NoRoomForTwoEntriesReadsNothing) {

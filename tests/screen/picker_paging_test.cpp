@@ -14,6 +14,7 @@
 #include "platform/headless_console.h"
 #include "tests/support/picker_dialog_fixture.h"
 #include "tests/support/picker_fixture.h"
+#include "tests/support/screen_picture.h"
 
 namespace {
 
@@ -136,9 +137,30 @@ TEST_F(PagingOnScreen, ScrollingAndTheEnds) {
   EXPECT_EQ(st.FirstShown, 13);
   EXPECT_EQ(st.LastShown, 20);
   EXPECT_EQ(st.Cursor, 20);
-  EXPECT_EQ(RowText(10, 14, 9), " F13.HHG ");
-  EXPECT_EQ(RowText(17, 14, 9), " F20.HHG ");
-  EXPECT_EQ(AttrAt(14, 17), kBar);
+  // The last page, its last entry in the bar colours to the frame.
+  const testsupport::Area page{13, 10, 67, 18};
+  EXPECT_TRUE(testsupport::ShowsText(page, R"(
+│ F13.HHG           13    Jan 01,1990     0:00a     A │
+│ F14.HHG           14    Jan 01,1990     0:00a     A │
+│ F15.HHG           15    Jan 01,1990     0:00a     A │
+│ F16.HHG           16    Jan 01,1990     0:00a     A │
+│ F17.HHG           17    Jan 01,1990     0:00a     A │
+│ F18.HHG           18    Jan 01,1990     0:00a     A │
+│ F19.HHG           19    Jan 01,1990     0:00a     A │
+│ F20.HHG           20    Jan 01,1990     0:00a     A │
+└─────────────────────────────────────────────────────┘
+)"));
+  EXPECT_TRUE(testsupport::ShowsAttrs(page, {{'f', 0x17}, {'l', 0x0F}, {'b', kBar}}, R"(
+flllllllllllllllllllllllllllllllllllllllllllllllllllllf
+flllllllllllllllllllllllllllllllllllllllllllllllllllllf
+flllllllllllllllllllllllllllllllllllllllllllllllllllllf
+flllllllllllllllllllllllllllllllllllllllllllllllllllllf
+flllllllllllllllllllllllllllllllllllllllllllllllllllllf
+flllllllllllllllllllllllllllllllllllllllllllllllllllllf
+flllllllllllllllllllllllllllllllllllllllllllllllllllllf
+fbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbf
+fffffffffffffffffffffffffffffffffffffffffffffffffffffff
+)"));
 }
 
 // ---- moving the highlight and the page ----
@@ -167,7 +189,7 @@ TEST_P(MoveTest, MovesHighlightAndPage) {
   const Screen& after = Shot(c.Setup.size() + 1);
   ExpectPageShown(after);
   if (c.Unchanged) {
-    EXPECT_TRUE(testsupport::SameCells(Shot(c.Setup.size()), after));
+    EXPECT_TRUE(testsupport::SameScreen(after, Shot(c.Setup.size())));
   }
 }
 

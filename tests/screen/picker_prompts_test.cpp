@@ -14,6 +14,7 @@
 #include "picker/pick_file.h"
 #include "picker/prompts.h"
 #include "tests/support/picker_dialog_fixture.h"
+#include "tests/support/screen_picture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -22,11 +23,25 @@ namespace keys = platform::keys;
 using keys::Key;
 using picker::Options;
 using platform::console::Screen;
-using testsupport::ShotAttr;
+using testsupport::Area;
+using testsupport::ShowsAttrs;
+using testsupport::ShowsText;
 using testsupport::ShotText;
 
-constexpr std::string_view kNoFiles = "  No files  - enter filename  ";
-constexpr std::string_view kTypedName = "  Enter filename (or Esc)  ";
+// The colours of a prompt box (frame, title and field) and of the list
+// under it.
+const testsupport::AttrLegend kPromptColours = {{'f', 0x17}, {'k', 0x1E}, {'e', 0x70}, {'l', 0x0F}};
+
+// The empty-listing prompt over the window of an empty listing.
+constexpr Area kEmptyPromptArea{13, 5, 67, 10};
+constexpr std::string_view kEmptyPrompt = R"(
+╔════════════  No files  - enter filename  ═══════════╗
+║                                                     ║
+╚═════════════════════════════════════════════════════╝
+│ Matching files: 0                    Total bytes: 0 │
+├─────────────────────────────────────────────────────┤
+│ No files ...                                        │
+)";
 
 class PromptTest : public ::testing::Test {
  protected:
@@ -53,7 +68,7 @@ class PromptTest : public ::testing::Test {
   }
 
   void ExpectScreenAndCursorAsBefore() const {
-    EXPECT_TRUE(testsupport::SameCells(platform::console::TheScreen(), before));
+    EXPECT_TRUE(testsupport::SameScreen(platform::console::TheScreen(), before));
     EXPECT_TRUE(
         testsupport::SameCursor(platform::console::TheScreen().TheCursor, before.TheCursor));
   }
@@ -81,13 +96,18 @@ TEST_F(PromptTest, AnEmptyListingAtTheStartOpensTheEmptyPrompt) {
   Push(keys::Esc);
   PickHere();
   const Screen& prompt = Shot(0);
-  EXPECT_EQ(ShotText(prompt, 13 + 13, 5, 30), kNoFiles);
-  EXPECT_EQ(ShotAttr(prompt, 26, 5), 0x1E);
-  EXPECT_EQ(ShotText(prompt, 14, 6, 53), std::string(53, ' '));
-  EXPECT_EQ(ShotAttr(prompt, 14, 6), 0x70);
+  // The prompt over the top of the window, which lists nothing.
+  EXPECT_TRUE(ShowsText(prompt, kEmptyPromptArea, kEmptyPrompt));
+  EXPECT_TRUE(ShowsAttrs(prompt, kEmptyPromptArea, kPromptColours, R"(
+fffffffffffffkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkffffffffffff
+feeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeef
+fffffffffffffffffffffffffffffffffffffffffffffffffffffff
+fffffffffffffffffffffffffffffffffffffffffffffffffffffff
+fffffffffffffffffffffffffffffffffffffffffffffffffffffff
+flllllllllllllllllllllllllllllllllllllllllllllllllllllf
+)"));
   EXPECT_EQ(prompt.TheCursor.Column, 14);
   EXPECT_EQ(prompt.TheCursor.Row, 6);
-  EXPECT_EQ(ShotText(prompt, 15, 10, 13), "No files ... ") << "the window under the prompt";
 }
 
 TEST_F(PromptTest, EscOrAnEmptyEnterAtTheEmptyPromptGivesCodeThree) {
@@ -140,8 +160,7 @@ TEST_F(PromptTest, ADriveAtTheEmptyPromptListsItWithAllFiles) {
   EXPECT_EQ(platform::ToStd(st.Directory), "A:\\");
   EXPECT_EQ(platform::ToStd(st.NameMask), "*.*");
   // The second prompt stands over the empty window of drive A.
-  EXPECT_EQ(ShotText(Shot(3), 26, 5, 30), kNoFiles);
-  EXPECT_EQ(ShotText(Shot(3), 15, 10, 13), "No files ... ");
+  EXPECT_TRUE(ShowsText(Shot(3), kEmptyPromptArea, kEmptyPrompt));
 }
 
 TEST_F(PromptTest, AMaskAtTheEmptyPromptReadsTheDirectoryAnew) {
@@ -231,10 +250,12 @@ TEST_F(PromptTest, EscAtTheTypedPromptChangesNothing) {
   Push(keys::Esc);
   Push(keys::Esc);
   EXPECT_EQ(RunDialog(), 1);
-  const Screen& prompt = Shot(3);
-  EXPECT_EQ(ShotText(prompt, 13 + 14, 5, 27), kTypedName);
-  EXPECT_EQ(ShotText(prompt, 14, 6, 4), "B\\X ");
-  EXPECT_TRUE(testsupport::SameCells(Shot(0), Shot(4)));
+  EXPECT_TRUE(ShowsText(Shot(3), Area{13, 5, 67, 7}, R"(
+╔═════════════  Enter filename (or Esc)  ═════════════╗
+║B\X                                                  ║
+╚═════════════════════════════════════════════════════╝
+)"));
+  EXPECT_TRUE(testsupport::SameScreen(Shot(4), Shot(0)));
 }
 
 TEST_F(PromptTest, WithoutRoomForItsScreenCopyTheTypedPromptDoesNothing) {
@@ -244,7 +265,7 @@ TEST_F(PromptTest, WithoutRoomForItsScreenCopyTheTypedPromptDoesNothing) {
   Push('x');
   Push(keys::Esc);
   EXPECT_EQ(RunDialog(), 1);
-  EXPECT_TRUE(testsupport::SameCells(Shot(0), Shot(1)));
+  EXPECT_TRUE(testsupport::SameScreen(Shot(0), Shot(1)));
 }
 
 // ---- the prompt box ----
@@ -270,19 +291,19 @@ TEST_P(PromptBoxTest, StandsAtBoxLeftUnlessItWouldPassColumn80) {
   Push(keys::Esc);
   Push(keys::Esc);
   RunDialog();
-  const Screen& prompt = Shot(1);
-  const int left = c.PromptLeft;
-  EXPECT_EQ(ShotText(prompt, left, 5, 55), "\xC9" + std::string(13, '\xCD') +
-                                               std::string(kTypedName) + std::string(13, '\xCD') +
-                                               "\xBB");
-  EXPECT_EQ(ShotText(prompt, left, 6, 55),
-            "\xBA"
-            "Z" +
-                std::string(52, ' ') + "\xBA");
-  EXPECT_EQ(ShotText(prompt, left, 7, 55), "\xC8" + std::string(53, '\xCD') + "\xBC");
-  EXPECT_EQ(ShotAttr(prompt, left, 5), 0x17);
-  EXPECT_EQ(ShotAttr(prompt, left + 14, 5), 0x1E) << "the title in KeyFore";
-  EXPECT_EQ(ShotAttr(prompt, left + 1, 6), 0x70) << "the field in the editor's colours";
+  // The frame in the frame colours, the title in KeyFore, the field in the
+  // editor's colours.
+  const Area box{c.PromptLeft, 5, c.PromptLeft + 54, 7};
+  EXPECT_TRUE(ShowsText(Shot(1), box, R"(
+╔═════════════  Enter filename (or Esc)  ═════════════╗
+║Z                                                    ║
+╚═════════════════════════════════════════════════════╝
+)"));
+  EXPECT_TRUE(ShowsAttrs(Shot(1), box, kPromptColours, R"(
+ffffffffffffffkkkkkkkkkkkkkkkkkkkkkkkkkkkffffffffffffff
+feeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeef
+fffffffffffffffffffffffffffffffffffffffffffffffffffffff
+)"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, PromptBoxTest,

@@ -8,20 +8,31 @@
 #include "picker/paging.h"
 #include "platform/headless_console.h"
 #include "tests/support/picker_fixture.h"
+#include "tests/support/screen_picture.h"
 
 namespace {
 
 using picker::Options;
 using picker::PickerState;
 using platform::console::AttrAt;
-using platform::console::CharAt;
 using platform::console::RowText;
+using testsupport::Area;
+using testsupport::ShowsAttrs;
+using testsupport::ShowsText;
 
 constexpr std::uint8_t kFrame = 0x17;  // light grey on blue
 constexpr std::uint8_t kKey = 0x1E;    // yellow on blue
 constexpr std::uint8_t kFile = 0x0F;   // white on black
 constexpr std::uint8_t kDir = 0x0E;    // yellow on black
 constexpr std::uint8_t kBar = 0x30;    // black on cyan
+
+// The keys of the attribute pictures: frame, key label, file, directory,
+// bar, shadow and the blank screen around.
+const testsupport::AttrLegend kColours = {{'f', kFrame}, {'k', kKey}, {'l', kFile}, {'d', kDir},
+                                          {'b', kBar},   {'s', 0x08}, {'.', 0x07}};
+
+// The top of the default long-form window: border, header and separator.
+constexpr Area kLongHead{13, 5, 67, 9};
 
 class WindowTest : public ::testing::Test {
  protected:
@@ -59,29 +70,20 @@ TEST_F(WindowTest, LongFormHeaderPositions) {
   Counters(14, 4, 12345);
   picker::DrawFrame(st);
   picker::DrawHeader(st);
-
-  EXPECT_EQ(RowText(6, 15, 2), "F1");
-  EXPECT_EQ(AttrAt(15, 6), kKey);
-  EXPECT_EQ(RowText(6, 18, 4), "Help");
-  EXPECT_EQ(AttrAt(18, 6), kFrame);
-  EXPECT_EQ(CharAt(33, 6), 17);
-  EXPECT_EQ(CharAt(34, 6), 217);
-  EXPECT_EQ(AttrAt(33, 6), kKey);
-  EXPECT_EQ(RowText(6, 36, 6), "Select");
-  EXPECT_EQ(AttrAt(36, 6), kFrame);
-  EXPECT_EQ(RowText(6, 54, 5), "Space");
-  EXPECT_EQ(AttrAt(54, 6), kKey);
-  EXPECT_EQ(RowText(6, 60, 6), "Toggle");
-  EXPECT_EQ(AttrAt(60, 6), kFrame);
-
-  EXPECT_EQ(RowText(7, 14, 16), " C:\\DATA\\*.HHG  ");
-  EXPECT_EQ(AttrAt(15, 7), kFrame);
-
-  EXPECT_EQ(RowText(8, 15, 16), "Matching files: ");
-  EXPECT_EQ(RowText(8, 31, 3), "10 ");
-  const std::string total = "Total bytes: 12345";
-  EXPECT_EQ(RowText(8, 65 - int(total.size()) + 1, int(total.size()) + 1), total + " ");
-  EXPECT_EQ(AttrAt(65, 8), kFrame);
+  EXPECT_TRUE(ShowsText(kLongHead, R"(
+┌─────────────────────────────────────────────────────┐
+│ F1 Help           ◄┘ Select            Space Toggle │
+│ C:\DATA\*.HHG                                       │
+│ Matching files: 10               Total bytes: 12345 │
+├─────────────────────────────────────────────────────┤
+)"));
+  EXPECT_TRUE(ShowsAttrs(kLongHead, kColours, R"(
+fffffffffffffffffffffffffffffffffffffffffffffffffffffff
+ffkkffffffffffffffffkkfffffffffffffffffffkkkkkfffffffff
+fffffffffffffffffffffffffffffffffffffffffffffffffffffff
+fffffffffffffffffffffffffffffffffffffffffffffffffffffff
+fffffffffffffffffffffffffffffffffffffffffffffffffffffff
+)"));
 }
 
 TEST_F(WindowTest, HintsFollowTheirOptions) {
@@ -91,40 +93,95 @@ TEST_F(WindowTest, HintsFollowTheirOptions) {
   Title("C:\\", "*.HHG");
   picker::DrawFrame(st);
   picker::DrawHeader(st);
-  EXPECT_EQ(RowText(6, 14, 53), std::string(19, ' ') + "\x11\xD9 Select" + std::string(25, ' '));
+  EXPECT_TRUE(ShowsText(Area{13, 6, 67, 6}, R"(
+│                   ◄┘ Select                         │
+)"));
 }
 
 TEST_F(WindowTest, FrameAndSeparator) {
   Layout(true);
   picker::DrawFrame(st);
-  EXPECT_EQ(CharAt(13, 5), 218);
-  EXPECT_EQ(CharAt(67, 5), 191);
-  EXPECT_EQ(CharAt(13, 18), 192);
-  EXPECT_EQ(CharAt(67, 18), 217);
-  EXPECT_EQ(CharAt(13, 12), 179);
-  EXPECT_EQ(CharAt(13, 9), 195);
-  EXPECT_EQ(CharAt(67, 9), 180);
-  EXPECT_EQ(RowText(9, 14, 53), std::string(53, '\xC4'));
-  EXPECT_EQ(AttrAt(13, 9), kFrame);
-  EXPECT_EQ(AttrAt(40, 7), kFrame);   // header rows in the frame colours
-  EXPECT_EQ(AttrAt(40, 12), kFile);   // list rows in the list colours
-  EXPECT_EQ(CharAt(68, 6), ' ');      // style 1: no shadow
-  EXPECT_EQ(CharAt(40, 19), ' ');
+  // With a cell round the right and the bottom: style 1 draws no shadow.
+  const Area around{13, 5, 68, 19};
+  EXPECT_TRUE(ShowsText(around, R"(
+┌─────────────────────────────────────────────────────┐
+│                                                     │
+│                                                     │
+│                                                     │
+├─────────────────────────────────────────────────────┤
+│                                                     │
+│                                                     │
+│                                                     │
+│                                                     │
+│                                                     │
+│                                                     │
+│                                                     │
+│                                                     │
+└─────────────────────────────────────────────────────┘
+
+)"));
+  // Header rows in the frame colours, list rows in the list colours.
+  EXPECT_TRUE(ShowsAttrs(around, kColours, R"(
+fffffffffffffffffffffffffffffffffffffffffffffffffffffff.
+fffffffffffffffffffffffffffffffffffffffffffffffffffffff.
+fffffffffffffffffffffffffffffffffffffffffffffffffffffff.
+fffffffffffffffffffffffffffffffffffffffffffffffffffffff.
+fffffffffffffffffffffffffffffffffffffffffffffffffffffff.
+flllllllllllllllllllllllllllllllllllllllllllllllllllllf.
+flllllllllllllllllllllllllllllllllllllllllllllllllllllf.
+flllllllllllllllllllllllllllllllllllllllllllllllllllllf.
+flllllllllllllllllllllllllllllllllllllllllllllllllllllf.
+flllllllllllllllllllllllllllllllllllllllllllllllllllllf.
+flllllllllllllllllllllllllllllllllllllllllllllllllllllf.
+flllllllllllllllllllllllllllllllllllllllllllllllllllllf.
+flllllllllllllllllllllllllllllllllllllllllllllllllllllf.
+fffffffffffffffffffffffffffffffffffffffffffffffffffffff.
+........................................................
+)"));
 }
 
 TEST_F(WindowTest, ShadowWithStyle6) {
   Options.BoxStyle = 6;
   Layout(true);
   picker::DrawFrame(st);
-  EXPECT_EQ(CharAt(13, 5), 218);  // drawn as style 1
-  EXPECT_EQ(CharAt(68, 5), ' ');
-  for (int row = 6; row <= 19; ++row) {
-    EXPECT_EQ(CharAt(68, row), 219) << row;
-    EXPECT_EQ(AttrAt(68, row), 8) << row;
-  }
-  EXPECT_EQ(RowText(19, 13, 56), " " + std::string(55, '\xDB'));
-  EXPECT_EQ(AttrAt(14, 19), 8);
-  EXPECT_EQ(CharAt(69, 19), ' ');
+  // Drawn as style 1, with a shadow one column right and one row down.
+  const Area around{13, 5, 69, 20};
+  EXPECT_TRUE(ShowsText(around, R"(
+┌─────────────────────────────────────────────────────┐
+│                                                     │█
+│                                                     │█
+│                                                     │█
+├─────────────────────────────────────────────────────┤█
+│                                                     │█
+│                                                     │█
+│                                                     │█
+│                                                     │█
+│                                                     │█
+│                                                     │█
+│                                                     │█
+│                                                     │█
+└─────────────────────────────────────────────────────┘█
+ ███████████████████████████████████████████████████████
+
+)"));
+  EXPECT_TRUE(ShowsAttrs(around, kColours, R"(
+fffffffffffffffffffffffffffffffffffffffffffffffffffffff..
+fffffffffffffffffffffffffffffffffffffffffffffffffffffffs.
+fffffffffffffffffffffffffffffffffffffffffffffffffffffffs.
+fffffffffffffffffffffffffffffffffffffffffffffffffffffffs.
+fffffffffffffffffffffffffffffffffffffffffffffffffffffffs.
+flllllllllllllllllllllllllllllllllllllllllllllllllllllfs.
+flllllllllllllllllllllllllllllllllllllllllllllllllllllfs.
+flllllllllllllllllllllllllllllllllllllllllllllllllllllfs.
+flllllllllllllllllllllllllllllllllllllllllllllllllllllfs.
+flllllllllllllllllllllllllllllllllllllllllllllllllllllfs.
+flllllllllllllllllllllllllllllllllllllllllllllllllllllfs.
+flllllllllllllllllllllllllllllllllllllllllllllllllllllfs.
+flllllllllllllllllllllllllllllllllllllllllllllllllllllfs.
+fffffffffffffffffffffffffffffffffffffffffffffffffffffffs.
+.sssssssssssssssssssssssssssssssssssssssssssssssssssssss.
+.........................................................
+)"));
 }
 
 TEST_F(WindowTest, NoShadowAtColumn80OrTheLastRow) {
@@ -133,7 +190,26 @@ TEST_F(WindowTest, NoShadowAtColumn80OrTheLastRow) {
   Layout(true);
   ASSERT_EQ(st.BoxRight, 80);
   picker::DrawFrame(st);
-  EXPECT_EQ(RowText(19, 1, 80), std::string(80, ' '));
+  // The window ends at column 80: no shadow column, and no shadow row under it.
+  ASSERT_EQ(st.BoxLeft, 26);
+  EXPECT_TRUE(ShowsText(Area{25, 4, 80, 19}, R"(
+
+ ┌─────────────────────────────────────────────────────┐
+ │                                                     │
+ │                                                     │
+ │                                                     │
+ ├─────────────────────────────────────────────────────┤
+ │                                                     │
+ │                                                     │
+ │                                                     │
+ │                                                     │
+ │                                                     │
+ │                                                     │
+ │                                                     │
+ │                                                     │
+ └─────────────────────────────────────────────────────┘
+
+)"));
 
   platform::console::StartHeadless();
   Options.BoxColumn = 0;
@@ -141,28 +217,63 @@ TEST_F(WindowTest, NoShadowAtColumn80OrTheLastRow) {
   Layout(true);
   ASSERT_EQ(st.BoxBottom, 25);
   picker::DrawFrame(st);
-  EXPECT_EQ(CharAt(68, 10), ' ');
+  // The window ends on the last row: no shadow column either.
+  EXPECT_TRUE(ShowsText(Area{13, 5, 68, 25}, R"(
+┌─────────────────────────────────────────────────────┐
+│                                                     │
+│                                                     │
+│                                                     │
+├─────────────────────────────────────────────────────┤
+│                                                     │
+│                                                     │
+│                                                     │
+│                                                     │
+│                                                     │
+│                                                     │
+│                                                     │
+│                                                     │
+│                                                     │
+│                                                     │
+│                                                     │
+│                                                     │
+│                                                     │
+│                                                     │
+│                                                     │
+└─────────────────────────────────────────────────────┘
+)"));
 }
 
 TEST_F(WindowTest, NarrowHeader) {
-  for (int columns : {2, 1}) {
+  const struct {
+    int Columns;
+    const char* Picture;
+  } cases[] = {{2, R"(
+                        ┌────────────────────────────┐
+                        │ ◄┘ Select                  │
+                        │ C:\*.HHG                   │
+                        │ Files: 5                   │
+                        ├────────────────────────────┤
+)"},
+               {1, R"(
+                               ┌──────────────┐
+                               │ ◄┘ Select    │
+                               │ C:\*.HHG     │
+                               │ Files: 5     │
+                               ├──────────────┤
+)"}};
+  for (const auto& c : cases) {
     platform::console::StartHeadless();
-    Options.ShortColumns = std::uint8_t(columns);
+    Options.ShortColumns = std::uint8_t(c.Columns);
     Layout(false);
     Title("C:\\", "*.HHG");
     Counters(7, 2, 999);
     picker::DrawFrame(st);
     picker::DrawHeader(st);
-    const int left = st.BoxLeft;
-    EXPECT_EQ(st.BoxRight - left, columns * 14 + 1);
-    EXPECT_EQ(CharAt(left + 2, 6), 17) << columns;
-    EXPECT_EQ(CharAt(left + 3, 6), 217) << columns;
-    EXPECT_EQ(AttrAt(left + 2, 6), kKey);
-    EXPECT_EQ(RowText(6, left + 5, 6), "Select") << columns;
-    EXPECT_EQ(RowText(7, left + 2, 8), "C:\\*.HHG") << columns;
-    EXPECT_EQ(RowText(8, left + 2, 9), "Files: 5 ") << columns;
-    EXPECT_EQ(RowText(8, 1, 80).find("Matching"), std::string::npos);
-    EXPECT_EQ(RowText(6, 1, 80).find("F1"), std::string::npos);
+    EXPECT_EQ(st.BoxRight - st.BoxLeft, c.Columns * 14 + 1);
+    // No F1 and Space hints, no "Matching" and no total: only the window's
+    // own cells change.
+    EXPECT_TRUE(ShowsText(Area{1, 5, 80, 9}, c.Picture)) << c.Columns << " columns";
+    EXPECT_EQ(AttrAt(st.BoxLeft + 2, 6), kKey);
   }
 }
 
@@ -172,11 +283,13 @@ TEST_F(WindowTest, ShortFormWithFiveColumnsHasTheWideHeader) {
   Counters(3, 0, 6);
   picker::DrawFrame(st);
   picker::DrawHeader(st);
-  EXPECT_EQ(RowText(6, 6, 2), "F1");
-  EXPECT_EQ(CharAt(4 + 71 / 2 - 7, 6), 17);
-  EXPECT_EQ(RowText(6, 75 - 13, 5), "Space");
-  EXPECT_EQ(RowText(8, 6, 19), "Matching files: 3  ");
-  EXPECT_EQ(RowText(8, 60, 15), "Total bytes: 6 ");
+  EXPECT_TRUE(ShowsText(Area{4, 5, 75, 9}, R"(
+┌──────────────────────────────────────────────────────────────────────┐
+│ F1 Help                   ◄┘ Select                     Space Toggle │
+│ C:\*.HHG                                                             │
+│ Matching files: 3                                     Total bytes: 6 │
+├──────────────────────────────────────────────────────────────────────┤
+)"));
 }
 
 TEST_F(WindowTest, WithoutHeaderTheTitleStandsOnTheBorder) {
@@ -187,12 +300,30 @@ TEST_F(WindowTest, WithoutHeaderTheTitleStandsOnTheBorder) {
   picker::DrawFrame(st);
   picker::DrawHeader(st);
   picker::GoFirst(st);
-  EXPECT_EQ(RowText(5, 13, 16), "\xDA\xC4" "C:\\DATA\\*.HHG\xC4");
-  EXPECT_EQ(AttrAt(15, 5), kFrame);
-  EXPECT_EQ(RowText(6, 14, 8), " F1.HHG ");  // the first list row
-  EXPECT_EQ(AttrAt(14, 6), kBar);
-  EXPECT_EQ(RowText(7, 14, 8), " F2.HHG ");
-  for (int row = 6; row <= 13; ++row) EXPECT_NE(CharAt(13, row), 195) << row;
+  // No separator: the list begins on the row under the border.
+  EXPECT_TRUE(ShowsText(Area{13, 5, 67, 18}, R"(
+┌─C:\DATA\*.HHG───────────────────────────────────────┐
+│ F1.HHG             1    Jan 01,1990     0:00a     A │
+│ F2.HHG             2    Jan 01,1990     0:00a     A │
+│ F3.HHG             3    Jan 01,1990     0:00a     A │
+│                                                     │
+│                                                     │
+│                                                     │
+│                                                     │
+│                                                     │
+└─────────────────────────────────────────────────────┘
+
+
+
+
+)"));
+  EXPECT_TRUE(ShowsAttrs(Area{13, 5, 67, 9}, kColours, R"(
+fffffffffffffffffffffffffffffffffffffffffffffffffffffff
+fbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbf
+flllllllllllllllllllllllllllllllllllllllllllllllllllllf
+flllllllllllllllllllllllllllllllllllllllllllllllllllllf
+flllllllllllllllllllllllllllllllllllllllllllllllllllllf
+)"));
 }
 
 TEST_F(WindowTest, LongTitlesKeepTheirEnd) {
@@ -200,22 +331,24 @@ TEST_F(WindowTest, LongTitlesKeepTheirEnd) {
   const std::string title = directory + "*.H";                                 // 60 characters
   ASSERT_EQ(title.size(), 60u);
 
+  // In the header the title keeps its last 50 characters behind a mark.
   Layout(true);
   Title(directory, "*.H");
   picker::DrawFrame(st);
   picker::DrawHeader(st);
-  EXPECT_EQ(CharAt(15, 7), 17);
-  EXPECT_EQ(RowText(7, 16, 50), title.substr(10));
-  EXPECT_EQ(CharAt(66, 7), ' ');
+  EXPECT_TRUE(ShowsText(Area{13, 7, 67, 7}, R"(
+│ ◄DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD\INNER\*.H │
+)"));
 
+  // On the border it keeps 51.
   platform::console::StartHeadless();
   Options.HeaderEnabled = 0;
   Layout(true);
   picker::DrawFrame(st);
   picker::DrawHeader(st);
-  EXPECT_EQ(CharAt(15, 5), 17);
-  EXPECT_EQ(RowText(5, 16, 51), title.substr(9));
-  EXPECT_EQ(CharAt(67, 5), 191);
+  EXPECT_TRUE(ShowsText(Area{13, 5, 67, 5}, R"(
+┌─◄DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD\INNER\*.H┐
+)"));
 
   // A title of W - 2 characters is not shortened.
   platform::console::StartHeadless();
@@ -224,7 +357,9 @@ TEST_F(WindowTest, LongTitlesKeepTheirEnd) {
   Title(std::string(47, 'X'), "*.HHG");
   picker::DrawFrame(st);
   picker::DrawHeader(st);
-  EXPECT_EQ(RowText(7, 15, 52), std::string(47, 'X') + "*.HHG");
+  EXPECT_TRUE(ShowsText(Area{13, 7, 67, 7}, R"(
+│ XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX*.HHG│
+)"));
 }
 
 TEST_F(WindowTest, ShortFormPageOfTwelve) {
@@ -233,17 +368,31 @@ TEST_F(WindowTest, ShortFormPageOfTwelve) {
   picker::DrawFrame(st);
   picker::GoFirst(st);
   EXPECT_EQ(st.LastShown, 12);
-  std::string row10, row11, row12;
-  for (int i = 1; i <= 5; ++i) row10 += ShortCell("F" + std::to_string(i) + ".HHG");
-  for (int i = 6; i <= 10; ++i) row11 += ShortCell("F" + std::to_string(i) + ".HHG");
-  row12 = ShortCell("F11.HHG") + ShortCell("F12.HHG") + std::string(42, ' ');
-  EXPECT_EQ(RowText(10, 5, 70), row10);
-  EXPECT_EQ(RowText(11, 5, 70), row11);
-  EXPECT_EQ(RowText(12, 5, 70), row12);
-  for (int row = 13; row <= 17; ++row) EXPECT_EQ(RowText(row, 5, 70), std::string(70, ' ')) << row;
-  EXPECT_EQ(AttrAt(5, 10), kBar);
-  EXPECT_EQ(AttrAt(18, 10), kBar);
-  EXPECT_EQ(AttrAt(19, 10), kFile);
+  const Area list{4, 9, 75, 18};
+  EXPECT_TRUE(ShowsText(list, R"(
+├──────────────────────────────────────────────────────────────────────┤
+│ F1.HHG        F2.HHG        F3.HHG        F4.HHG        F5.HHG       │
+│ F6.HHG        F7.HHG        F8.HHG        F9.HHG        F10.HHG      │
+│ F11.HHG       F12.HHG                                                │
+│                                                                      │
+│                                                                      │
+│                                                                      │
+│                                                                      │
+│                                                                      │
+└──────────────────────────────────────────────────────────────────────┘
+)"));
+  EXPECT_TRUE(ShowsAttrs(list, kColours, R"(
+ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff
+fbbbbbbbbbbbbbbllllllllllllllllllllllllllllllllllllllllllllllllllllllllf
+fllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllf
+fllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllf
+fllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllf
+fllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllf
+fllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllf
+fllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllf
+fllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllf
+ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff
+)"));
 }
 
 TEST_F(WindowTest, EntryColoursInColour) {
@@ -253,17 +402,26 @@ TEST_F(WindowTest, EntryColoursInColour) {
   testsupport::AddFakeEntry(st, "A.HHG", 0x21, 5);
   picker::DrawFrame(st);
   picker::GoFirst(st);
-  EXPECT_EQ(AttrAt(14, 10), kBar);  // the bar, on a directory
-  EXPECT_EQ(AttrAt(66, 10), kBar);
-  EXPECT_EQ(AttrAt(14, 11), kDir);
-  EXPECT_EQ(AttrAt(14, 12), kFile);
-  EXPECT_EQ(RowText(11, 14, 53), " SUB            <DIR>    Jan 01,1990     0:00a       ");
-  EXPECT_EQ(RowText(12, 14, 53), " A.HHG              5    Jan 01,1990     0:00a  R  A ");
+  const Area entries{13, 10, 67, 12};
+  EXPECT_TRUE(ShowsText(entries, R"(
+│ ..             <DIR>    Jan 01,1990     0:00a       │
+│ SUB            <DIR>    Jan 01,1990     0:00a       │
+│ A.HHG              5    Jan 01,1990     0:00a  R  A │
+)"));
+  // The bar on a directory, then a directory and a file.
+  EXPECT_TRUE(ShowsAttrs(entries, kColours, R"(
+fbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbf
+fdddddddddddddddddddddddddddddddddddddddddddddddddddddf
+flllllllllllllllllllllllllllllllllllllllllllllllllllllf
+)"));
 
   picker::DrawEntry(st, 1);  // the cursor's cell in its own colours
   picker::DrawBar(st, 3);    // and the bar on a file
-  EXPECT_EQ(AttrAt(14, 10), kDir);
-  EXPECT_EQ(AttrAt(14, 12), kBar);
+  EXPECT_TRUE(ShowsAttrs(entries, kColours, R"(
+fdddddddddddddddddddddddddddddddddddddddddddddddddddddf
+fdddddddddddddddddddddddddddddddddddddddddddddddddddddf
+fbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbf
+)"));
 }
 
 TEST_F(WindowTest, MonochromeColours) {
@@ -278,11 +436,18 @@ TEST_F(WindowTest, MonochromeColours) {
   picker::GoFirst(st);
   picker::DrawEntry(st, 1);
   picker::DrawBar(st, 3);
-  EXPECT_EQ(AttrAt(13, 5), 0x0F);   // frame white on black
-  EXPECT_EQ(AttrAt(15, 6), 0x0F);   // key labels
-  EXPECT_EQ(AttrAt(14, 10), 0x07);  // a directory light grey
-  EXPECT_EQ(AttrAt(14, 11), 0x0F);  // a file white
-  EXPECT_EQ(AttrAt(14, 12), 0x70);  // the bar black on light grey
+  // Frame and key labels white on black, a directory light grey, a file
+  // white, the bar black on light grey.
+  EXPECT_TRUE(ShowsAttrs(Area{13, 5, 67, 12}, {{'w', 0x0F}, {'g', 0x07}, {'b', 0x70}}, R"(
+wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww
+wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww
+wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww
+wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww
+wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww
+wgggggggggggggggggggggggggggggggggggggggggggggggggggggw
+wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww
+wbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbw
+)"));
 }
 
 TEST_F(WindowTest, CellsOutsideThePageAreNotDrawn) {
@@ -290,13 +455,16 @@ TEST_F(WindowTest, CellsOutsideThePageAreNotDrawn) {
   testsupport::AddFakeFiles(st, 20);
   picker::DrawFrame(st);
   picker::GoFirst(st);
-  const std::string before = RowText(17, 1, 80);
+  const platform::console::Screen before = platform::console::TheScreen();
   picker::DrawBar(st, 9);
   picker::DrawEntry(st, 0);
   picker::DrawEntry(st, 21);
-  EXPECT_EQ(RowText(17, 1, 80), before);
-  EXPECT_EQ(AttrAt(14, 17), kFile);
-  EXPECT_EQ(RowText(18, 13, 55), "\xC0" + std::string(53, '\xC4') + "\xD9");
+  EXPECT_TRUE(testsupport::SameScreen(platform::console::TheScreen(), before));
+  EXPECT_TRUE(ShowsText(Area{13, 16, 67, 18}, R"(
+│ F7.HHG             7    Jan 01,1990     0:00a     A │
+│ F8.HHG             8    Jan 01,1990     0:00a     A │
+└─────────────────────────────────────────────────────┘
+)"));
 }
 
 TEST_F(WindowTest, LastShortPageLeavesNothingOfTheEarlierOne) {
@@ -310,11 +478,28 @@ TEST_F(WindowTest, LastShortPageLeavesNothingOfTheEarlierOne) {
   st.Cursor = 45;
   picker::DrawList(st);
   EXPECT_EQ(st.FirstShown, 11);
-  EXPECT_EQ(RowText(10, 5, 14), ShortCell("F11.HHG"));
-  EXPECT_EQ(RowText(17, 5, 70),
-            ShortCell("F46.HHG") + ShortCell("F47.HHG") + ShortCell("F48.HHG") + std::string(28, ' '));
-  EXPECT_EQ(RowText(16, 61, 14), ShortCell("F45.HHG"));  // second row from the bottom, last column
-  EXPECT_EQ(AttrAt(61, 16), kBar);
+  // The bar on F45, second row from the bottom, last column.
+  const Area list{4, 10, 75, 17};
+  EXPECT_TRUE(ShowsText(list, R"(
+│ F11.HHG       F12.HHG       F13.HHG       F14.HHG       F15.HHG      │
+│ F16.HHG       F17.HHG       F18.HHG       F19.HHG       F20.HHG      │
+│ F21.HHG       F22.HHG       F23.HHG       F24.HHG       F25.HHG      │
+│ F26.HHG       F27.HHG       F28.HHG       F29.HHG       F30.HHG      │
+│ F31.HHG       F32.HHG       F33.HHG       F34.HHG       F35.HHG      │
+│ F36.HHG       F37.HHG       F38.HHG       F39.HHG       F40.HHG      │
+│ F41.HHG       F42.HHG       F43.HHG       F44.HHG       F45.HHG      │
+│ F46.HHG       F47.HHG       F48.HHG                                  │
+)"));
+  EXPECT_TRUE(ShowsAttrs(list, kColours, R"(
+fllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllf
+fllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllf
+fllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllf
+fllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllf
+fllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllf
+fllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllf
+fllllllllllllllllllllllllllllllllllllllllllllllllllllllllbbbbbbbbbbbbbbf
+fllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllf
+)"));
 }
 
 TEST_F(WindowTest, DescendingViewWalksFromTheTail) {

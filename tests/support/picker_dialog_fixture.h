@@ -82,13 +82,6 @@ inline std::uint8_t ShotAttr(const console::Screen& s, int column, int row) {
   return s.Cells[(row - 1) * console::kColumns + column - 1].Attr;
 }
 
-inline bool SameCells(const console::Screen& a, const console::Screen& b) {
-  for (int i = 0; i < console::kScreenRows * console::kColumns; ++i) {
-    if (a.Cells[i].Ch != b.Cells[i].Ch || a.Cells[i].Attr != b.Cells[i].Attr) return false;
-  }
-  return true;
-}
-
 inline bool SameCursor(const console::Cursor& a, const console::Cursor& b) {
   return a.Column == b.Column && a.Row == b.Row && a.TopLine == b.TopLine &&
          a.BottomLine == b.BottomLine && a.Visible == b.Visible;
