@@ -36,7 +36,7 @@ std::uint8_t CopyFile(std::string_view source, std::string_view destination) {
   if (dos::BindDosPath(from, source) != dos::kOk) return kCopyNoSource;
   std::string to;
   if (dos::ResolvePath(destination, to) != dos::kOk) to.clear();  // cannot be created
-    return CopyBoundFile(from, to);
+  return CopyBoundFile(from, to);
 }
 
 std::uint8_t CopyBoundFile(const dos::BoundFile& source, const std::string& destination) {
