@@ -129,20 +129,36 @@ int OpenHidden(NewFile& n) {
   return -1;
 }
 
+// Gives the unnamed file open as fd the path, which must not exist; 0, or
+// -1 with errno set.
+int LinkUnnamed(int fd, const std::string& path) {
+  char self[64];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  if (linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  if (errno != ENOENT) return -1;
+  // No /proc: the privileged form.
+  return linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);
+}
+
+// Ends the naming of a new file at path: on an error it is discarded;
+// otherwise it is closed and its directory entry put on disk.
+int EndNaming(NewFile& n, int error, const std::string& path) {
+  if (error != kOk) {
+    DiscardNewFile(n);
+    return error;
+  }
+  Close(n.Out);
+  SyncDirectory(HostDirectoryOf(path));
+  return kOk;
+}
+
 // Links the unnamed file at the first hidden name that does not exist.
 int LinkHidden(NewFile& n) {
-  char self[64];
-  std::snprintf(self, sizeof self, "/proc/self/fd/%d", static_cast<int>(n.Out.Fd));
   for (int attempt = 0; attempt < kHiddenTries; ++attempt) {
     const std::string path = HiddenName(n, attempt);
     if (path.size() >= PATH_MAX) break;
     SignalsHeld held;
-    int done = linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
-    if (done != 0 && errno == ENOENT) {
-      // No /proc: the privileged form.
-      done = linkat(n.Out.Fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);
-    }
-    if (done == 0) {
+    if (LinkUnnamed(n.Out.Fd, path) == 0) {
       n.Hidden = path;
       NotePending(path);
       return kOk;
@@ -187,13 +203,7 @@ int ReplaceOpenFile(NewFile& n, const BoundFile& target, const struct stat& st) 
       n.Hidden.clear();
     }
   }
-  if (error != kOk) {
-    DiscardNewFile(n);
-    return error;
-  }
-  Close(n.Out);
-  SyncDirectory(HostDirectoryOf(target.HostPath));
-  return kOk;
+  return EndNaming(n, error, target.HostPath);
 }
 
 }  // namespace
@@ -263,13 +273,7 @@ int NameNewFile(NewFile& n, const std::string& hostPath) {
   Flush(n.Out);
   int error = kOk;
   if (n.Hidden.empty()) {
-    char self[64];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", static_cast<int>(n.Out.Fd));
-    int done = linkat(AT_FDCWD, self, AT_FDCWD, hostPath.c_str(), AT_SYMLINK_FOLLOW);
-    if (done != 0 && errno == ENOENT) {
-      done = linkat(n.Out.Fd, "", AT_FDCWD, hostPath.c_str(), AT_EMPTY_PATH);
-    }
-    if (done != 0) error = OpenError(errno);
+    if (LinkUnnamed(n.Out.Fd, hostPath) != 0) error = OpenError(errno);
   } else {
     SignalsHeld held;
     error = RenameExclusive(n.Hidden, hostPath);
@@ -278,13 +282,7 @@ int NameNewFile(NewFile& n, const std::string& hostPath) {
       n.Hidden.clear();
     }
   }
-  if (error != kOk) {
-    DiscardNewFile(n);
-    return error;
-  }
-  Close(n.Out);
-  SyncDirectory(HostDirectoryOf(hostPath));
-  return kOk;
+  return EndNaming(n, error, hostPath);
 }
 
 int ReplaceBoundFile(NewFile& n, const BoundFile& target) {
