@@ -78,6 +78,23 @@ TEST_F(NamedFiles, EachFileIsConvertedWithItsBackupBesideIt) {
   EXPECT_EQ(NamesIn(dir / "möbel"), (std::set<std::string>{"Küche", "Küche.$HG"}));
 }
 
+// A symbolic link named: the file it leads to is converted, the link stays
+// a link, and the backup goes beside the link, named from it.
+TEST_F(NamedFiles, ALinkIsBackedUpBesideItselfAndTheFileItLeadsToConverted) {
+  Put("real/house.hhg", Household(102, 6));
+  fs::create_directory(dir / "links");
+  fs::create_symlink("../real/house.hhg", dir / "links/home.hhg");
+  const auto run = Run("convert103", {"links/home.hhg"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
+  EXPECT_EQ(run.Stdout,
+            "links/home.hhg: converted from v1.01/1.02 to v1.03, 6 records, backup "
+            "links/home.$HG\n");
+  EXPECT_TRUE(fs::is_symlink(dir / "links/home.hhg"));
+  EXPECT_TRUE(Get("real/house.hhg") == Household(103, 6));
+  EXPECT_TRUE(Get("links/home.$HG") == Household(102, 6));
+  EXPECT_EQ(NamesIn(dir / "real"), std::set<std::string>{"house.hhg"});
+}
+
 // Refused and unopenable files are one line each on standard error; the
 // run goes on, the others are converted, and the exit status is 1.
 TEST_F(NamedFiles, RefusedAndUnopenableFilesAreReportedAndTheRunGoesOn) {
