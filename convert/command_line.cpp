@@ -120,9 +120,9 @@ int RunCommandLine(const CommandLine& command, const ProgramTexts& texts,
     case CommandForm::Version:
       return Print(about, VersionText(about));
     case CommandForm::ConvertFiles:
-      return ConvertNamedFiles(*texts.Pair, command.Files);
+      return ConvertNamedFiles(*texts.Pair, command.Files, about.Name);
     case CommandForm::CheckFiles:
-      return CheckNamedFiles(*texts.Pair, command.Files);
+      return CheckNamedFiles(*texts.Pair, command.Files, about.Name);
     case CommandForm::UsageError:
       break;
   }

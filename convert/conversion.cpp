@@ -29,9 +29,13 @@ const RecordLayout* const kVersions[] = {&kLayout102, &kLayout103, &kLayout104};
 
 void ShowNotVersion(const Conversion& c) {
   String<255> message = platform::Str<255>(" Sorry, but ");
-  Append(message, View(NameOfPath(View(c.FileName))));
-  Append(message, ".");
-  Append(message, View(ExtOfPath(View(c.FileName))));
+  if (c.ShownName.empty()) {
+    Append(message, View(NameOfPath(View(c.FileName))));
+    Append(message, ".");
+    Append(message, View(ExtOfPath(View(c.FileName))));
+  } else {
+    Append(message, c.ShownName);
+  }
   Append(message, c.Pair->NotVersionText);
   c.Show(View(message));
 }
@@ -54,9 +58,12 @@ std::string BackupPathOf(const Conversion& c) {
 // Moves an existing file of the backup's name NAME.$HG to the first free
 // NAME.$H1 .. NAME.$H9, so no earlier backup is ever overwritten. False when
 // the name stays taken.
-bool FreeBackupName(const std::string& backup) {
+bool FreeBackupName(const std::string& backup, const dos::BoundFile& chosen) {
   struct stat st {};
   if (lstat(backup.c_str(), &st) != 0) return errno == ENOENT;
+  // The chosen file itself (a backup chosen for conversion, or another name
+  // of it) keeps its name: there is then no backup.
+  if (st.st_dev == chosen.Device && st.st_ino == chosen.Inode) return false;
   std::string kept = backup;
   for (char digit = '1'; digit <= '9'; ++digit) {
     kept.back() = digit;  // the G of .$HG
@@ -191,10 +198,14 @@ bool LoadNode(Conversion& c, GoodsNode* node, GoodsNode* parent) {
 }
 
 void BackupFile(Conversion& c) {
-  c.BackupName = platform::Str<80>(View(NameOfPath(View(c.FileName))));
-  Append(c.BackupName, ".$HG");
+  if (c.BackupHostPath.empty()) {
+    c.BackupName = platform::Str<80>(View(NameOfPath(View(c.FileName))));
+    Append(c.BackupName, ".$HG");
+  } else {
+    c.BackupName = platform::Str<80>(dos::HostNameOf(c.BackupHostPath));
+  }
   const std::string backup = BackupPathOf(c);
-  if (backup.empty() || !FreeBackupName(backup) || CopyBoundFile(c.Chosen, backup) != kCopied) {
+  if (backup.empty() || !FreeBackupName(backup, c.Chosen) || CopyBoundFile(c.Chosen, backup) != kCopied) {
     ShowNoBackup(c);
   }
 }
@@ -229,6 +240,32 @@ void EndConversion(Conversion& c) {
   if (c.HoldsNodes) platform::heap::Release(c.NodesMark);
   c.HoldsNodes = false;
   c.Root = nullptr;
+}
+
+std::string_view VersionOf(const RecordLayout& layout) {
+  if (&layout == &kLayout102) return "v1.01/1.02";
+  return &layout == &kLayout103 ? "v1.03" : "v1.04";
+}
+
+bool IsWholeFileOf(const dos::BoundFile& file, const RecordLayout& layout) {
+  const ConversionPair asLayout = {&layout, &layout, ""};
+  Conversion c;
+  c.Pair = &asLayout;
+  c.Show = [](std::string_view) {};
+  c.Chosen = file;
+  const bool loaded = CheckFile(c) && LoadFile(c);
+  EndConversion(c);
+  return loaded && c.RecordsLoaded == c.FileSize / static_cast<std::int32_t>(layout.Size);
+}
+
+const RecordLayout* OtherVersionOf(const dos::BoundFile& file, const ConversionPair& pair) {
+  const RecordLayout* found = nullptr;
+  for (const RecordLayout* layout : kVersions) {
+    if (layout == pair.Source || !IsWholeFileOf(file, *layout)) continue;
+    if (found != nullptr) return nullptr;
+    found = layout;
+  }
+  return found;
 }
 
 }  // namespace convert

@@ -14,6 +14,7 @@
 // mark taken by LoadFile and are released when LoadFile fails or
 // WriteConverted ends.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "convert/goods_node.h"
@@ -48,6 +49,7 @@ void ShowOnClearScreen(std::string_view message);
 struct Conversion {
   const ConversionPair* Pair = nullptr;
   platform::String<80> FileName;    // the chosen name: in messages, and the backup's name
+  std::string ShownName;            // the name messages show; empty: NAME.EXT of FileName
   MessageSink Show = ShowOnClearScreen;
   platform::dos::BoundFile Chosen;  // the chosen file; bound by CheckFile unless bound before
   std::string BackupHostPath;       // the backup's host path; empty: BackupName in the
@@ -86,9 +88,10 @@ bool CheckFile(Conversion& c);
 bool LoadFile(Conversion& c);
 
 // Copies the untouched file to NAME.$HG in the current directory (or to
-// BackupHostPath). An existing file of that name is first moved to the
-// first free NAME.$H1 .. NAME.$H9; when all nine exist, or the copy fails,
-// the " Unable to create backup:  " message is shown. The backup exists
+// BackupHostPath, whose name the message then shows). An existing file of
+// that name is first moved to the first free NAME.$H1 .. NAME.$H9; when all
+// nine exist, the backup's name is the chosen file itself, or the copy
+// fails, the " Unable to create backup:  " message is shown. The backup exists
 // whole and on disk, or not at all. The conversion goes on in every case.
 void BackupFile(Conversion& c);
 
@@ -101,6 +104,18 @@ void WriteConverted(Conversion& c);
 
 // Gives the conversion up: closes the input and releases the nodes.
 void EndConversion(Conversion& c);
+
+// The version a layout belongs to: "v1.01/1.02", "v1.03" or "v1.04".
+std::string_view VersionOf(const RecordLayout& layout);
+
+// True when the bound file is a whole file of the layout: a whole number of
+// its records, the first without a parent, and a tree that reads every one.
+// Shows nothing and keeps no node (a file too large for memory is not).
+bool IsWholeFileOf(const platform::dos::BoundFile& file, const RecordLayout& layout);
+
+// The one version other than the pair's source that the bound file is a
+// whole file of; nullptr when none is, or more than one.
+const RecordLayout* OtherVersionOf(const platform::dos::BoundFile& file, const ConversionPair& pair);
 
 // The steps inside LoadFile and WriteConverted.
 

@@ -1,24 +1,310 @@
 #include "convert/named_files.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include "platform/dos/replace.h"
+#include "platform/heap.h"
+#include "platform/runtime_error.h"
 
 namespace convert {
+namespace dos = platform::dos;
+
 namespace {
 
-// Stands in until named files are converted through the conversion steps.
-int NotYetSupported(const char* what) {
-  std::fprintf(stderr, "%s is not yet supported\n", what);
-  return 1;
+constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+
+// Ends the run as the full-screen program does on a signal: the exit hooks
+// erase what was being made, so the file in hand stays as it was or whole
+// converted.
+extern "C" void OnStopSignal(int signal) {
+  platform::RunExitHooks();
+  _exit(128 + signal);
+}
+
+void InstallStopHandlers() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  for (int s : kStopSignals) sigaddset(&action.sa_mask, s);
+  for (int s : kStopSignals) {
+    struct sigaction old {};
+    sigaction(s, &action, &old);
+    if (old.sa_handler == SIG_IGN) sigaction(s, &old, nullptr);  // left ignored, as found
+  }
+}
+
+// The length of the UTF-8 sequence at text[i]; 0 when it is not one.
+std::size_t Utf8Length(std::string_view text, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(i);
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;  // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  if (byte(i + 1) < low || byte(i + 1) > high) return 0;
+  for (std::size_t k = 2; k < length; ++k) {
+    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
+  }
+  // U+0080 .. U+009F, the C1 controls, are controls too.
+  if (lead == 0xC2 && byte(i + 1) <= 0x9F) return 0;
+  return length;
+}
+
+void AppendEscaped(std::string& out, unsigned char c) {
+  char text[5];
+  std::snprintf(text, sizeof text, "\\x%02x", c);
+  out += text;
+}
+
+// Writes the line and a line end whole to the stream; false when it could not.
+bool WriteLine(std::FILE* stream, const std::string& line) {
+  const std::string text = line + "\n";
+  const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+  return std::fflush(stream) == 0 && written;
+}
+
+// The state of one run over the named files.
+struct Run {
+  std::string_view Program;
+  bool OutputFailed = false;
+  bool AllDone = true;  // every file converted (or, with --check, would be)
+};
+
+void Say(Run& run, const std::string& line) {
+  if (!WriteLine(stdout, line)) run.OutputFailed = true;
+}
+
+void Complain(std::string_view path, std::string_view text) {
+  WriteLine(stderr, Printable(path) + ": " + Printable(text));
+}
+
+int ExitCodeOf(const Run& run) {
+  if (run.OutputFailed) {
+    WriteLine(stderr, std::string(run.Program) + ": cannot write to standard output");
+    return 1;
+  }
+  return run.AllDone ? 0 : 1;
+}
+
+// Why the path cannot be converted before any step runs: it does not exist,
+// is not a regular file or cannot be opened for reading and writing, as
+// the steps open it; empty when it can.
+std::string OpenProblem(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  close(fd);
+  return "";
+}
+
+// A conversion of the named file, bound to it, its messages to sink; false
+// (with the line on standard error) when it cannot be opened.
+bool Prepare(Conversion& c, const ConversionPair& pair, const std::string& path,
+             MessageSink sink) {
+  std::string problem = OpenProblem(path);
+  if (problem.empty() && dos::BindHostPath(c.Chosen, path) != dos::kOk) {
+    problem = "cannot be opened";
+  }
+  if (!problem.empty()) {
+    Complain(path, problem);
+    return false;
+  }
+  c.Pair = &pair;
+  c.ShownName = std::string(dos::HostNameOf(path));
+  platform::Assign(c.FileName, c.ShownName);
+  c.Show = sink;
+  return true;
+}
+
+// The path of the file in hand and whether a step showed a message, for the
+// sinks (which are plain functions).
+const std::string* inHand = nullptr;
+bool messageShown = false;
+std::string collected;
+
+void ComplainOfStep(std::string_view message) {
+  messageShown = true;
+  Complain(*inHand, Unpadded(message));
+}
+
+void CollectStep(std::string_view message) {
+  messageShown = true;
+  collected = std::string(Unpadded(message));
+}
+
+std::int32_t RecordsOf(const Conversion& c) {
+  return c.FileSize / static_cast<std::int32_t>(c.Pair->Source->Size);
+}
+
+bool ConvertOne(Run& run, const ConversionPair& pair, const std::string& path) {
+  Conversion c;
+  if (!Prepare(c, pair, path, ComplainOfStep)) return false;
+  c.BackupHostPath = BackupPathFor(path);
+  inHand = &path;
+  messageShown = false;
+  const int reached = ConvertFile(c);
+  if (reached != kConverted) {
+    if (!messageShown) Complain(path, "cannot be opened");
+    return false;
+  }
+  // In a converted file's run only the backup step shows a message.
+  Say(run, ConvertedLine(path, pair, c.RecordsLoaded, RecordsOf(c) - c.RecordsLoaded,
+                         messageShown ? "" : c.BackupHostPath));
+  return true;
+}
+
+std::string Plural(std::int32_t n, const char* what) {
+  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+// Why the steps refused the file, from how far they read it.
+std::string RefusalReason(const Conversion& c, bool sizeChecked) {
+  const std::int32_t size = c.Pair->Source->Size;
+  if (!sizeChecked) {
+    return "its size, " + Plural(c.FileSize, "byte") + ", is not a whole number of " +
+           std::to_string(size) + "-byte records";
+  }
+  if (c.RecordsLoaded == 0) return "its first record has a parent";
+  return "its tree ends after " + std::to_string(c.RecordsLoaded) + " of its " +
+         Plural(RecordsOf(c), "record");
+}
+
+// What --check says of a file the steps refused.
+std::string RefusedVerdict(const Conversion& c, bool sizeChecked) {
+  const ConversionPair& pair = *c.Pair;
+  if (const RecordLayout* other = OtherVersionOf(c.Chosen, pair); other != nullptr) {
+    if (other->Size > pair.Source->Size) return "already " + std::string(VersionOf(*other));
+    return std::string(VersionOf(*other)) + ": convert it to " +
+           std::string(VersionOf(*pair.Source)) + " first";
+  }
+  return "not a household goods file of a version this program converts: " +
+         RefusalReason(c, sizeChecked);
+}
+
+bool CheckOne(Run& run, const ConversionPair& pair, const std::string& path) {
+  Conversion c;
+  if (!Prepare(c, pair, path, CollectStep)) return false;
+  messageShown = false;
+  collected.clear();
+  const bool sizeChecked = CheckFile(c);
+  if (!sizeChecked && !messageShown) {
+    Complain(path, "cannot be opened");
+    return false;
+  }
+  const bool loaded = sizeChecked && LoadFile(c);
+  EndConversion(c);
+  std::string verdict;
+  if (loaded) {
+    verdict = "would convert (" + std::string(VersionOf(*pair.Source)) + ", " +
+              Plural(c.RecordsLoaded, "record") + ")";
+    const std::int32_t leftOut = RecordsOf(c) - c.RecordsLoaded;
+    if (leftOut > 0) verdict += "; " + Plural(leftOut, "record") + " after its tree left out";
+  } else if (sizeChecked && collected == Unpadded(" Not enough memory to add record ")) {
+    verdict = "cannot tell: " + collected;
+  } else {
+    verdict = RefusedVerdict(c, sizeChecked);
+  }
+  Say(run, Printable(path) + ": " + verdict);
+  return loaded;
+}
+
+using FileStep = bool (*)(Run&, const ConversionPair&, const std::string&);
+
+int RunOver(const ConversionPair& pair, const std::vector<std::string>& files,
+            std::string_view program, FileStep step) {
+  InstallStopHandlers();
+  platform::heap::Start(platform::heap::DefaultBudget());
+  Run run;
+  run.Program = program;
+  for (const std::string& path : files) {
+    if (!step(run, pair, path)) run.AllDone = false;
+  }
+  return ExitCodeOf(run);
 }
 
 }  // namespace
 
-int ConvertNamedFiles(const ConversionPair&, const std::vector<std::string>&) {
-  return NotYetSupported("converting named files");
+int ConvertNamedFiles(const ConversionPair& pair, const std::vector<std::string>& files,
+                      std::string_view program) {
+  return RunOver(pair, files, program, ConvertOne);
 }
 
-int CheckNamedFiles(const ConversionPair&, const std::vector<std::string>&) {
-  return NotYetSupported("--check");
+int CheckNamedFiles(const ConversionPair& pair, const std::vector<std::string>& files,
+                    std::string_view program) {
+  return RunOver(pair, files, program, CheckOne);
+}
+
+std::string BackupPathFor(std::string_view path) {
+  const std::string_view name = dos::HostNameOf(path);
+  const std::size_t dot = name.rfind('.');
+  const std::size_t keep = dot == std::string_view::npos || dot == 0
+                               ? path.size()
+                               : path.size() - name.size() + dot;
+  return std::string(path.substr(0, keep)) + ".$HG";
+}
+
+std::string Printable(std::string_view text) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\\') {
+      out += "\\\\";
+      ++i;
+    } else if (c < 0x20 || c == 0x7F) {
+      AppendEscaped(out, c);
+      ++i;
+    } else if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+    } else if (const std::size_t length = Utf8Length(text, i); length > 0) {
+      out.append(text.substr(i, length));
+      i += length;
+    } else {
+      AppendEscaped(out, c);
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::string_view Unpadded(std::string_view message) {
+  const std::size_t first = message.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return message.substr(first, message.find_last_not_of(' ') - first + 1);
+}
+
+std::string ConvertedLine(std::string_view path, const ConversionPair& pair,
+                          std::int32_t records, std::int32_t leftOut, std::string_view backup) {
+  std::string line = Printable(path) + ": converted from " +
+                     std::string(VersionOf(*pair.Source)) + " to " +
+                     std::string(VersionOf(*pair.Target)) + ", " + Plural(records, "record");
+  if (leftOut > 0) line += " (" + Plural(leftOut, "record") + " after its tree left out)";
+  line += backup.empty() ? ", no backup" : ", backup " + Printable(backup);
+  return line;
 }
 
 }  // namespace convert

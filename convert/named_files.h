@@ -1,14 +1,38 @@
 #pragma once
 // Converting or checking the files named on the command line, without the
-// full-screen interface. Each gives the run's exit code.
+// full-screen interface, through the same conversion steps. Each form gives
+// the run's exit code; a signal that stops a run ends it with 128 plus its
+// number once the exit hooks have run, so the file in hand stays whole.
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convert/conversion.h"
 
 namespace convert {
 
-int ConvertNamedFiles(const ConversionPair& pair, const std::vector<std::string>& files);
-int CheckNamedFiles(const ConversionPair& pair, const std::vector<std::string>& files);
+int ConvertNamedFiles(const ConversionPair& pair, const std::vector<std::string>& files,
+                      std::string_view program);
+int CheckNamedFiles(const ConversionPair& pair, const std::vector<std::string>& files,
+                    std::string_view program);
+
+// The backup of a named file: beside it, its host name with the last
+// extension replaced by .$HG, or .$HG added to a name without one (a
+// leading dot starts no extension).
+std::string BackupPathFor(std::string_view path);
+
+// Text safe to send to a terminal: control characters (C0, DEL, C1), bytes
+// that are not UTF-8 and "\" itself are written as \xNN and "\\".
+std::string Printable(std::string_view text);
+
+// A step's message without the blanks that pad it in its window.
+std::string_view Unpadded(std::string_view message);
+
+// The line for a converted file: its path, the versions, the records
+// written (and those after the tree that were left out), the backup's path
+// (empty: none was made).
+std::string ConvertedLine(std::string_view path, const ConversionPair& pair,
+                          std::int32_t records, std::int32_t leftOut, std::string_view backup);
 
 }  // namespace convert

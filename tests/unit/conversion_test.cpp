@@ -630,4 +630,94 @@ TEST_F(ConversionTest, ALinkOntoAnotherFileSystemIsConverted) {
   EXPECT_EQ(Get("LINK.$HG"), source);
 }
 
+// A file named as its own backup (HOME.$HG chosen for conversion) keeps its
+// name: no backup, the message, and the file converted in place.
+TEST_F(ConversionTest, AFileNamedAsItsOwnBackupIsConvertedWithoutABackup) {
+  Put("HOME.$HG", OneSofa(kLayout102));
+  const auto result = RunConversion(kPair103, "HOME.$HG");
+  EXPECT_TRUE(result.Loaded);
+  EXPECT_EQ(result.Messages, std::vector<std::string>{" Unable to create backup:  HOME.$HG "});
+  EXPECT_EQ(Get("HOME.$HG"), OneSofa(kLayout103));
+  EXPECT_EQ(Entries(), std::set<std::string>{"HOME.$HG"});
+}
+
+// A caller that names files by their host names has them shown whole in
+// the messages: the file's name, and the name of the backup's host path.
+TEST_F(ConversionTest, HostNamesAreShownWholeInTheMessages) {
+  WriteHostFile(dir / "in dir/garage file.v2.hhg", "x");
+  Conversion bad;
+  bad.Pair = &kPair103;
+  bad.ShownName = "garage file.v2.hhg";
+  bad.Show = Sink;
+  ASSERT_EQ(platform::dos::BindHostPath(bad.Chosen, dir / "in dir/garage file.v2.hhg"),
+            platform::dos::kOk);
+  sunk.clear();
+  EXPECT_EQ(ConvertFile(bad), kNotChecked);
+  EXPECT_EQ(sunk,
+            std::vector<std::string>{" Sorry, but garage file.v2.hhg is not a v1.01/1.02 file "});
+
+  WriteHostFile(dir / "in dir/home.hhg", OneSofa(kLayout102));
+  Conversion c;
+  c.Pair = &kPair103;
+  c.Show = Sink;
+  c.BackupHostPath = dir / "no such dir/home file.$HG";
+  ASSERT_EQ(platform::dos::BindHostPath(c.Chosen, dir / "in dir/home.hhg"), platform::dos::kOk);
+  sunk.clear();
+  EXPECT_EQ(ConvertFile(c), kConverted);
+  EXPECT_EQ(sunk, std::vector<std::string>{" Unable to create backup:  home file.$HG "});
+}
+
+// Which other version a file is a whole file of: its size and its tree fit
+// that version, and no other but the source.
+struct WholeVersionCase {
+  const char* Name;
+  const ConversionPair* Pair;
+  int Version;
+  std::int64_t Records;
+  std::int64_t Trailing;
+  int Found;  // the version found; 0: none
+};
+
+void PrintTo(const WholeVersionCase& c, std::ostream* os) { *os << c.Name; }
+
+class WholeVersionTest : public ConversionTest,
+                         public testing::WithParamInterface<WholeVersionCase> {};
+
+TEST_P(WholeVersionTest, TheOtherVersionIsTheOneWhoseSizeAndTreeFit) {
+  const WholeVersionCase& c = GetParam();
+  hhggen::ShapeOptions o;
+  o.Version = c.Version;
+  o.TheShape = hhggen::Shape::Household;
+  o.Records = c.Records;
+  o.Trailing = c.Trailing;
+  const std::string bytes = hhggen::GenerateBytes(o);
+  Put("OTHER.HHG", bytes);
+  platform::dos::BoundFile file;
+  ASSERT_EQ(platform::dos::BindHostPath(file, Path("OTHER.HHG")), platform::dos::kOk);
+  const RecordLayout* found = OtherVersionOf(file, *c.Pair);
+  EXPECT_EQ(found, c.Found == 0 ? nullptr : hhggen::LayoutOf(c.Found));
+  EXPECT_EQ(IsWholeFileOf(file, *hhggen::LayoutOf(c.Version)), c.Trailing == 0);
+  EXPECT_TRUE(Get("OTHER.HHG") == bytes);
+  EXPECT_EQ(Entries(), std::set<std::string>{"OTHER.HHG"});
+  EXPECT_EQ(platform::heap::Used(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, WholeVersionTest,
+    testing::Values(WholeVersionCase{"V103To103", &kPair103, 103, 47, 0, 103},
+                    WholeVersionCase{"V104To103", &kPair103, 104, 57, 0, 104},
+                    WholeVersionCase{"V104To104", &kPair104, 104, 30, 0, 104},
+                    WholeVersionCase{"V102To104", &kPair104, 102, 57, 0, 102},
+                    WholeVersionCase{"V102To103IsItsSource", &kPair103, 102, 57, 0, 0},
+                    WholeVersionCase{"V103WithTrailingRecords", &kPair103, 103, 40, 7, 0}),
+    [](const testing::TestParamInfo<WholeVersionCase>& param) {
+      return std::string(param.param.Name);
+    });
+
+TEST(VersionOf, NamesEachLayoutsVersion) {
+  EXPECT_EQ(VersionOf(kLayout102), "v1.01/1.02");
+  EXPECT_EQ(VersionOf(kLayout103), "v1.03");
+  EXPECT_EQ(VersionOf(kLayout104), "v1.04");
+}
+
 }  // namespace
