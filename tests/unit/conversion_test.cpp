@@ -381,6 +381,26 @@ TEST_F(ConversionTest, AnExistingBackupIsKeptUnderTheFirstFreeName) {
   }
 }
 
+// A chosen file whose own name is its backup's name (HOME.$HG in the
+// working directory): keeping the earlier backup must not move the chosen
+// file away from under the conversion.
+TEST_F(ConversionTest, AChosenFileOfTheBackupsNameIsNotMovedAway) {
+  const std::string source = OneSofa(kLayout102);
+  Put("HOME.$HG", source);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const auto result = RunConversion(kPair103, "HOME.$HG");
+    _exit(result.Loaded ? 0 : 50);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the conversion stopped with a run-time error";
+  EXPECT_TRUE(fs::exists(Path("HOME.$HG"))) << "the chosen file is gone from its name";
+  EXPECT_EQ(Entries(), std::set<std::string>{"HOME.$HG"});
+}
+
 TEST_F(ConversionTest, ABackupThatFailsStillLeadsToTheRewrite) {
   const std::string source = OneSofa(kLayout102);
   WriteHostFile(dir / "DATA/HOME.HHG", source);
