@@ -51,7 +51,7 @@ bool SelectFile(const ProgramTexts& texts, platform::String<80>& fileName) {
   ShowInstructions(texts);
   std::int16_t code = 0;
   fileName = picker::PickFile(kMask, code);
-  if (code == 0) return true;
+  if (code == picker::kPickChosen) return true;
   kit::ClearScreen();
   return false;
 }

@@ -89,12 +89,15 @@ std::string HiddenName(const NewFile& n, int attempt) {
   return Join(n.Directory, name);
 }
 
-// Puts the directory's entries on disk.
+// Puts the directory's entries on disk. A directory that cannot be read
+// cannot be flushed and is passed over; a flush that fails is a write
+// fault, so the order of backup and rewrite on the disk is never assumed.
 void SyncDirectory(const std::string& dir) {
   const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
-  fsync(fd);
+  const bool synced = fsync(fd) == 0 || errno == EINVAL;
   close(fd);
+  if (!synced) RunError(kWriteFault);
 }
 
 bool RefusesUnnamed(int error) {
@@ -168,13 +171,17 @@ int LinkHidden(NewFile& n) {
   return kFileExists;
 }
 
-// The owner (only the superuser may give a file away) and mode of st, set
-// on the descriptor.
+// The owner and group of st, and its mode, set on the descriptor. Only the
+// superuser may give a file away; anyone may give it a group of their own.
+// A file that stays the caller's never takes the set-user or set-group bit
+// meant for another owner or group.
 void TakeOwnership(int fd, const struct stat& st) {
+  mode_t mode = st.st_mode & 07777;
   if (fchown(fd, st.st_uid, st.st_gid) != 0) {
-    // The new file stays the caller's; the mode below still applies.
+    mode &= ~static_cast<mode_t>(S_ISUID);
+    if (fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) mode &= ~static_cast<mode_t>(S_ISGID);
   }
-  fchmod(fd, st.st_mode & 07777);
+  fchmod(fd, mode);  // a file system without modes (FAT) refuses: nothing to keep
 }
 
 bool Matches(const BoundFile& b, const struct stat& st) {
