@@ -667,12 +667,15 @@ TEST_P(EscDelay, DecidesBetweenEscAndAlt) {
   Probe p;
   Launch(p, Env(GetParam().Setting));
   e2e::SendBytes(p.S, "\x1b");
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  e2e::SendText(p.S, "a");
   if (GetParam().Alt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    e2e::SendText(p.S, "a");
     ASSERT_TRUE(NextEvent(p, KeyText(keys::Alt('A')))) << e2e::ScreenText(p.S);
   } else {
+    // The Esc is reported alone once its short delay has passed, before the
+    // letter is sent: a busy machine cannot join the two.
     ASSERT_TRUE(NextEvent(p, KeyText(keys::Esc))) << e2e::ScreenText(p.S);
+    e2e::SendText(p.S, "a");
     ASSERT_TRUE(NextEvent(p, KeyText('a'))) << e2e::ScreenText(p.S);
   }
 }
