@@ -133,12 +133,16 @@ TEST_P(PickFileCodeTest, PutsScreenAndCursorBack) {
 INSTANTIATE_TEST_SUITE_P(
     Codes, PickFileCodeTest,
     ::testing::Combine(
-        ::testing::Values(CodeCase{"a file chosen", Way::Choose, 0, true},
-                          CodeCase{"Esc", Way::Esc, 1, true},
-                          CodeCase{"no room for the screen copy", Way::NoRoomToSave, 2, false},
-                          CodeCase{"the first listing runs short", Way::ListingShort, 2, true},
-                          CodeCase{"no name at the empty prompt", Way::NoName, 3, true},
-                          CodeCase{"the working directory removed", Way::NoCurrentDir, 99, false}),
+        ::testing::Values(CodeCase{"a file chosen", Way::Choose, picker::kPickChosen, true},
+                          CodeCase{"Esc", Way::Esc, picker::kPickLeft, true},
+                          CodeCase{"no room for the screen copy", Way::NoRoomToSave,
+                                   picker::kPickOutOfMemory, false},
+                          CodeCase{"the first listing runs short", Way::ListingShort,
+                                   picker::kPickOutOfMemory, true},
+                          CodeCase{"no name at the empty prompt", Way::NoName,
+                                   picker::kPickNoName, true},
+                          CodeCase{"the working directory removed", Way::NoCurrentDir,
+                                   picker::kPickNoCurrentDir, false}),
         ::testing::Bool()),
     [](const auto& c) {
       return testsupport::CaseName(std::get<0>(c.param).What) +
@@ -174,7 +178,7 @@ TEST_F(PickFileTest, EachCallReadsTheCurrentDirectoryOfItsMoment) {
   Pick({keys::Esc});
   testsupport::ScopedCwd there(other.Path);
   EXPECT_EQ(Pick({keys::Down, keys::Enter}), testsupport::DosDir(other) + "OTHER.HHG");
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, picker::kPickChosen);
 }
 
 TEST_F(PickFileTest, AMaskWithADirectoryListsThatDirectory) {

@@ -23,6 +23,8 @@ namespace {
 
 namespace keys = platform::keys;
 using keys::Key;
+using picker::kPickChosen;
+using picker::kPickLeft;
 using picker::Options;
 using platform::console::Screen;
 using testsupport::ShotAttr;
@@ -47,14 +49,14 @@ class ChooseTest : public DialogTest {
 };
 
 TEST_F(ChooseTest, EnterOnAFileGivesItsFullPath) {
-  EXPECT_EQ(Run({keys::Down, keys::Down, keys::Enter}, false), 0);
+  EXPECT_EQ(Run({keys::Down, keys::Down, keys::Enter}, false), kPickChosen);
   EXPECT_EQ(platform::ToStd(st.ChosenName), testsupport::DosDir(dir) + "A.HHG");
 }
 
 TEST_F(ChooseTest, LeftButtonChoosesAndRightButtonLeaves) {
-  EXPECT_EQ(Run({keys::Down, keys::Down, keys::Down, keys::MouseLeftButton}, false), 0);
+  EXPECT_EQ(Run({keys::Down, keys::Down, keys::Down, keys::MouseLeftButton}, false), kPickChosen);
   EXPECT_EQ(platform::ToStd(st.ChosenName), testsupport::DosDir(dir) + "B.HHG");
-  EXPECT_EQ(Run({keys::Down, keys::MouseRightButton}, false), 1);
+  EXPECT_EQ(Run({keys::Down, keys::MouseRightButton}, false), kPickLeft);
   EXPECT_EQ(platform::Length(st.ChosenName), 0u);
 }
 
@@ -75,25 +77,26 @@ TEST_F(ChooseTest, EnterOnADirectoryOpensItAndDotDotGoesBack) {
 
 TEST_F(ChooseTest, DirSelectHandsBackTheDirectoryWithoutItsBackslash) {
   Options.DirSelectEnabled = 1;
-  EXPECT_EQ(Run({keys::Down, keys::Enter}, false), 0);
+  EXPECT_EQ(Run({keys::Down, keys::Enter}, false), kPickChosen);
   EXPECT_EQ(platform::ToStd(st.ChosenName), testsupport::DosPathOf(dir.Path) + "\\SUB");
 
   Open("*.HHG");
-  EXPECT_EQ(Run({keys::Enter}, false), 0);  // ".."
+  EXPECT_EQ(Run({keys::Enter}, false), kPickChosen);  // ".."
   EXPECT_EQ(platform::ToStd(st.ChosenName), "C:\\TMP");
 }
 
 TEST_F(ChooseTest, EscLeavesWithAnEmptyNameWhateverCameBefore) {
   // A name typed and given up at the prompt, a move, then Esc.
-  EXPECT_EQ(Run({'x', keys::Esc, keys::Down, keys::Esc}, false), 1);
+  EXPECT_EQ(Run({'x', keys::Esc, keys::Down, keys::Esc}, false), kPickLeft);
   EXPECT_EQ(platform::Length(st.ChosenName), 0u);
 }
 
 // ---- clicks: the left button where it was pressed ----
 
 // A left press at a cell after the setup keys. A press on another entry of
-// the page moves the bar there (the dialog goes on, Esc ends it with code 1);
-// a press on the bar or off the list chooses the highlighted entry (code 0).
+// the page moves the bar there (the dialog goes on, Esc ends it: kPickLeft);
+// a press on the bar or off the list chooses the highlighted entry
+// (kPickChosen).
 struct ClickCase {
   const char* What;
   int Entries;
@@ -102,7 +105,7 @@ struct ClickCase {
   int Column, Row;
   std::int16_t Code;
   int First, Last, Cursor;
-  const char* Chosen;  // the file chosen, for code 0
+  const char* Chosen;  // the file chosen, for kPickChosen
 };
 
 void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.What; }
@@ -137,7 +140,7 @@ TEST_P(ClickTest, MovesTheBarOrChooses) {
   EXPECT_EQ(st.FirstShown, c.First);
   EXPECT_EQ(st.LastShown, c.Last);
   EXPECT_EQ(st.Cursor, c.Cursor);
-  if (c.Code == 0) {
+  if (c.Code == kPickChosen) {
     EXPECT_EQ(platform::ToStd(st.ChosenName), testsupport::DosDir(dir) + c.Chosen);
     return;
   }
@@ -159,29 +162,34 @@ TEST_P(ClickTest, MovesTheBarOrChooses) {
 INSTANTIATE_TEST_SUITE_P(
     Presses, ClickTest,
     ::testing::Values(
-        ClickCase{"long form, on entry 5", 20, false, {}, 30, 14, 1, 1, 8, 5, ""},
-        ClickCase{"long form, on the last column of entry 8", 20, false, {}, 66, 17, 1, 1, 8, 8, ""},
-        ClickCase{"long form, on the bar", 20, false, {keys::Down}, 30, 11, 0, 1, 8, 2, "F01.HHG"},
-        ClickCase{"long form, on the frame", 20, false, {keys::Down}, 13, 14, 0, 1, 8, 2,
+        ClickCase{"long form, on entry 5", 20, false, {}, 30, 14, kPickLeft, 1, 8, 5, ""},
+        ClickCase{"long form, on the last column of entry 8", 20, false, {}, 66, 17, kPickLeft, 1,
+                  8, 8, ""},
+        ClickCase{"long form, on the bar", 20, false, {keys::Down}, 30, 11, kPickChosen, 1, 8, 2,
                   "F01.HHG"},
-        ClickCase{"long form, on the header", 20, false, {keys::Down}, 30, 8, 0, 1, 8, 2,
+        ClickCase{"long form, on the frame", 20, false, {keys::Down}, 13, 14, kPickChosen, 1, 8, 2,
                   "F01.HHG"},
-        ClickCase{"long form, below the window", 20, false, {keys::Down}, 30, 19, 0, 1, 8, 2,
+        ClickCase{"long form, on the header", 20, false, {keys::Down}, 30, 8, kPickChosen, 1, 8, 2,
                   "F01.HHG"},
-        ClickCase{"long form, a scrolled page", 20, false, {keys::CtrlEnd}, 30, 10, 1, 13, 20, 13,
+        ClickCase{"long form, below the window", 20, false, {keys::Down}, 30, 19, kPickChosen, 1, 8,
+                  2, "F01.HHG"},
+        ClickCase{"long form, a scrolled page", 20, false, {keys::CtrlEnd}, 30, 10, kPickLeft, 13,
+                  20, 13, ""},
+        ClickCase{"long form, below the last entry", 5, false, {keys::Down}, 30, 15, kPickChosen, 1,
+                  5, 2, "F01.HHG"},
+        ClickCase{"short form, row 2 column 3", 48, true, {}, 40, 11, kPickLeft, 1, 40, 8, ""},
+        ClickCase{"short form, the first cell of row 8", 48, true, {}, 5, 17, kPickLeft, 1, 40, 36,
                   ""},
-        ClickCase{"long form, below the last entry", 5, false, {keys::Down}, 30, 15, 0, 1, 5, 2,
+        ClickCase{"short form, the last cell of row 1", 48, true, {}, 74, 10, kPickLeft, 1, 40, 5,
+                  ""},
+        ClickCase{"short form, on the bar", 48, true, {keys::Right}, 30, 10, kPickChosen, 1, 40, 2,
                   "F01.HHG"},
-        ClickCase{"short form, row 2 column 3", 48, true, {}, 40, 11, 1, 1, 40, 8, ""},
-        ClickCase{"short form, the first cell of row 8", 48, true, {}, 5, 17, 1, 1, 40, 36, ""},
-        ClickCase{"short form, the last cell of row 1", 48, true, {}, 74, 10, 1, 1, 40, 5, ""},
-        ClickCase{"short form, on the bar", 48, true, {keys::Right}, 30, 10, 0, 1, 40, 2,
-                  "F01.HHG"},
-        ClickCase{"short form, past the last entry", 48, true, {keys::CtrlEnd}, 60, 17, 0, 11, 48,
-                  48, "F47.HHG"},
-        ClickCase{"zoom, an entry below the normal page", 20, false, {keys::Alt('Z')}, 30, 22, 1,
-                  1, 15, 13, ""},
-        ClickCase{"zoom, short form", 48, true, {keys::Alt('Z')}, 19, 18, 1, 1, 48, 42, ""}),
+        ClickCase{"short form, past the last entry", 48, true, {keys::CtrlEnd}, 60, 17, kPickChosen,
+                  11, 48, 48, "F47.HHG"},
+        ClickCase{"zoom, an entry below the normal page", 20, false, {keys::Alt('Z')}, 30, 22,
+                  kPickLeft, 1, 15, 13, ""},
+        ClickCase{"zoom, short form", 48, true, {keys::Alt('Z')}, 19, 18, kPickLeft, 1, 48, 42,
+                  ""}),
     [](const auto& c) { return testsupport::CaseName(c.param.What); });
 
 TEST_F(ClickTest, AClickMovesTheBarAndASecondClickThereChooses) {
@@ -191,7 +199,7 @@ TEST_F(ClickTest, AClickMovesTheBarAndASecondClickThereChooses) {
   PushPress(30, 14, 300);
   std::int16_t code = 0;
   picker::RunDialog(st, code);
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, kPickChosen);
   EXPECT_EQ(st.Cursor, 5);
   EXPECT_EQ(platform::ToStd(st.ChosenName), testsupport::DosDir(dir) + "F04.HHG");
 }
@@ -205,7 +213,7 @@ TEST_F(ClickTest, TheRightButtonLeavesWhereverItIsPressed) {
   platform::console::PushMouse(*console, press);
   std::int16_t code = 0;
   picker::RunDialog(st, code);
-  EXPECT_EQ(code, 1);
+  EXPECT_EQ(code, kPickLeft);
   EXPECT_EQ(st.Cursor, 1);
 }
 
@@ -473,7 +481,7 @@ TEST_F(SortKeysTest, DosOrderAfterAnotherSortIsTheReadingOrder) {
 TEST_F(SortKeysTest, AltOReversesTheViewWithTheHighlightOnTop) {
   Run({keys::Alt('N'), keys::Down, keys::Down, keys::Alt('O')});
   EXPECT_FALSE(st.Ascending);
-  EXPECT_EQ(st.SortKey, 2);
+  EXPECT_EQ(st.SortKey, picker::kSortName);
   EXPECT_EQ(st.Cursor, 1);
   EXPECT_EQ(ShownNames(LastShot(), 5), (Names{"ZDIR", "C.DOC", "B.TXT", "A.HHG", ".."}));
   ExpectPageShown(LastShot());
@@ -489,14 +497,14 @@ TEST_F(SortKeysTest, AltOReversesTheViewWithTheHighlightOnTop) {
 TEST_F(SortKeysTest, NothingSortsWhenSortingIsOff) {
   Options.SortEnabled = 0;
   Run({keys::Down, keys::Alt('N'), keys::Alt('E'), keys::Alt('S'), keys::Alt('T'), keys::Alt('O')});
-  EXPECT_EQ(st.SortKey, 1);
+  EXPECT_EQ(st.SortKey, picker::kSortDos);
   EXPECT_TRUE(st.Ascending);
   EXPECT_EQ(st.Cursor, 2);
   for (std::size_t i = 2; i <= 6; ++i) EXPECT_TRUE(testsupport::SameScreen(Shot(i), Shot(1)));
 }
 
 TEST_F(SortKeysTest, AStartKeyOtherThanDosOrderSortsTheFirstListing) {
-  Options.InitialSortKey = 3;
+  Options.InitialSortKey = picker::kSortExt;
   Open("*.*");
   Run({});
   EXPECT_EQ(Shown(LastShot()), (Names{"ZDIR", "C.DOC", "A.HHG", "B.TXT"}));

@@ -106,7 +106,7 @@ TEST_F(DirChangeTest, EnterWithoutAChangeReadsTheDirectoryAgainAndSortsIt) {
   Run();
   EXPECT_FALSE(Refused());
   EXPECT_EQ(st.Count, 4);
-  EXPECT_EQ(st.SortKey, 2);
+  EXPECT_EQ(st.SortKey, picker::kSortName);
   const char* byName[] = {"..          ", "A0.HHG      ", "F01.HHG     ", "SUB         "};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(ShotText(LastShot(), 15, 10 + i, 12), byName[i]);
 }
@@ -185,7 +185,7 @@ TEST_P(DirChangeInputTest, AnyTextGivesAListingOrTheToneWithTheOldOne) {
   const BadCase& c = GetParam();
   Open(Dos() + "*.HHG");
   PushChange(testsupport::WithDosDir(c.Typed, dir));
-  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(Run(), picker::kPickLeft);
   EXPECT_EQ(Refused(), c.Refused);
   if (c.Refused) {
     EXPECT_EQ(platform::ToStd(st.Directory), Dos());

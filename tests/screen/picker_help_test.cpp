@@ -264,13 +264,13 @@ TEST_F(HelpTest, AnyKeyOnlyClosesTheHelp) {
   for (Key key : closers) {
     Open();
     console->Shots.clear();
-    EXPECT_EQ(Run({keys::Down, keys::F1, key}), 1) << "key " << key;
+    EXPECT_EQ(Run({keys::Down, keys::F1, key}), picker::kPickLeft) << "key " << key;
     ASSERT_EQ(console->Shots.size(), 4u)
         << "key " << key << ": the dialog went on to the final Esc";
     EXPECT_TRUE(testsupport::SameScreen(Shot(1), Shot(3))) << "key " << key;
     EXPECT_TRUE(testsupport::SameCursor(Shot(1).TheCursor, Shot(3).TheCursor));
     EXPECT_EQ(st.Cursor, 2);
-    EXPECT_EQ(st.SortKey, 1);
+    EXPECT_EQ(st.SortKey, picker::kSortDos);
     EXPECT_TRUE(st.LongForm);
   }
 }

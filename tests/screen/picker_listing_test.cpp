@@ -195,7 +195,7 @@ TEST_F(ListingTest, NothingToListShowsNoFiles) {
 TEST_F(ListingTest, ReloadSortsByAStartKeyOtherThanDosOrder) {
   for (const char* name : {"C.HHG", "A.HHG", "B.HHG"}) testsupport::WriteHostFile(dir / name, "x");
   fs::create_directory(dir / "SUB");
-  st.SortKey = 2;
+  st.SortKey = picker::kSortName;
   st.Ascending = false;
   Show(dir.Path);
   EXPECT_EQ(Names(), (std::vector<std::string>{"..", "A.HHG", "B.HHG", "C.HHG", "SUB"}));

@@ -182,7 +182,7 @@ class MoveTest : public DialogTest, public ::testing::WithParamInterface<MoveCas
 TEST_P(MoveTest, MovesHighlightAndPage) {
   const MoveCase& c = GetParam();
   OpenEntries(c.Entries, c.ShortForm);
-  EXPECT_EQ(Run(Join({c.Setup, {c.Pressed}})), 1);
+  EXPECT_EQ(Run(Join({c.Setup, {c.Pressed}})), picker::kPickLeft);
   EXPECT_EQ(st.FirstShown, c.First);
   EXPECT_EQ(st.LastShown, c.Last);
   EXPECT_EQ(st.Cursor, c.Cursor);

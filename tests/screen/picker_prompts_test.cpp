@@ -21,6 +21,9 @@ namespace {
 
 namespace keys = platform::keys;
 using keys::Key;
+using picker::kPickChosen;
+using picker::kPickLeft;
+using picker::kPickNoName;
 using picker::Options;
 using platform::console::Screen;
 using testsupport::Area;
@@ -110,12 +113,12 @@ flllllllllllllllllllllllllllllllllllllllllllllllllllllf
   EXPECT_EQ(prompt.TheCursor.Row, 6);
 }
 
-TEST_F(PromptTest, EscOrAnEmptyEnterAtTheEmptyPromptGivesCodeThree) {
+TEST_F(PromptTest, EscOrAnEmptyEnterAtTheEmptyPromptGivesNoName) {
   Options.DirChangeEnabled = 0;
   for (Key key : {keys::Esc, keys::Enter}) {
     Push(key);
     EXPECT_EQ(PickHere(), "");
-    EXPECT_EQ(code, 3);
+    EXPECT_EQ(code, kPickNoName);
     ExpectScreenAndCursorAsBefore();
   }
 }
@@ -143,20 +146,22 @@ TEST_P(EmptyPromptTest, TypedTextGivesANameOrANewListing) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, EmptyPromptTest,
                          ::testing::Values(
-                             EmptyCase{"a plain name", "house.hhg", 0, "=HOUSE.HHG"},
-                             EmptyCase{"a full path", "c:\\tmp\\x.hhg", 0, "C:\\TMP\\X.HHG"},
-                             EmptyCase{"a relative path", "sub\\x.hhg", 0, "SUB\\X.HHG"},
-                             EmptyCase{"a drive without a disk", "q:\\x.hhg", 0, "Q:\\X.HHG"},
-                             EmptyCase{"a drive alone", "a:", 3, ""},
-                             EmptyCase{"a mask", "*.txt", 3, ""},
-                             EmptyCase{"a root without a disk", "q:\\", 3, ""}),
+                             EmptyCase{"a plain name", "house.hhg", kPickChosen, "=HOUSE.HHG"},
+                             EmptyCase{"a full path", "c:\\tmp\\x.hhg", kPickChosen,
+                                       "C:\\TMP\\X.HHG"},
+                             EmptyCase{"a relative path", "sub\\x.hhg", kPickChosen, "SUB\\X.HHG"},
+                             EmptyCase{"a drive without a disk", "q:\\x.hhg", kPickChosen,
+                                       "Q:\\X.HHG"},
+                             EmptyCase{"a drive alone", "a:", kPickNoName, ""},
+                             EmptyCase{"a mask", "*.txt", kPickNoName, ""},
+                             EmptyCase{"a root without a disk", "q:\\", kPickNoName, ""}),
                          [](const auto& c) { return testsupport::CaseName(c.param.What); });
 
 TEST_F(PromptTest, ADriveAtTheEmptyPromptListsItWithAllFiles) {
   Options.DirChangeEnabled = 0;
   testsupport::OpenPicker(st, testsupport::DosDir(dir) + "*.HHG");
   PushAnswer("a:");
-  EXPECT_EQ(RunDialog(), 3);
+  EXPECT_EQ(RunDialog(), kPickNoName);
   EXPECT_EQ(platform::ToStd(st.Directory), "A:\\");
   EXPECT_EQ(platform::ToStd(st.NameMask), "*.*");
   // The second prompt stands over the empty window of drive A.
@@ -170,7 +175,7 @@ TEST_F(PromptTest, AMaskAtTheEmptyPromptReadsTheDirectoryAnew) {
   Push(keys::Enter);
   Push(keys::Enter);  // on A.TXT
   EXPECT_EQ(PickHere(), testsupport::DosDir(dir) + "A.TXT");
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, kPickChosen);
   EXPECT_EQ(ShotText(Shot(4), 15, 10, 12), "A.TXT       ");
 }
 
@@ -179,7 +184,7 @@ TEST_F(PromptTest, WithoutRoomForItsScreenCopyTheEmptyPromptEndsTheCall) {
   testsupport::OpenPicker(st, testsupport::DosDir(dir) + "*.HHG");
   ASSERT_EQ(st.Count, 0);
   platform::heap::Allocate(platform::heap::MaxAvail() - 100);
-  EXPECT_EQ(RunDialog(), 3);  // no key is read: the script is empty
+  EXPECT_EQ(RunDialog(), kPickNoName);  // no key is read: the script is empty
   EXPECT_EQ(platform::Length(st.ChosenName), 0u);
 }
 
@@ -188,7 +193,7 @@ TEST_F(PromptTest, WithoutRoomForItsScreenCopyTheEmptyPromptEndsTheCall) {
 struct TypedCase {
   const char* What;
   std::string Typed;  // "=" is replaced by the temporary directory's DOS form
-  std::int16_t Code;  // 1: the dialog went on; 3: the new listing was empty
+  std::int16_t Code;  // kPickLeft: the dialog went on; kPickNoName: an empty new listing
   std::string Name;
 };
 
@@ -209,23 +214,27 @@ TEST_P(TypedNameTest, GivesANameANewListingOrNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, TypedNameTest,
-    ::testing::Values(TypedCase{"a plain name", "x.hhg", 0, "=X.HHG"},
-                      TypedCase{"a full path, as typed", "c:\\tmp\\x.hhg", 0, "C:\\TMP\\X.HHG"},
-                      TypedCase{"a relative path, as typed", "sub\\x", 0, "SUB\\X"},
-                      TypedCase{"a drive without a disk", "q:\\x.hhg", 0, "Q:\\X.HHG"},
-                      TypedCase{"a drive alone lists it", "a:", 3, ""},
-                      TypedCase{"a drive and a mask", "q:*.hhg", 3, ""},
-                      TypedCase{"a wildcard in a directory part", "c:\\t*\\x.hhg", 3, ""},
-                      TypedCase{"a path through a file", "=F01.HHG\\*.*", 3, ""},
-                      TypedCase{"a name below a file, as typed", "=F01.HHG\\X", 0, "=F01.HHG\\X"},
-                      TypedCase{"a mask lists the directory anew", "*.txt", 1, ""},
-                      TypedCase{"a directory with a backslash", "=SUB\\", 1, ""},
-                      TypedCase{"the parent's name", "..", 0, "=.."},
+    ::testing::Values(TypedCase{"a plain name", "x.hhg", kPickChosen, "=X.HHG"},
+                      TypedCase{"a full path, as typed", "c:\\tmp\\x.hhg", kPickChosen,
+                                "C:\\TMP\\X.HHG"},
+                      TypedCase{"a relative path, as typed", "sub\\x", kPickChosen, "SUB\\X"},
+                      TypedCase{"a drive without a disk", "q:\\x.hhg", kPickChosen, "Q:\\X.HHG"},
+                      TypedCase{"a drive alone lists it", "a:", kPickNoName, ""},
+                      TypedCase{"a drive and a mask", "q:*.hhg", kPickNoName, ""},
+                      TypedCase{"a wildcard in a directory part", "c:\\t*\\x.hhg", kPickNoName,
+                                ""},
+                      TypedCase{"a path through a file", "=F01.HHG\\*.*", kPickNoName, ""},
+                      TypedCase{"a name below a file, as typed", "=F01.HHG\\X", kPickChosen,
+                                "=F01.HHG\\X"},
+                      TypedCase{"a mask lists the directory anew", "*.txt", kPickLeft, ""},
+                      TypedCase{"a directory with a backslash", "=SUB\\", kPickLeft, ""},
+                      TypedCase{"the parent's name", "..", kPickChosen, "=.."},
                       TypedCase{"a very long path keeps 53 characters",
-                                "c:\\" + std::string(40, 'd') + "\\" + std::string(30, 'f'), 0,
+                                "c:\\" + std::string(40, 'd') + "\\" + std::string(30, 'f'),
+                                kPickChosen,
                                 "C:\\" + std::string(40, 'D') + "\\" + std::string(9, 'F')},
                       TypedCase{"control characters are refused",
-                                std::string("x\x01\x02\x07\x7f.h", 7), 0, "=X.H"}),
+                                std::string("x\x01\x02\x07\x7f.h", 7), kPickChosen, "=X.H"}),
     [](const auto& c) { return testsupport::CaseName(c.param.What); });
 
 TEST_F(PromptTest, TheTypedPromptsNewListings) {
@@ -238,7 +247,7 @@ TEST_F(PromptTest, TheTypedPromptsNewListings) {
   EXPECT_EQ(st.Count, 3);  // "..", SUB, F02.TXT
 
   PushAnswer("a:");
-  EXPECT_EQ(RunDialog(), 3);
+  EXPECT_EQ(RunDialog(), kPickNoName);
   EXPECT_EQ(platform::ToStd(st.Directory), "A:\\");
   EXPECT_EQ(platform::ToStd(st.NameMask), "*.*");
 }
@@ -249,7 +258,7 @@ TEST_F(PromptTest, EscAtTheTypedPromptChangesNothing) {
   Push("b\\x");
   Push(keys::Esc);
   Push(keys::Esc);
-  EXPECT_EQ(RunDialog(), 1);
+  EXPECT_EQ(RunDialog(), kPickLeft);
   EXPECT_TRUE(ShowsText(Shot(3), Area{13, 5, 67, 7}, R"(
 ╔═════════════  Enter filename (or Esc)  ═════════════╗
 ║B\X                                                  ║
@@ -264,7 +273,7 @@ TEST_F(PromptTest, WithoutRoomForItsScreenCopyTheTypedPromptDoesNothing) {
   platform::heap::Allocate(platform::heap::MaxAvail() - 100);
   Push('x');
   Push(keys::Esc);
-  EXPECT_EQ(RunDialog(), 1);
+  EXPECT_EQ(RunDialog(), kPickLeft);
   EXPECT_TRUE(testsupport::SameScreen(Shot(0), Shot(1)));
 }
 

@@ -1,6 +1,6 @@
-// The conversion under hostile conditions: killed in the middle of the
-// backup or the rewrite, stopped by a file-size limit, links planted at the
-// names it may take, and fed damaged files.
+// The conversion under hostile conditions: killed or stopped by a signal in
+// the middle of the backup or the rewrite, stopped by a file-size limit,
+// links planted at the names it may take, and fed damaged files.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "convert/conversion.h"
+#include "convert/named_files.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/replace.h"
 #include "tests/support/conversion_run.h"
@@ -202,6 +203,118 @@ TEST_F(ReliabilityTest, AKillDuringTheRewriteLeavesTheOriginalOrTheConversion) {
   EXPECT_GT(conversions, 0);
   EXPECT_GT(backups, conversions);
   EXPECT_LT(backups, kills);
+}
+
+// Runs the conversion of HOME.HHG in a child as `convert103 HOME.HHG` does,
+// its stop signals caught, on a file system that refuses unnamed files: the
+// backup and the replacement are made under hidden names.
+pid_t StartNamedRunUnderHiddenNames() {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child != 0) return child;
+  const int null = open("/dev/null", O_WRONLY);
+  dup2(null, STDOUT_FILENO);
+  dup2(null, STDERR_FILENO);
+  platform::dos::RefuseUnnamedFiles = true;
+  _exit(ConvertNamedFiles(kPair103, {"HOME.HHG"}, "convert103"));
+}
+
+// True once the child is still running; false once it has ended (it is left
+// to be waited for).
+bool StillRunning(pid_t child) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == 0;
+}
+
+// A stop signal while the backup or the replacement is being made under its
+// hidden name: the exit hook erases that name, so nothing is left but the
+// original or the whole conversion, and the backup complete or absent.
+TEST_F(ReliabilityTest, ASignalWhileAHiddenFileIsMadeLeavesNoHiddenFile) {
+  hhggen::ShapeOptions o = LargeFile();
+  const std::string original = hhggen::GenerateBytes(o);
+  o.Version = 103;
+  o.PresentLink = 2;
+  o.ChildParent = 2;
+  const std::string converted = hhggen::GenerateBytes(o);
+  const std::set<std::string> listed = [&] {
+    Put("HOME.HHG", original);
+    return Listed();
+  }();
+
+  // Waits, while the child runs, for its first hidden file; true when seen.
+  auto waitForHiddenFile = [&](pid_t child) {
+    while (HiddenEntries().empty()) {
+      if (!StillRunning(child)) return false;
+    }
+    return true;
+  };
+  // Undisturbed runs tell how long the hidden files may exist: from the
+  // first one seen to the end of the run, the longest of three.
+  std::chrono::microseconds span{0};
+  for (int run = 0; run < 3; ++run) {
+    Put("HOME.HHG", original);
+    fs::remove(Path("HOME.$HG"));
+    const pid_t undisturbed = StartNamedRunUnderHiddenNames();
+    ASSERT_TRUE(waitForHiddenFile(undisturbed)) << "the backup is made under a hidden name";
+    const auto start = Clock::now();
+    int status = 0;
+    ASSERT_EQ(waitpid(undisturbed, &status, 0), undisturbed);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    span = std::max(span,
+                    std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start));
+    ASSERT_TRUE(Get("HOME.HHG") == converted);
+    ASSERT_TRUE(Get("HOME.$HG") == original);
+    ASSERT_TRUE(HiddenEntries().empty());
+  }
+
+  std::mt19937 rng(4711);
+  int kills = 0, caught = 0, hiddenAtKill = 0, originals = 0, conversions = 0, strays = 0;
+  for (int round = 0; round < 40; ++round) {
+    Put("HOME.HHG", original);
+    fs::remove(Path("HOME.$HG"));
+    const pid_t child = StartNamedRunUnderHiddenNames();
+    if (waitForHiddenFile(child)) {
+      const long delay = static_cast<long>(rng() % static_cast<unsigned>(span.count() + 1));
+      const struct timespec pause = {delay / 1000000, (delay % 1000000) * 1000};
+      nanosleep(&pause, nullptr);
+      hiddenAtKill += !HiddenEntries().empty();
+      kill(child, SIGTERM);
+      ++kills;
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "round " << round << ": the signal was not caught";
+    ASSERT_TRUE(WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 128 + SIGTERM)
+        << "round " << round << ": exit " << WEXITSTATUS(status);
+    caught += WEXITSTATUS(status) == 128 + SIGTERM;
+    const std::string now = Get("HOME.HHG");
+    const bool isOriginal = now == original;
+    const bool isConversion = now == converted;
+    ASSERT_TRUE(isOriginal || isConversion) << "round " << round;
+    originals += isOriginal;
+    conversions += isConversion;
+    const bool backedUp = fs::exists(Path("HOME.$HG"));
+    if (backedUp) {
+      EXPECT_TRUE(Get("HOME.$HG") == original) << "round " << round << ": a partial backup";
+    }
+    EXPECT_FALSE(isConversion && !backedUp) << "round " << round;
+    for (const std::string& name : HiddenEntries()) {
+      ++strays;
+      ADD_FAILURE() << "round " << round << ": " << name << " left behind";
+      fs::remove(Path(name));
+    }
+    std::set<std::string> expected = listed;
+    if (backedUp) expected.insert("HOME.$HG");
+    EXPECT_EQ(Listed(), expected) << "round " << round;
+  }
+  std::printf("SIGTERM under hidden names: kills %d (caught %d, a hidden file there %d): "
+              "originals %d, conversions %d, stray files %d\n",
+              kills, caught, hiddenAtKill, originals, conversions, strays);
+  // The signals met the hidden files and both sides of the rename.
+  EXPECT_GT(hiddenAtKill, 0);
+  EXPECT_GT(originals, 0);
+  EXPECT_GT(conversions, 0);
 }
 
 // Links planted by another user at every name the backup and the rewrite

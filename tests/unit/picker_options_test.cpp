@@ -50,7 +50,7 @@ TEST(PickerStartup, SettingsAndMouseThreshold) {
   EXPECT_EQ(o.ZoomEnabled, 1);
   EXPECT_EQ(o.ZoomBottom, 25);
   EXPECT_EQ(o.SortEnabled, 1);
-  EXPECT_EQ(o.InitialSortKey, 1);
+  EXPECT_EQ(o.InitialSortKey, picker::kSortDos);
   EXPECT_EQ(o.InitialAscending, 1);
   EXPECT_EQ(o.DirChangeEnabled, 1);
   EXPECT_EQ(o.DirSelectEnabled, 0);

@@ -172,7 +172,7 @@ TEST_F(SortTest, GivesBackTheMemoryOfItsArrays) {
   std::mt19937 rng(3);
   BuildListing(st, RandomContents(rng, 500));
   const std::size_t freeBefore = heap::MaxAvail();
-  st.SortKey = 2;
+  st.SortKey = picker::kSortName;
   picker::SortListing(st);
   EXPECT_EQ(heap::MaxAvail(), freeBefore);
 }
@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SortTest, SizeOrderPutsDirectoriesAndEmptyFilesFirst) {
   BuildListing(st, {kDir, File("SUB", "", 0, 0, 0x10), File("BIG", "", 500), File("EMPTY"),
                     File("SMALL", "", 5)});
-  st.SortKey = 4;
+  st.SortKey = picker::kSortSize;
   picker::SortListing(st);
   const std::vector<std::string> order = ListedNames(st);
   EXPECT_EQ(std::vector<std::string>(order.begin() + 3, order.end()),
@@ -248,7 +248,7 @@ TEST_F(SortTest, DosOrderRestoresTheReadingOrderExactly) {
   for (int key : {2, 5, 3, 4}) {
     st.SortKey = static_cast<std::uint8_t>(key);
     picker::SortListing(st);
-    st.SortKey = 1;
+    st.SortKey = picker::kSortDos;
     picker::SortListing(st);
     ExpectSameContents(Take(st), reading);
   }
@@ -261,7 +261,7 @@ TEST_F(SortTest, EntryGreaterIsFalseForEqualKeys) {
     EXPECT_FALSE(picker::EntryGreater(st, *st.Head, *st.Tail));
     EXPECT_FALSE(picker::EntryGreater(st, *st.Tail, *st.Head));
   }
-  st.SortKey = 1;
+  st.SortKey = picker::kSortDos;
   EXPECT_TRUE(picker::EntryGreater(st, *st.Tail, *st.Head));
 }
 

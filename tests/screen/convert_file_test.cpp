@@ -1,8 +1,11 @@
+// The conversion's steps run as the programs run them, on the headless
+// console: what they make of files of every shape, the messages they show
+// and the keys that answer them, the backup, the safe rewrite and the file
+// they stay bound to.
 #include "convert/conversion.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,6 +16,7 @@
 #include "kit/screen_write.h"
 #include "platform/heap.h"
 #include "tests/support/conversion_run.h"
+#include "tests/support/goods_records.h"
 #include "tests/support/temp_dir.h"
 #include "tools/hhg_shapes.h"
 
@@ -25,6 +29,7 @@ namespace {
 
 using namespace convert;
 using hhggen::RecordFields;
+using testsupport::OneSofa;
 using testsupport::ReadHostFile;
 using testsupport::RunConversion;
 using testsupport::WriteHostFile;
@@ -32,25 +37,12 @@ namespace fs = std::filesystem;
 
 constexpr std::uint32_t kAny = 0xDEADBEEF;
 
-RecordFields Rec(const std::string& text1, std::uint32_t parent, std::uint32_t next,
-                 std::uint32_t child) {
-  RecordFields r;
-  r.Text1 = text1;
-  r.Text2 = "T2";
-  r.Text3 = "T3 " + text1;
-  r.Data[0] = static_cast<std::uint8_t>(text1.empty() ? 0 : text1[0]);
-  r.Parent = parent;
-  r.Next = next;
-  r.Child = child;
-  return r;
-}
+// A record named by its first text, and its links.
+constexpr auto Rec = testsupport::GoodsRecord;
 
 std::string Bytes(const RecordLayout& layout, const std::vector<RecordFields>& records) {
   return hhggen::FileBytes(layout, records);
 }
-
-// A file of one record with all links zero, in a layout.
-std::string OneSofa(const RecordLayout& layout) { return Bytes(layout, {Rec("SOFA", 0, 0, 0)}); }
 
 class ConversionTest : public testsupport::WorkDirTest {};
 
@@ -381,26 +373,6 @@ TEST_F(ConversionTest, AnExistingBackupIsKeptUnderTheFirstFreeName) {
   }
 }
 
-// A chosen file whose own name is its backup's name (HOME.$HG in the
-// working directory): keeping the earlier backup must not move the chosen
-// file away from under the conversion.
-TEST_F(ConversionTest, AChosenFileOfTheBackupsNameIsNotMovedAway) {
-  const std::string source = OneSofa(kLayout102);
-  Put("HOME.$HG", source);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const auto result = RunConversion(kPair103, "HOME.$HG");
-    _exit(result.Loaded ? 0 : 50);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the conversion stopped with a run-time error";
-  EXPECT_TRUE(fs::exists(Path("HOME.$HG"))) << "the chosen file is gone from its name";
-  EXPECT_EQ(Entries(), std::set<std::string>{"HOME.$HG"});
-}
-
 TEST_F(ConversionTest, ABackupThatFailsStillLeadsToTheRewrite) {
   const std::string source = OneSofa(kLayout102);
   WriteHostFile(dir / "DATA/HOME.HHG", source);
@@ -521,31 +493,6 @@ TEST_F(ConversionTest, TheStepsWorkOnTheFileTheNameMeantWhenChosen) {
   EXPECT_EQ(ReadHostFile(dir / "W/householdA/HOME.HHG"), OneSofa(kLayout103));
   EXPECT_EQ(ReadHostFile(dir / "W/householdB/HOME.HHG"), b);
   EXPECT_EQ(Get("HOME.$HG"), a);
-}
-
-// The chosen file replaced by another before the rewrite: run-time error 2,
-// the file now at the path untouched, nothing left behind.
-TEST_F(ConversionTest, AFileReplacedBeforeTheRewriteStopsWithNothingTouched) {
-  Put("HOME.HHG", OneSofa(kLayout102));
-  const std::string replacement = "another file of the same name";
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    Conversion c;
-    c.Pair = &kPair103;
-    platform::Assign(c.FileName, "HOME.HHG");
-    if (!CheckFile(c) || !LoadFile(c)) _exit(50);
-    WriteHostFile(Path("NEW"), replacement);
-    fs::rename(Path("NEW"), Path("HOME.HHG"));
-    WriteConverted(c);
-    _exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 2);
-  EXPECT_EQ(Get("HOME.HHG"), replacement);
-  EXPECT_EQ(Entries(), std::set<std::string>{"HOME.HHG"});
 }
 
 // A caller without a terminal: the file bound by its host path, the backup
@@ -685,59 +632,6 @@ TEST_F(ConversionTest, HostNamesAreShownWholeInTheMessages) {
   sunk.clear();
   EXPECT_EQ(ConvertFile(c), kConverted);
   EXPECT_EQ(sunk, std::vector<std::string>{" Unable to create backup:  home file.$HG "});
-}
-
-// Which other version a file is a whole file of: its size and its tree fit
-// that version, and no other but the source.
-struct WholeVersionCase {
-  const char* Name;
-  const ConversionPair* Pair;
-  int Version;
-  std::int64_t Records;
-  std::int64_t Trailing;
-  int Found;  // the version found; 0: none
-};
-
-void PrintTo(const WholeVersionCase& c, std::ostream* os) { *os << c.Name; }
-
-class WholeVersionTest : public ConversionTest,
-                         public testing::WithParamInterface<WholeVersionCase> {};
-
-TEST_P(WholeVersionTest, TheOtherVersionIsTheOneWhoseSizeAndTreeFit) {
-  const WholeVersionCase& c = GetParam();
-  hhggen::ShapeOptions o;
-  o.Version = c.Version;
-  o.TheShape = hhggen::Shape::Household;
-  o.Records = c.Records;
-  o.Trailing = c.Trailing;
-  const std::string bytes = hhggen::GenerateBytes(o);
-  Put("OTHER.HHG", bytes);
-  platform::dos::BoundFile file;
-  ASSERT_EQ(platform::dos::BindHostPath(file, Path("OTHER.HHG")), platform::dos::kOk);
-  const RecordLayout* found = OtherVersionOf(file, *c.Pair);
-  EXPECT_EQ(found, c.Found == 0 ? nullptr : hhggen::LayoutOf(c.Found));
-  EXPECT_EQ(IsWholeFileOf(file, *hhggen::LayoutOf(c.Version)), c.Trailing == 0);
-  EXPECT_TRUE(Get("OTHER.HHG") == bytes);
-  EXPECT_EQ(Entries(), std::set<std::string>{"OTHER.HHG"});
-  EXPECT_EQ(platform::heap::Used(), 0u);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Files, WholeVersionTest,
-    testing::Values(WholeVersionCase{"V103To103", &kPair103, 103, 47, 0, 103},
-                    WholeVersionCase{"V104To103", &kPair103, 104, 57, 0, 104},
-                    WholeVersionCase{"V104To104", &kPair104, 104, 30, 0, 104},
-                    WholeVersionCase{"V102To104", &kPair104, 102, 57, 0, 102},
-                    WholeVersionCase{"V102To103IsItsSource", &kPair103, 102, 57, 0, 0},
-                    WholeVersionCase{"V103WithTrailingRecords", &kPair103, 103, 40, 7, 0}),
-    [](const testing::TestParamInfo<WholeVersionCase>& param) {
-      return std::string(param.param.Name);
-    });
-
-TEST(VersionOf, NamesEachLayoutsVersion) {
-  EXPECT_EQ(VersionOf(kLayout102), "v1.01/1.02");
-  EXPECT_EQ(VersionOf(kLayout103), "v1.03");
-  EXPECT_EQ(VersionOf(kLayout104), "v1.04");
 }
 
 }  // namespace

@@ -1,0 +1,76 @@
+// CopyFile in a child process under a file-size limit: a destination that
+// takes fewer bytes than were read.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "convert/file_services.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace convert;
+using testsupport::ReadHostFile;
+using testsupport::WriteHostFile;
+namespace fs = std::filesystem;
+
+class CopyFileTest : public testing::Test {
+ protected:
+  testsupport::TempDir dir;
+  std::unique_ptr<testsupport::ScopedCwd> cwd;
+  void SetUp() override { cwd = std::make_unique<testsupport::ScopedCwd>(dir.Path); }
+};
+
+// A destination that takes fewer bytes than were read (here a file-size
+// limit) gives four and leaves no half-written copy, wherever the limit
+// falls: in the last blocks still in the file's buffer, at the first or a
+// later write of a full buffer, or right at a buffer's end. A limit the
+// copy just fits is no short write.
+TEST_F(CopyFileTest, ShortWriteGivesFourAndLeavesNoCopy) {
+  struct Case {
+    std::size_t Size;
+    rlim_t Limit;
+    std::uint8_t Code;
+  };
+  constexpr std::size_t kFileBuffer = 256 * 1024;
+  const Case cases[] = {{10000, 4096 + 100, kCopyShortWrite},
+                        {600000, 100000, kCopyShortWrite},
+                        {600000, 300000, kCopyShortWrite},
+                        {600000, kFileBuffer, kCopyShortWrite},
+                        {600000, 2 * kFileBuffer + 1, kCopyShortWrite},
+                        {600000, 600000, kCopied}};
+  for (const Case& c : cases) {
+    std::string bytes(c.Size, '\0');
+    for (std::size_t i = 0; i < c.Size; ++i) bytes[i] = static_cast<char>(i * 13 + i / 4096);
+    WriteHostFile(dir / "SOURCE.HHG", bytes);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit = {c.Limit, c.Limit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      const std::uint8_t code = CopyFile("SOURCE.HHG", "COPY.$HG");
+      _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << c.Limit;
+    EXPECT_EQ(WEXITSTATUS(status), c.Code) << c.Limit;
+    if (c.Code == kCopied) {
+      EXPECT_TRUE(ReadHostFile(dir / "COPY.$HG") == bytes) << c.Limit;
+    } else {
+      EXPECT_FALSE(fs::exists(dir / "COPY.$HG")) << c.Limit;
+    }
+    EXPECT_TRUE(ReadHostFile(dir / "SOURCE.HHG") == bytes) << c.Limit;
+    fs::remove(dir / "COPY.$HG");
+  }
+}
+
+}  // namespace

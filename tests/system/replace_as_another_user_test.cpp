@@ -1,0 +1,83 @@
+// The replacement made by another user than the file's owner, in a child
+// process that becomes that user (as root only).
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/dos/errors.h"
+#include "platform/dos/replace.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace dos = platform::dos;
+using testsupport::WriteHostFile;
+
+// Both ways of making a new file: unnamed, and under a fresh hidden name
+// where the file system refuses unnamed files.
+struct NewFileCase {
+  const char* Name;
+  bool RefuseUnnamed;
+};
+
+void PrintTo(const NewFileCase& c, std::ostream* os) { *os << c.Name; }
+
+class NewFileTest : public testing::TestWithParam<NewFileCase> {
+ protected:
+  testsupport::TempDir dir;
+  void SetUp() override { dos::RefuseUnnamedFiles = GetParam().RefuseUnnamed; }
+  void TearDown() override { dos::RefuseUnnamedFiles = false; }
+};
+
+// A user who may not give the replacement away keeps the file's group where
+// it is one of theirs, and the set-user and set-group bits go with the owner
+// and group they were meant for.
+TEST_P(NewFileTest, AReplacementTheUserCannotGiveAwayDropsTheSetIdBits) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs a second user";
+  constexpr uid_t kUser = 65534;
+  struct Case {
+    gid_t FileGroup;
+    mode_t Expected;
+  };
+  constexpr gid_t kUsersGroup = 1234;  // a further group of the user's
+  const Case cases[] = {{0, 0777}, {kUsersGroup, 02777}};
+  chmod(dir.Path.c_str(), 0777);
+  for (const Case& c : cases) {
+    WriteHostFile(dir / "home.hhg", "old");
+    ASSERT_EQ(chown((dir / "home.hhg").c_str(), 0, c.FileGroup), 0);
+    ASSERT_EQ(chmod((dir / "home.hhg").c_str(), 06777), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const gid_t groups[] = {kUsersGroup};
+      if (setgroups(1, groups) != 0 || setgid(kUser) != 0 || setuid(kUser) != 0) _exit(40);
+      dos::BoundFile target;
+      dos::NewFile n;
+      if (dos::BindHostPath(target, dir / "home.hhg") != dos::kOk) _exit(41);
+      if (dos::CreateNewFile(n, dir.Path, "home.hhg", 1) != dos::kOk) _exit(42);
+      _exit(dos::ReplaceBoundFile(n, target) == dos::kOk ? 0 : 43);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    struct stat st {};
+    ASSERT_EQ(stat((dir / "home.hhg").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kUser);
+    EXPECT_EQ(st.st_gid, c.FileGroup == kUsersGroup ? kUsersGroup : kUser);
+    EXPECT_EQ(st.st_mode & 07777, c.Expected) << "file group " << c.FileGroup;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, NewFileTest,
+                         testing::Values(NewFileCase{"Unnamed", false},
+                                         NewFileCase{"HiddenNameWhereUnnamedIsRefused", true}),
+                         [](const testing::TestParamInfo<NewFileCase>& param) {
+                           return std::string(param.param.Name);
+                         });
+
+}  // namespace

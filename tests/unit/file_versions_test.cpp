@@ -1,0 +1,78 @@
+// Which version of the household goods format a file is a whole file of,
+// and the versions' names.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "convert/conversion.h"
+#include "platform/dos/replace.h"
+#include "platform/heap.h"
+#include "tests/support/temp_dir.h"
+#include "tools/hhg_shapes.h"
+
+namespace {
+
+using namespace convert;
+
+// Files in a temporary directory, read into nodes from a heap of their own.
+class VersionsTest : public testing::Test {
+ protected:
+  testsupport::TempDir dir;
+  void SetUp() override { platform::heap::Start(std::size_t{1} << 24); }
+};
+
+// Which other version a file is a whole file of: its size and its tree fit
+// that version, and no other but the source.
+struct WholeVersionCase {
+  const char* Name;
+  const ConversionPair* Pair;
+  int Version;
+  std::int64_t Records;
+  std::int64_t Trailing;
+  int Found;  // the version found; 0: none
+};
+
+void PrintTo(const WholeVersionCase& c, std::ostream* os) { *os << c.Name; }
+
+class WholeVersionTest : public VersionsTest,
+                         public testing::WithParamInterface<WholeVersionCase> {};
+
+TEST_P(WholeVersionTest, TheOtherVersionIsTheOneWhoseSizeAndTreeFit) {
+  const WholeVersionCase& c = GetParam();
+  hhggen::ShapeOptions o;
+  o.Version = c.Version;
+  o.TheShape = hhggen::Shape::Household;
+  o.Records = c.Records;
+  o.Trailing = c.Trailing;
+  const std::string bytes = hhggen::GenerateBytes(o);
+  testsupport::WriteHostFile(dir / "OTHER.HHG", bytes);
+  platform::dos::BoundFile file;
+  ASSERT_EQ(platform::dos::BindHostPath(file, dir / "OTHER.HHG"), platform::dos::kOk);
+  const RecordLayout* found = OtherVersionOf(file, *c.Pair);
+  EXPECT_EQ(found, c.Found == 0 ? nullptr : hhggen::LayoutOf(c.Found));
+  EXPECT_EQ(IsWholeFileOf(file, *hhggen::LayoutOf(c.Version)), c.Trailing == 0);
+  EXPECT_TRUE(testsupport::ReadHostFile(dir / "OTHER.HHG") == bytes);
+  EXPECT_EQ(testsupport::NamesIn(dir.Path), std::set<std::string>{"OTHER.HHG"});
+  EXPECT_EQ(platform::heap::Used(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, WholeVersionTest,
+    testing::Values(WholeVersionCase{"V103To103", &kPair103, 103, 47, 0, 103},
+                    WholeVersionCase{"V104To103", &kPair103, 104, 57, 0, 104},
+                    WholeVersionCase{"V104To104", &kPair104, 104, 30, 0, 104},
+                    WholeVersionCase{"V102To104", &kPair104, 102, 57, 0, 102},
+                    WholeVersionCase{"V102To103IsItsSource", &kPair103, 102, 57, 0, 0},
+                    WholeVersionCase{"V103WithTrailingRecords", &kPair103, 103, 40, 7, 0}),
+    [](const testing::TestParamInfo<WholeVersionCase>& param) {
+      return std::string(param.param.Name);
+    });
+
+TEST(VersionOf, NamesEachLayoutsVersion) {
+  EXPECT_EQ(VersionOf(kLayout102), "v1.01/1.02");
+  EXPECT_EQ(VersionOf(kLayout103), "v1.03");
+  EXPECT_EQ(VersionOf(kLayout104), "v1.04");
+}
+
+}  // namespace
