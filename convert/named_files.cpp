@@ -18,26 +18,12 @@ namespace dos = platform::dos;
 
 namespace {
 
-constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-
 // Ends the run as the full-screen program does on a signal: the exit hooks
 // erase what was being made, so the file in hand stays as it was or whole
 // converted.
 extern "C" void OnStopSignal(int signal) {
   platform::RunExitHooks();
   _exit(128 + signal);
-}
-
-void InstallStopHandlers() {
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  for (int s : kStopSignals) sigaddset(&action.sa_mask, s);
-  for (int s : kStopSignals) {
-    struct sigaction old {};
-    sigaction(s, &action, &old);
-    if (old.sa_handler == SIG_IGN) sigaction(s, &old, nullptr);  // left ignored, as found
-  }
 }
 
 // The length of the UTF-8 sequence at text[i]; 0 when it is not one.
@@ -235,7 +221,7 @@ using FileStep = bool (*)(Run&, const ConversionPair&, const std::string&);
 
 int RunOver(const ConversionPair& pair, const std::vector<std::string>& files,
             std::string_view program, FileStep step) {
-  InstallStopHandlers();
+  platform::CatchStopSignals(OnStopSignal);
   platform::heap::Start(platform::heap::DefaultBudget());
   Run run;
   run.Program = program;

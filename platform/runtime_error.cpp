@@ -72,4 +72,16 @@ void Exit(int code) {
   std::exit(code);
 }
 
+void CatchStopSignals(void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  for (int s : kStopSignals) sigaddset(&action.sa_mask, s);
+  for (int s : kStopSignals) {
+    struct sigaction old {};
+    sigaction(s, &action, &old);
+    if (old.sa_handler == SIG_IGN) sigaction(s, &old, nullptr);  // left ignored, as found
+  }
+}
+
 }  // namespace platform

@@ -2,6 +2,7 @@
 // The run-time error report and the program's ways out. Every way out runs
 // the exit hooks first (newest first): the terminal puts itself back, a
 // half-written file is removed, before anything is written to standard error.
+#include <csignal>
 #include <cstdint>
 #include <string>
 
@@ -27,6 +28,13 @@ std::string FormatRunError(int code, std::uint32_t place);
 
 // Ctrl-Break while waiting for a key: "^C" and a line end, exit code 255.
 [[noreturn]] void CtrlBreak();
+
+// The signals that stop a program from outside.
+inline constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+
+// Makes handler catch every stop signal, all of them held while it runs. A
+// stop signal that was ignored when this is called stays ignored.
+void CatchStopSignals(void (*handler)(int));
 
 // Ends the program normally with the given code.
 [[noreturn]] void Exit(int code);

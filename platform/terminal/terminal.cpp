@@ -45,7 +45,6 @@ constexpr int kCtrlL = 12;  // draws the whole screen again; no key for the prog
 constexpr int kLongestWaitMs = 100;
 constexpr int kDrainQuietMs = 20;
 constexpr int kDrainMaxReads = 512;
-constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 
 // What a signal handler writes to put the terminal back, prepared while it
 // is still safe to build strings.
@@ -282,7 +281,7 @@ sigset_t BlockSignals() {
   sigset_t set;
   sigset_t old;
   sigemptyset(&set);
-  for (int s : kSignals) sigaddset(&set, s);
+  for (int s : platform::kStopSignals) sigaddset(&set, s);
   sigprocmask(SIG_BLOCK, &set, &old);
   return old;
 }
@@ -309,18 +308,6 @@ extern "C" void OnSignal(int signal) {
   }
   platform::RunExitHooks();
   _exit(128 + signal);
-}
-
-void InstallSignalHandlers() {
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  for (int s : kSignals) sigaddset(&action.sa_mask, s);
-  for (int s : kSignals) {
-    struct sigaction old {};
-    sigaction(s, &action, &old);
-    if (old.sa_handler == SIG_IGN) sigaction(s, &old, nullptr);  // left ignored, as found
-  }
 }
 
 // The bytes a signal handler sends, in the order of a normal put-back. The
@@ -437,7 +424,7 @@ bool StartTerminal() {
   }
   std::setlocale(LC_CTYPE, "");
   tcgetattr(STDIN_FILENO, &savedModes);
-  InstallSignalHandlers();
+  platform::CatchStopSignals(OnSignal);
   // Asked first: a failed newterm keeps memory of its own.
   SCREEN* screen = TerminalTypeKnown(term) ? newterm(nullptr, stdout, stdin) : nullptr;
   if (screen == nullptr) {
