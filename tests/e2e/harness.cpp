@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "tests/support/utf8.h"
+
 extern char** environ;
 
 namespace e2e {
@@ -41,24 +43,6 @@ void WriteAll(int fd, const char* bytes, std::size_t length) {
     if (n < 0 && errno != EAGAIN && errno != EINTR) return;
     pollfd p{fd, POLLOUT, 0};
     poll(&p, 1, 10);
-  }
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
 
@@ -407,7 +391,7 @@ std::string RowText(const Session& s, int row) { return TextAt(s, 1, row, Column
 
 std::string TextAt(const Session& s, int column, int row, int length) {
   std::string text;
-  for (int c = column; c < column + length; ++c) AppendUtf8(text, CellAt(s, c, row).Glyph);
+  for (int c = column; c < column + length; ++c) testsupport::AppendUtf8(text, CellAt(s, c, row).Glyph);
   return text;
 }
 
