@@ -17,12 +17,6 @@ CommandLine Only(CommandForm form, std::string problem = "") {
   return command;
 }
 
-// Writes the text whole to the stream; false when it could not.
-bool WriteAll(std::FILE* stream, const std::string& text) {
-  const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
-  return std::fflush(stream) == 0 && written;
-}
-
 // A text for standard output; a write that fails (a full disk, a closed
 // pipe) is reported, so that a script does not take it for success.
 int Print(const ProgramAbout& about, const std::string& text) {

@@ -63,11 +63,7 @@ void AppendEscaped(std::string& out, unsigned char c) {
 }
 
 // Writes the line and a line end whole to the stream; false when it could not.
-bool WriteLine(std::FILE* stream, const std::string& line) {
-  const std::string text = line + "\n";
-  const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
-  return std::fflush(stream) == 0 && written;
-}
+bool WriteLine(std::FILE* stream, const std::string& line) { return WriteAll(stream, line + "\n"); }
 
 // The state of one run over the named files.
 struct Run {
@@ -241,6 +237,11 @@ int ConvertNamedFiles(const ConversionPair& pair, const std::vector<std::string>
 int CheckNamedFiles(const ConversionPair& pair, const std::vector<std::string>& files,
                     std::string_view program) {
   return RunOver(pair, files, program, CheckOne);
+}
+
+bool WriteAll(std::FILE* stream, const std::string& text) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+  return std::fflush(stream) == 0 && written;
 }
 
 std::string BackupPathFor(std::string_view path) {

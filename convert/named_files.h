@@ -4,6 +4,7 @@
 // the run's exit code; a signal that stops a run ends it with 128 plus its
 // number once the exit hooks have run, so the file in hand stays whole.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,11 @@ int ConvertNamedFiles(const ConversionPair& pair, const std::vector<std::string>
                       std::string_view program);
 int CheckNamedFiles(const ConversionPair& pair, const std::vector<std::string>& files,
                     std::string_view program);
+
+// Writes the text whole to the stream and flushes it; false when it could
+// not (a full disk, a closed pipe), so that a script never takes a lost
+// line for success.
+bool WriteAll(std::FILE* stream, const std::string& text);
 
 // The backup of a named file: beside it, its host name with the last
 // extension replaced by .$HG, or .$HG added to a name without one (a
