@@ -18,14 +18,6 @@ namespace dos = platform::dos;
 
 namespace {
 
-// Ends the run as the full-screen program does on a signal: the exit hooks
-// erase what was being made, so the file in hand stays as it was or whole
-// converted.
-extern "C" void OnStopSignal(int signal) {
-  platform::RunExitHooks();
-  _exit(128 + signal);
-}
-
 // The length of the UTF-8 sequence at text[i]; 0 when it is not one.
 std::size_t Utf8Length(std::string_view text, std::size_t i) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
@@ -217,7 +209,9 @@ using FileStep = bool (*)(Run&, const ConversionPair&, const std::string&);
 
 int RunOver(const ConversionPair& pair, const std::vector<std::string>& files,
             std::string_view program, FileStep step) {
-  platform::CatchStopSignals(OnStopSignal);
+  // A signal ends the run as it ends the full-screen program: the exit hooks
+  // erase what was being made, so the file in hand stays whole.
+  platform::CatchStopSignals(platform::StopBySignal);
   platform::heap::Start(platform::heap::DefaultBudget());
   Run run;
   run.Program = program;

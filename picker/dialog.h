@@ -6,7 +6,6 @@
 // the highlighted entry or anywhere else it is Enter.
 #include <cstdint>
 
-#include "picker/pick_file.h"
 #include "picker/state.h"
 
 namespace picker {

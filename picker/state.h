@@ -2,11 +2,18 @@
 // The state of one PickFile call and the entries of its listing.
 #include <cstdint>
 
-#include "platform/console.h"
+#include "kit/cursor.h"
 #include "platform/heap.h"
 #include "platform/strings.h"
 
 namespace picker {
+
+// PickFile's result codes, which the dialog gives too.
+constexpr std::int16_t kPickChosen = 0;         // a name was chosen (returned)
+constexpr std::int16_t kPickLeft = 1;           // Esc or the right button
+constexpr std::int16_t kPickOutOfMemory = 2;    // not enough memory
+constexpr std::int16_t kPickNoName = 3;         // no name at the empty-listing prompt
+constexpr std::int16_t kPickNoCurrentDir = 99;  // the current directory could not be read
 
 using platform::String;
 
@@ -63,7 +70,7 @@ struct PickerState {
   platform::heap::Mark ListingMark = 0;
   bool Ascending = true;
   std::uint8_t SortKey = kSortDos;
-  platform::console::Cursor SavedCursor;
+  kit::CursorInfo SavedCursor;
   void* ScreenCopy = nullptr;
 };
 

@@ -79,9 +79,14 @@ void CatchStopSignals(void (*handler)(int)) {
   for (int s : kStopSignals) sigaddset(&action.sa_mask, s);
   for (int s : kStopSignals) {
     struct sigaction old {};
-    sigaction(s, &action, &old);
-    if (old.sa_handler == SIG_IGN) sigaction(s, &old, nullptr);  // left ignored, as found
+    sigaction(s, nullptr, &old);
+    if (old.sa_handler != SIG_IGN) sigaction(s, &action, nullptr);  // an ignored one stays so
   }
+}
+
+void StopBySignal(int signal) {
+  RunExitHooks();
+  _exit(128 + signal);
 }
 
 }  // namespace platform

@@ -36,6 +36,10 @@ inline constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 // stop signal that was ignored when this is called stays ignored.
 void CatchStopSignals(void (*handler)(int));
 
+// The end of a stop signal's handler: runs the exit hooks and ends with 128
+// plus the signal's number. Safe inside a signal handler.
+[[noreturn]] void StopBySignal(int signal);
+
 // Ends the program normally with the given code.
 [[noreturn]] void Exit(int code);
 

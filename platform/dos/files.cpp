@@ -234,9 +234,7 @@ bool FlushBlocks(File& f) {
 }
 
 std::int32_t FileSize(File& f) {
-  FileBuffer& b = BufferOf(f);
-  FlushWrites(f.Fd, b);
-  const std::int64_t records = HostSize(f.Fd) / f.RecordSize;
+  const std::int64_t records = ByteSize(f) / f.RecordSize;
   return static_cast<std::int32_t>(
       std::min<std::int64_t>(records, std::numeric_limits<std::int32_t>::max()));
 }

@@ -34,11 +34,18 @@ namespace {
 // The identity of the open directory fd; false when it cannot be had.
 bool IdentityOf(int fd, DirIdentity& id) {
   struct statx sx {};
-  if (statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &sx) != 0) return false;
-  id.Dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
-  id.Ino = sx.stx_ino;
-  if ((sx.stx_mask & STATX_BTIME) != 0) {
-    id.Birth = sx.stx_btime.tv_sec * std::int64_t{1000000000} + sx.stx_btime.tv_nsec;
+  if (statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &sx) == 0) {
+    id.Dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    id.Ino = sx.stx_ino;
+    if ((sx.stx_mask & STATX_BTIME) != 0) {
+      id.Birth = sx.stx_btime.tv_sec * std::int64_t{1000000000} + sx.stx_btime.tv_nsec;
+    }
+  } else {
+    // A host without statx (or one that forbids it): no birth time.
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return false;
+    id.Dev = st.st_dev;
+    id.Ino = st.st_ino;
   }
   int generation = 0;
   if (ioctl(fd, FS_IOC_GETVERSION, &generation) == 0) {
@@ -81,7 +88,7 @@ int ReadHostDir(const std::string& hostPath, HostDir& dir) {
   for (const HostEntry& entry : dir.Entries) {
     dir.Views.emplace_back(dir.Names.data() + entry.Offset, entry.Length);
   }
-  DosNamesOfDirectory(dir.Id, dir.Views, dir.Dos, dir.Order);
+  DosNamesOfDirectory(dir.Id, dir.Views, dir.Dos);
   return kOk;
 }
 

@@ -40,7 +40,6 @@ struct HostDir {
   std::vector<std::string_view> Views;  // the names, parallel to Entries
   DirIdentity Id;
   std::vector<DosKey> Dos;             // the DOS names, parallel to Entries
-  std::vector<std::uint32_t> Order;    // the indexes sorted by DOS name
 
   HostDir() = default;
   HostDir(const HostDir&) = delete;

@@ -119,15 +119,6 @@ std::vector<std::uint32_t> ByHostName(const std::vector<std::string_view>& hostN
   return byHost;
 }
 
-// The indexes sorted by DOS name.
-void SortByDosName(const std::vector<DosKey>& dos, std::vector<std::uint32_t>& order) {
-  std::vector<Slot> slots(dos.size());
-  for (std::uint32_t i = 0; i < slots.size(); ++i) slots[i] = {dos[i], i};
-  std::sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) { return a.Key < b.Key; });
-  order.resize(slots.size());
-  for (std::size_t k = 0; k < slots.size(); ++k) order[k] = slots[k].Index;
-}
-
 // The names of a directory's first reading: valid 8.3 names in upper case,
 // the others and the later of two equal upper-case forms a generated alias,
 // given in the byte order of the host names.
@@ -351,7 +342,7 @@ bool IsValid83(std::string_view name) {
 }
 
 void DosNamesOfDirectory(const DirIdentity& id, const std::vector<std::string_view>& hostNames,
-                         std::vector<DosKey>& dos, std::vector<std::uint32_t>& order) {
+                         std::vector<DosKey>& dos) {
   const auto [it, first] = NamedDirectories().try_emplace(id);
   DirNames& names = it->second;
   if (first) {
@@ -362,8 +353,16 @@ void DosNamesOfDirectory(const DirIdentity& id, const std::vector<std::string_vi
   } else {
     NameAgain(names, hostNames, dos);
   }
-  SortByDosName(dos, order);
 }
+
+void SortByDosName(const std::vector<DosKey>& dos, std::vector<std::uint32_t>& order) {
+  std::vector<Slot> slots(dos.size());
+  for (std::uint32_t i = 0; i < slots.size(); ++i) slots[i] = {dos[i], i};
+  std::sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) { return a.Key < b.Key; });
+  order.resize(slots.size());
+  for (std::size_t k = 0; k < slots.size(); ++k) order[k] = slots[k].Index;
+}
+
 
 std::vector<DosName> DosNamesOf(std::vector<std::string> hostNames) {
   std::erase_if(hostNames, [](const std::string& s) { return s == "." || s == ".."; });

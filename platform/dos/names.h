@@ -73,7 +73,7 @@ struct DirIdentity {
 };
 
 // The DOS names of the entries of directory id as read now, dos[i] for
-// hostNames[i], with order listing the indexes sorted by DOS name. The first
+// hostNames[i]. The first
 // reading in the run names them as DosNamesOf does. Later readings keep
 // every name given before: an entry keeps its DOS name; a new entry takes
 // its own upper-case form when no entry has it and it was never an alias
@@ -82,6 +82,10 @@ struct DirIdentity {
 // byte order of their host names). A host name that comes back gets its old
 // DOS name unless another entry has taken it meanwhile.
 void DosNamesOfDirectory(const DirIdentity& id, const std::vector<std::string_view>& hostNames,
-                         std::vector<DosKey>& dos, std::vector<std::uint32_t>& order);
+                         std::vector<DosKey>& dos);
+
+// The indexes of dos sorted by DOS name: the order of find-first and
+// find-next.
+void SortByDosName(const std::vector<DosKey>& dos, std::vector<std::uint32_t>& order);
 
 }  // namespace platform::dos

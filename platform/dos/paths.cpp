@@ -23,13 +23,6 @@ bool SameUpper(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string Join(const std::string& dir, std::string_view name) {
-  std::string path = dir;
-  if (path.empty() || path.back() != '/') path.push_back('/');
-  path.append(name);
-  return path;
-}
-
 // The host path of the working directory, or empty when it cannot be had.
 std::string WorkingDir() {
   char buffer[PATH_MAX];
@@ -106,7 +99,7 @@ int Walk(std::string_view path, bool allowNew, std::string& hostPath) {
       if (!last || !allowNew || !IsNewNameOk(component)) return kPathNotFound;
       name = component;
     }
-    host = Join(host, name);
+    host = JoinHostPath(host, name);
   }
   if (trailing && host != "/") host.push_back('/');
   hostPath = host;
@@ -136,7 +129,7 @@ bool GetCurrentDir(int drive, String<80>& dir) {
     if (dosName.empty()) return false;
     dos += "\\" + dosName;
     if (dos.size() > kMaxCurrentDir) return false;
-    parent = Join(parent, name);
+    parent = JoinHostPath(parent, name);
   }
   if (dos == "C:") dos = "C:\\";
   Assign(dir, dos);
@@ -153,6 +146,13 @@ int ResolveDirectory(std::string_view dosDir, std::string& hostPath) {
   if (dosDir.size() > kMaxPath) return kPathNotFound;
   if (const int error = TakeDrive(dosDir); error != kOk) return error;
   return Walk(dosDir, false, hostPath);
+}
+
+std::string JoinHostPath(const std::string& dir, std::string_view name) {
+  std::string path = dir;
+  if (path.empty() || path.back() != '/') path.push_back('/');
+  path.append(name);
+  return path;
 }
 
 PathSplit SplitDirectory(std::string_view path, DirectoryEnd end) {

@@ -75,18 +75,11 @@ void ForgetPending(const std::string& path) {
   if (!AnyPending()) RemoveExitHook(ErasePending);
 }
 
-std::string Join(const std::string& dir, std::string_view name) {
-  std::string path = dir;
-  if (path.empty() || path.back() != '/') path.push_back('/');
-  path.append(name);
-  return path;
-}
-
 // The try'th hidden name: ".NAME.$$$", then ".NAME.$$$1", ".NAME.$$$2", ...
 std::string HiddenName(const NewFile& n, int attempt) {
   std::string name = n.HiddenBase;
   if (attempt > 0) name += std::to_string(attempt);
-  return Join(n.Directory, name);
+  return JoinHostPath(n.Directory, name);
 }
 
 // Puts the directory's entries on disk. A directory that cannot be read
@@ -193,10 +186,7 @@ int ReplaceOpenFile(NewFile& n, const BoundFile& target, const struct stat& st) 
   TakeOwnership(n.Out.Fd, st);
   Flush(n.Out);
   if (n.Hidden.empty()) {
-    if (const int error = LinkHidden(n); error != kOk) {
-      DiscardNewFile(n);
-      return error;
-    }
+    if (const int error = LinkHidden(n); error != kOk) return EndNaming(n, error, target.HostPath);
   }
   int error = kOk;
   {

@@ -306,8 +306,7 @@ extern "C" void OnSignal(int signal) {
     WriteRaw({restoreBytes, restoreLength});
     tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
   }
-  platform::RunExitHooks();
-  _exit(128 + signal);
+  platform::StopBySignal(signal);
 }
 
 // The bytes a signal handler sends, in the order of a normal put-back. The

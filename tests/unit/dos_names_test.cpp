@@ -342,7 +342,8 @@ TEST(DosNamesOfDirectory, KeepEveryNameThroughManyChanges) {
     if (round % 2 == 1) std::reverse(hosts.begin(), hosts.end());  // the host's order is its own
     std::vector<dos::DosKey> names;
     std::vector<std::uint32_t> order;
-    dos::DosNamesOfDirectory(id, hosts, names, order);
+    dos::DosNamesOfDirectory(id, hosts, names);
+    dos::SortByDosName(names, order);
     ASSERT_EQ(names.size(), hosts.size());
     ASSERT_EQ(order.size(), hosts.size());
     std::map<std::string, std::string> now;
