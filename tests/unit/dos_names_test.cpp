@@ -317,6 +317,28 @@ TEST_F(StableNames, HeldSearchesNameEntriesAsTheOthersDo) {
   EXPECT_EQ(HostOf("HOUSEH~1"), "householdA");
 }
 
+// A directory is known by all of its identity: one made again with the
+// same device and inode (the file system reused them) but another
+// generation or birth time is named afresh, as at a first reading.
+TEST(DosNamesOfDirectory, ADirectoryOfAnotherGenerationOrBirthIsNamedAfresh) {
+  const dos::DirIdentity first{static_cast<dev_t>(-2), 9, 1, 100};
+  const std::vector<std::string_view> before = {"householdA", "householdB"};
+  const std::vector<std::string_view> after = {"HOUSEHOLD0", "householdA"};
+  std::vector<dos::DosKey> names;
+  dos::DosNamesOfDirectory(first, before, names);
+  dos::DosNamesOfDirectory(first, after, names);
+  // The same directory read again: householdA keeps HOUSEH~1.
+  EXPECT_EQ(names[1].View(), "HOUSEH~1");
+  for (const dos::DirIdentity& other :
+       {dos::DirIdentity{first.Dev, first.Ino, 2, first.Birth},
+        dos::DirIdentity{first.Dev, first.Ino, first.Generation, 200}}) {
+    dos::DosNamesOfDirectory(other, after, names);
+    // A first reading: the names are given in byte order, HOUSEHOLD0 first.
+    EXPECT_EQ(names[0].View(), "HOUSEH~1");
+    EXPECT_EQ(names[1].View(), "HOUSEH~2");
+  }
+}
+
 // Many readings of one directory whose entries come and go: at every
 // reading the names are distinct valid 8.3 names in DOS order, an entry
 // listed by two readings in a row keeps its name, and no DOS name ever
