@@ -239,6 +239,7 @@ bool Start(Session& s, const Options& options) {
     if (!options.StdinTerminal) dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
     if (!options.StdoutTerminal) dup2(open("/dev/null", O_WRONLY), STDOUT_FILENO);
     if (!options.WorkDir.empty() && chdir(options.WorkDir.c_str()) != 0) _exit(127);
+    if (options.IgnoreHangup) signal(SIGHUP, SIG_IGN);
     execve(argv[0], argv.data(), envp.data());
     const char failed[] = "harness: cannot run the program\n";
     (void)!write(STDERR_FILENO, failed, sizeof failed - 1);
@@ -304,6 +305,13 @@ void Resize(Session& s, int columns, int rows) {
 
 void Signal(Session& s, int signal) {
   if (s.Pid > 0 && !s.Exited) kill(s.Pid, signal);
+}
+
+void HangUp(Session& s) {
+  if (!s.MasterOpen) return;
+  close(s.Master);
+  s.Master = -1;
+  s.MasterOpen = false;
 }
 
 bool WaitUntil(Session& s, const std::function<bool()>& done, int timeoutMs) {

@@ -53,6 +53,7 @@ struct Options {
   // is kept in Session::RowOneDrawn, and the Session's end reports it as a
   // test failure. Off for programs that draw there.
   bool WatchRowOne = true;
+  bool IgnoreHangup = false;  // the program starts with SIGHUP ignored, as under nohup
 };
 
 // A colour as libvterm reports it.
@@ -140,6 +141,8 @@ void Spoil(Session& session, std::string_view bytes);
 void Resize(Session& session, int width, int height);
 // Sends a signal to the program.
 void Signal(Session& session, int signal);
+// Closes the terminal's side of the pseudo-terminal: the terminal goes away.
+void HangUp(Session& session);
 
 // Waiting: each returns false when the time ran out.
 bool WaitUntil(Session& session, const std::function<bool()>& done,

@@ -300,6 +300,19 @@ TEST(Terminal, SignalsFromOutsidePutTheTerminalBack) {
   }
 }
 
+// A terminal that goes away ends the program as a hang-up does, also when
+// the hang-up signal is ignored (nohup): it never waits on a dead terminal.
+TEST(Terminal, ATerminalThatGoesAwayEndsTheProgramEvenWithHangupsIgnored) {
+  Probe p;
+  e2e::Options o = ProbeOptions();
+  o.IgnoreHangup = true;
+  Launch(p, o);
+  ASSERT_TRUE(e2e::WaitIdle(p.S));
+  e2e::HangUp(p.S);
+  ASSERT_TRUE(e2e::WaitExit(p.S));
+  EXPECT_EQ(p.S.ExitCode, 128 + SIGHUP);
+}
+
 // The Linux console has no alternate screen: whatever the way out, the
 // cursor ends on the bottom line, so the shell's prompt comes below the
 // program's last picture and not over it, also after a resize.
