@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -222,38 +221,21 @@ TEST_F(NamedFiles, AnInterruptStopsTheRunAndLeavesEveryFileWhole) {
     args.push_back("f" + std::to_string(i) + ".hhg");
     Put(args.back(), source);
   }
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  std::vector<std::string> words = {Program("convert103")};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    dup2(out[1], 1);
-    close(out[0]);
-    if (chdir(dir.Path.c_str()) != 0) _exit(126);
-    signal(SIGINT, SIG_DFL);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(out[1]);
+  testsupport::PipedRun run;
+  run.Program = Program("convert103");
+  run.Args = args;
+  run.WorkDir = dir.Path;
   // The first file's line: the run is now in the middle of the second.
-  std::string stdoutText;
-  char buffer[4096];
-  ssize_t n = 0;
-  while (stdoutText.find('\n') == std::string::npos && (n = read(out[0], buffer, sizeof buffer)) > 0) {
-    stdoutText.append(buffer, static_cast<std::size_t>(n));
-  }
-  kill(pid, SIGINT);
-  while ((n = read(out[0], buffer, sizeof buffer)) > 0) stdoutText.append(buffer, std::size_t(n));
-  close(out[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 130);
+  bool interrupted = false;
+  run.OnStdout = [&interrupted](pid_t pid, const std::string& stdoutSoFar) {
+    if (interrupted || stdoutSoFar.find('\n') == std::string::npos) return;
+    kill(pid, SIGINT);
+    interrupted = true;
+  };
+  ASSERT_TRUE(testsupport::Run(run)) << run.Stderr;
+  ASSERT_EQ(run.EndSignal, 0) << "ended by signal " << run.EndSignal;
+  EXPECT_EQ(run.ExitCode, 130);
+  const std::string& stdoutText = run.Stdout;
   int done = 0;
   std::set<std::string> expected;
   for (const std::string& name : args) {
