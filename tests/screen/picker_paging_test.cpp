@@ -73,7 +73,7 @@ TEST_F(PagingOnScreen, ScrollingAndTheEnds) {
 │ F20.HHG           20    Jan 01,1990     0:00a     A │
 └─────────────────────────────────────────────────────┘
 )"));
-  EXPECT_TRUE(testsupport::ShowsAttrs(page, {{'f', 0x17}, {'l', 0x0F}, {'b', kBar}}, R"(
+  EXPECT_TRUE(testsupport::ShowsAttrs(page, testsupport::kPickerColours, R"(
 flllllllllllllllllllllllllllllllllllllllllllllllllllllf
 flllllllllllllllllllllllllllllllllllllllllllllllllllllf
 flllllllllllllllllllllllllllllllllllllllllllllllllllllf
