@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/binary_path.h"
 #include "tests/support/piped_run.h"
 #include "tests/support/temp_dir.h"
 
@@ -16,7 +17,7 @@ const char* const kPrograms[] = {"convert103", "convert104"};
 
 testsupport::PipedRun OutcomeOf(const std::string& program, std::vector<std::string> args) {
   testsupport::PipedRun run;
-  run.Program = std::string(HHG_BINARY_DIR) + "/" + program;
+  run.Program = testsupport::BinaryPath(program);
   run.Args = std::move(args);
   EXPECT_TRUE(testsupport::Run(run)) << run.Stderr;
   return run;
@@ -82,7 +83,7 @@ TEST_P(Options, NoArgumentsIsTheFullScreenProgram) {
 TEST_P(Options, DoubleDashEndsTheOptions) {
   testsupport::TempDir dir;
   testsupport::PipedRun run;
-  run.Program = std::string(HHG_BINARY_DIR) + "/" + Name();
+  run.Program = testsupport::BinaryPath(Name());
   run.Args = {"--", "--help", "-x.HHG"};
   run.WorkDir = dir.Path;
   ASSERT_TRUE(testsupport::Run(run)) << run.Stderr;
@@ -94,7 +95,7 @@ TEST_P(Options, DoubleDashEndsTheOptions) {
 // A help text that cannot be written is not a success.
 TEST_P(Options, HelpThatCannotBeWrittenFails) {
   testsupport::PipedRun run;
-  run.Program = std::string(HHG_BINARY_DIR) + "/" + Name();
+  run.Program = testsupport::BinaryPath(Name());
   run.Args = {"--help"};
   run.OutputFile = "/dev/full";
   ASSERT_TRUE(testsupport::Run(run)) << run.Stderr;

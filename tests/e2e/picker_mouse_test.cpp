@@ -12,25 +12,17 @@
 #include <thread>
 
 #include "tests/e2e/harness.h"
+#include "tests/support/binary_path.h"
+#include "tests/support/goods_records.h"
 #include "tests/support/temp_dir.h"
-#include "tools/hhg_shapes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::BinaryPath;
+using testsupport::HouseholdFile;
 
 constexpr int kAnsiCyan = 6;  // the bar's background, PC colour 3
-
-std::string BinaryPath(const char* name) { return std::string(HHG_BINARY_DIR) + "/" + name; }
-
-std::string Inventory(int records, std::uint32_t seed) {
-  hhggen::ShapeOptions o;
-  o.Version = 102;
-  o.Records = records;
-  o.Seed = seed;
-  o.TheTexts = hhggen::Texts::Household;
-  return hhggen::GenerateBytes(o);
-}
 
 // The screen row that shows a name in the list, 0 when none.
 int RowOf(const e2e::Session& s, std::string_view name) {
@@ -54,9 +46,9 @@ void Click(e2e::Session& s) {
 
 TEST(PickerMouse, AClickMovesTheBarAndAClickOnTheBarChooses) {
   testsupport::TempDir work;
-  const std::string garage = Inventory(20, 5);
+  const std::string garage = HouseholdFile(102, 20, 5);
   testsupport::WriteHostFile(work / "GARAGE.HHG", garage);
-  testsupport::WriteHostFile(work / "HOME.HHG", Inventory(30, 6));
+  testsupport::WriteHostFile(work / "HOME.HHG", HouseholdFile(102, 30, 6));
   e2e::Options options;
   options.Program = BinaryPath("convert103");
   options.WorkDir = work.Path;

@@ -9,13 +9,13 @@
 #include <string>
 
 #include "tests/e2e/harness.h"
+#include "tests/support/binary_path.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string BinaryPath(const char* name) { return std::string(HHG_BINARY_DIR) + "/" + name; }
+using testsupport::BinaryPath;
 
 // ASan wants its runtime first among the preloaded libraries; the slowing
 // library comes first here, which is harmless.

@@ -21,13 +21,16 @@
 
 #include "convert/conversion.h"
 #include "tests/e2e/harness.h"
+#include "tests/support/binary_path.h"
 #include "tests/support/conversion_run.h"
+#include "tests/support/goods_records.h"
 #include "tests/support/temp_dir.h"
-#include "tools/hhg_shapes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::BinaryPath;
+using testsupport::HouseholdFile;
 using testsupport::NamesIn;
 using testsupport::ReadHostFile;
 using testsupport::WriteHostFile;
@@ -71,17 +74,6 @@ constexpr int kAnsiBlue = 4;
 constexpr int kAnsiRed = 1;
 constexpr int kAnsiBrightWhite = 15;
 constexpr int kAnsiBrightYellow = 11;
-
-std::string BinaryPath(const char* name) { return std::string(HHG_BINARY_DIR) + "/" + name; }
-
-std::string Inventory(int version, int records, std::uint32_t seed) {
-  hhggen::ShapeOptions o;
-  o.Version = version;
-  o.Records = records;
-  o.Seed = seed;
-  o.TheTexts = hhggen::Texts::Household;
-  return hhggen::GenerateBytes(o);
-}
 
 // What the conversion core makes of a file, in a directory of its own.
 std::string CoreConversion(const convert::ConversionPair& pair, const std::string& bytes) {
@@ -234,8 +226,8 @@ class EachProgram : public ProgramTest, public ::testing::WithParamInterface<con
 
 TEST_P(EachProgram, EscInTheFirstPickerEndsWithExitCodeZeroTouchingNothing) {
   const Program& program = *GetParam();
-  WriteHostFile(work / "HOME.HHG", Inventory(program.SourceVersion, 40, 3));
-  WriteHostFile(work / "SUB/OTHER.HHG", Inventory(program.SourceVersion, 10, 4));
+  WriteHostFile(work / "HOME.HHG", HouseholdFile(program.SourceVersion, 40, 3));
+  WriteHostFile(work / "SUB/OTHER.HHG", HouseholdFile(program.SourceVersion, 10, 4));
   const Snapshot before = SnapshotOf(work.Path);
 
   ASSERT_NO_FATAL_FAILURE(Start(program));
@@ -250,7 +242,7 @@ TEST_P(EachProgram, EscInTheFirstPickerEndsWithExitCodeZeroTouchingNothing) {
 TEST_P(EachProgram, EscLeavesAClearedScreenBehind) {
   const Program& program = *GetParam();
   ASSERT_EQ(e2e::TerminfoString("linux", "smcup"), "");
-  WriteHostFile(work / "HOME.HHG", Inventory(program.SourceVersion, 40, 3));
+  WriteHostFile(work / "HOME.HHG", HouseholdFile(program.SourceVersion, 40, 3));
 
   ASSERT_NO_FATAL_FAILURE(Start(program, {}, "linux"));
   Leave();
@@ -261,7 +253,7 @@ TEST_P(EachProgram, EscLeavesAClearedScreenBehind) {
 
 TEST_P(EachProgram, CtrlCInThePickerEndsWithExitCode255) {
   const Program& program = *GetParam();
-  WriteHostFile(work / "HOME.HHG", Inventory(program.SourceVersion, 40, 3));
+  WriteHostFile(work / "HOME.HHG", HouseholdFile(program.SourceVersion, 40, 3));
   const Snapshot before = SnapshotOf(work.Path);
 
   ASSERT_NO_FATAL_FAILURE(Start(program));
@@ -276,7 +268,7 @@ TEST_P(EachProgram, CtrlCInThePickerEndsWithExitCode255) {
 TEST_P(EachProgram, AFileOfTheWrongVersionShowsTheRejectionAndThePickerComesBack) {
   const Program& program = *GetParam();
   // 30 records of the next version are no whole number of source records.
-  const std::string bytes = Inventory(program.SourceVersion + 1, 30, 4);
+  const std::string bytes = HouseholdFile(program.SourceVersion + 1, 30, 4);
   ASSERT_NE(bytes.size() % static_cast<std::size_t>(program.SourceSize), 0u);
   WriteHostFile(work / "NEWFLAT.HHG", bytes);
   const Snapshot before = SnapshotOf(work.Path);
@@ -303,7 +295,7 @@ TEST_P(EachProgram, AFileOfTheWrongVersionShowsTheRejectionAndThePickerComesBack
 
 TEST_P(EachProgram, WithoutATerminalItSaysSoAndEndsWithExitCodeOne) {
   const Program& program = *GetParam();
-  WriteHostFile(work / "HOME.HHG", Inventory(program.SourceVersion, 40, 3));
+  WriteHostFile(work / "HOME.HHG", HouseholdFile(program.SourceVersion, 40, 3));
   const Snapshot before = SnapshotOf(work.Path);
   struct Case {
     bool StdinTerminal, StdoutTerminal;
@@ -343,7 +335,7 @@ class Panel : public ProgramTest, public ::testing::WithParamInterface<PanelCase
 TEST_P(Panel, StandsAtItsPlacesInItsColours) {
   const Program& program = *GetParam().TheProgram;
   const bool mono = GetParam().Mono;
-  WriteHostFile(work / "HOME.HHG", Inventory(program.SourceVersion, 40, 3));
+  WriteHostFile(work / "HOME.HHG", HouseholdFile(program.SourceVersion, 40, 3));
   const std::vector<std::string> env =
       mono ? std::vector<std::string>{"NO_COLOR=1"} : std::vector<std::string>{};
   ASSERT_NO_FATAL_FAILURE(Start(program, env));
@@ -416,8 +408,8 @@ INSTANTIATE_TEST_SUITE_P(Displays, Panel,
                          });
 
 TEST_F(ProgramTest, ChoosingAFileBacksItUpAndConvertsIt) {
-  const std::string original = Inventory(102, 110, 28);
-  const std::string other = Inventory(101, 30, 23);
+  const std::string original = HouseholdFile(102, 110, 28);
+  const std::string other = HouseholdFile(101, 30, 23);
   WriteHostFile(work / "HOME.HHG", original);
   WriteHostFile(work / "GARAGE.HHG", other);
   const std::string expected = CoreConversion(convert::kPair103, original);
@@ -441,7 +433,7 @@ TEST_F(ProgramTest, ChoosingAFileBacksItUpAndConvertsIt) {
 }
 
 TEST_F(ProgramTest, AFileInASubdirectoryIsBackedUpInTheWorkingDirectory) {
-  const std::string original = Inventory(102, 20, 28);
+  const std::string original = HouseholdFile(102, 20, 28);
   WriteHostFile(work / "STORAGE/OLDHOUSE.HHG", original);
   const std::string expected = CoreConversion(convert::kPair103, original);
 
@@ -465,7 +457,7 @@ TEST_F(ProgramTest, AFileInASubdirectoryIsBackedUpInTheWorkingDirectory) {
 // convert104 takes what convert103 wrote; its backup moves the first one
 // aside to HOME.$H1 instead of overwriting it.
 TEST_F(ProgramTest, Convert104TakesTheOutputOfConvert103) {
-  const std::string original = Inventory(102, 60, 7);
+  const std::string original = HouseholdFile(102, 60, 7);
   WriteHostFile(work / "HOME.HHG", original);
   const std::string v103 = CoreConversion(convert::kPair103, original);
   const std::string v104 = CoreConversion(convert::kPair104, v103);
@@ -493,7 +485,7 @@ TEST_F(ProgramTest, Convert104TakesTheOutputOfConvert103) {
 // exceeds, the rewrite is a record written short.
 TEST_F(ProgramTest, ARunTimeErrorDuringAConversionReportsAndLeavesTheFileIntact) {
   constexpr int kRecords = 200;
-  const std::string original = Inventory(102, kRecords, 11);
+  const std::string original = HouseholdFile(102, kRecords, 11);
   WriteHostFile(work / "HOME.HHG", original);
   {
     FileSizeLimit limit(kRecords * 94 + kRecords * 10);
@@ -514,7 +506,7 @@ TEST_F(ProgramTest, ARunTimeErrorDuringAConversionReportsAndLeavesTheFileIntact)
 // A terminal of 24 rows shows the screen from its second row: the panel's
 // last line on the terminal's row 23, and the keys work as on 25 rows.
 TEST_F(ProgramTest, OnTwentyFourRowsThePickerShowsWithoutTheFirstRow) {
-  WriteHostFile(work / "HOME.HHG", Inventory(102, 10, 3));
+  WriteHostFile(work / "HOME.HHG", HouseholdFile(102, 10, 3));
   ASSERT_NO_FATAL_FAILURE(Start(k103, {}, "xterm-256color", 24));
   EXPECT_EQ(e2e::TextAt(S(), 9, 24, 4), "╚═══");
   EXPECT_EQ(e2e::TextAt(S(), 10, 18, 60), k103.Panel[0]);
@@ -529,7 +521,7 @@ TEST_F(ProgramTest, OnTwentyFourRowsThePickerShowsWithoutTheFirstRow) {
 // (53 characters each) and little else.
 TEST_F(ProgramTest, MovingTheHighlightSendsLittleMoreThanTheTwoLines) {
   for (const char* name : {"A.HHG", "B.HHG", "C.HHG", "D.HHG"}) {
-    WriteHostFile(work / name, Inventory(102, 5, 3));
+    WriteHostFile(work / name, HouseholdFile(102, 5, 3));
   }
   ASSERT_NO_FATAL_FAILURE(Start(k103));
   constexpr std::size_t kTwoLines = 2 * 53;
@@ -553,7 +545,7 @@ TEST_F(ProgramTest, MovingTheHighlightSendsLittleMoreThanTheTwoLines) {
 // of 1,000 files: printed, not asserted.
 TEST_F(ProgramTest, StartUpTimeOnAThousandFiles) {
   for (int i = 0; i < 1000; ++i) {
-    WriteHostFile(work / ("F" + std::to_string(1000 + i) + ".HHG"), Inventory(102, 1, 3));
+    WriteHostFile(work / ("F" + std::to_string(1000 + i) + ".HHG"), HouseholdFile(102, 1, 3));
   }
   const auto start = std::chrono::steady_clock::now();
   e2e::Options options;

@@ -16,6 +16,7 @@
 #include "picker/options.h"
 #include "picker/window.h"
 #include "tests/support/picker_dialog_fixture.h"
+#include "tests/support/picker_fixture.h"
 #include "tests/support/screen_picture.h"
 #include "tests/support/temp_dir.h"
 
@@ -318,7 +319,7 @@ TEST_F(DialogTest, TypingALetterOpensTheNamePromptWithItsCapital) {
 ║H                                                    ║
 ╚═════════════════════════════════════════════════════╝
 )"));
-  EXPECT_TRUE(testsupport::ShowsAttrs(prompt, box, {{'f', 0x17}, {'k', 0x1E}, {'e', 0x70}}, R"(
+  EXPECT_TRUE(testsupport::ShowsAttrs(prompt, box, testsupport::kPickerColours, R"(
 ffffffffffffffkkkkkkkkkkkkkkkkkkkkkkkkkkkffffffffffffff
 feeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeef
 fffffffffffffffffffffffffffffffffffffffffffffffffffffff
@@ -449,7 +450,7 @@ TEST_F(SortKeysTest, TheNoticeIsShownBeforeTheSort) {
 │                                                     │
 │                                                     │
 )"));
-  EXPECT_TRUE(testsupport::ShowsAttrs(*notice, list, {{'f', 0x17}, {'l', 0x0F}, {'n', 0x8F}}, R"(
+  EXPECT_TRUE(testsupport::ShowsAttrs(*notice, list, testsupport::kPickerColours, R"(
 flnnnnnnnnnnnnnlllllllllllllllllllllllllllllllllllllllf
 flllllllllllllllllllllllllllllllllllllllllllllllllllllf
 flllllllllllllllllllllllllllllllllllllllllllllllllllllf

@@ -11,6 +11,7 @@
 #include "picker/directory_change.h"
 #include "picker/options.h"
 #include "tests/support/picker_dialog_fixture.h"
+#include "tests/support/picker_fixture.h"
 #include "tests/support/screen_picture.h"
 #include "tests/support/temp_dir.h"
 
@@ -85,7 +86,7 @@ TEST_F(DirChangeTest, ThePromptShowsDirectoryAndMaskForEditing) {
                         "╚═════════════════════════════════════════════════════╝"));
   // The frame in the frame colours, the title in KeyFore, the field in the
   // editor's colours.
-  EXPECT_TRUE(ShowsAttrs(prompt, box, {{'f', 0x17}, {'k', 0x1E}, {'e', 0x70}}, R"(
+  EXPECT_TRUE(ShowsAttrs(prompt, box, testsupport::kPickerColours, R"(
 fffffffffffffffffkkkkkkkkkkkkkkkkkkkkkkffffffffffffffff
 feeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeef
 fffffffffffffffffffffffffffffffffffffffffffffffffffffff

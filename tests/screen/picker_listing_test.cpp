@@ -34,7 +34,7 @@ using testsupport::ShowsText;
 constexpr Area kCounters{13, 8, 67, 8};
 constexpr Area kNamesAndSizes{13, 10, 35, 17};
 
-const testsupport::AttrLegend kColours = {{'f', 0x17}, {'l', 0x0F}, {'d', 0x0E}, {'b', 0x30}};
+const testsupport::AttrLegend& kColours = testsupport::kPickerColours;
 
 class ListingTest : public ::testing::Test {
  protected:

@@ -14,6 +14,7 @@
 #include "picker/pick_file.h"
 #include "picker/prompts.h"
 #include "tests/support/picker_dialog_fixture.h"
+#include "tests/support/picker_fixture.h"
 #include "tests/support/screen_picture.h"
 #include "tests/support/temp_dir.h"
 
@@ -33,7 +34,7 @@ using testsupport::ShotText;
 
 // The colours of a prompt box (frame, title and field) and of the list
 // under it.
-const testsupport::AttrLegend kPromptColours = {{'f', 0x17}, {'k', 0x1E}, {'e', 0x70}, {'l', 0x0F}};
+const testsupport::AttrLegend& kPromptColours = testsupport::kPickerColours;
 
 // The empty-listing prompt over the window of an empty listing.
 constexpr Area kEmptyPromptArea{13, 5, 67, 10};

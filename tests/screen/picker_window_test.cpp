@@ -20,16 +20,15 @@ using testsupport::Area;
 using testsupport::ShowsAttrs;
 using testsupport::ShowsText;
 
-constexpr std::uint8_t kFrame = 0x17;  // light grey on blue
-constexpr std::uint8_t kKey = 0x1E;    // yellow on blue
-constexpr std::uint8_t kFile = 0x0F;   // white on black
-constexpr std::uint8_t kDir = 0x0E;    // yellow on black
-constexpr std::uint8_t kBar = 0x30;    // black on cyan
+constexpr std::uint8_t kKey = 0x1E;  // yellow on blue
 
-// The keys of the attribute pictures: frame, key label, file, directory,
-// bar, shadow and the blank screen around.
-const testsupport::AttrLegend kColours = {{'f', kFrame}, {'k', kKey}, {'l', kFile}, {'d', kDir},
-                                          {'b', kBar},   {'s', 0x08}, {'.', 0x07}};
+// The keys of the attribute pictures: the picker's, and the blank screen
+// around.
+const testsupport::AttrLegend kColours = [] {
+  testsupport::AttrLegend legend = testsupport::kPickerColours;
+  legend.push_back({'.', 0x07});
+  return legend;
+}();
 
 // The top of the default long-form window: border, header and separator.
 constexpr Area kLongHead{13, 5, 67, 9};

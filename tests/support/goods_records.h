@@ -25,6 +25,23 @@ inline hhggen::RecordFields GoodsRecord(const std::string& text1, std::uint32_t 
   return r;
 }
 
+// The seed of a household file made without one.
+inline constexpr std::uint32_t kDefaultSeed = hhggen::ShapeOptions{}.Seed;
+
+// A generated household file of a version (102, 103 or 104): the seed
+// picks its texts and links, trailing records follow the tree and belong
+// to none.
+inline std::string HouseholdFile(int version, std::int64_t records,
+                                 std::uint32_t seed = kDefaultSeed, std::int64_t trailing = 0) {
+  hhggen::ShapeOptions o;
+  o.Version = version;
+  o.Records = records;
+  o.Seed = seed;
+  o.Trailing = trailing;
+  o.TheTexts = hhggen::Texts::Household;
+  return hhggen::GenerateBytes(o);
+}
+
 // A file of one record with all links zero, in a layout.
 inline std::string OneSofa(const convert::RecordLayout& layout) {
   return hhggen::FileBytes(layout, {GoodsRecord("SOFA", 0, 0, 0)});

@@ -19,8 +19,21 @@
 #include "platform/dos/times.h"
 #include "platform/headless_console.h"
 #include "platform/heap.h"
+#include "tests/support/screen_picture.h"
 
 namespace testsupport {
+
+// The keys of the picker's attribute pictures, in the default colours.
+inline const AttrLegend kPickerColours = {
+    {'f', 0x17},  // frame and text: light grey on blue
+    {'k', 0x1E},  // key labels and titles: yellow on blue
+    {'e', 0x70},  // the field being edited: black on light grey
+    {'l', 0x0F},  // file names: white on black
+    {'d', 0x0E},  // directory names: yellow on black
+    {'b', 0x30},  // the bar: black on cyan
+    {'n', 0x8F},  // the blinking notice: white on black
+    {'s', 0x08},  // the shadow: dark grey on black
+};
 
 // On the console in use: a heap of the given budget, and the modules' start-up
 // up to the picker (its options at their defaults).

@@ -47,6 +47,7 @@ void CloseFd(int& fd) {
   dup2(err.Write, 2);
   if (!run.WorkDir.empty() && chdir(run.WorkDir.c_str()) != 0) _exit(126);
   signal(SIGPIPE, SIG_DFL);
+  signal(SIGINT, SIG_DFL);  // as in a foreground job, whatever the test runner ignores
   execv(run.Program.c_str(), argv.data());
   _exit(127);
 }
@@ -109,6 +110,7 @@ bool Run(PipedRun& run) {
       const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
       if (n > 0) {
         sinks[i]->append(buffer, std::size_t(n));
+        if (i == 0 && run.OnStdout) run.OnStdout(pid, run.Stdout);
       } else if (n == 0 || errno != EINTR) {
         CloseFd(*sources[i]);
       }
@@ -128,6 +130,7 @@ bool Run(PipedRun& run) {
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   run.ExitCode = ExitCodeOf(status);
+  run.EndSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   if (timedOut) run.Stderr += "\n(killed: no end within the timeout)";
   return !timedOut;
 }

@@ -2,14 +2,13 @@
 // process, since a step that finds its file gone ends the program with a
 // run-time error.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <set>
 #include <string>
 
 #include "convert/conversion.h"
+#include "tests/support/child_run.h"
 #include "tests/support/conversion_run.h"
 #include "tests/support/goods_records.h"
 #include "tests/support/temp_dir.h"
@@ -17,6 +16,7 @@
 namespace {
 
 using namespace convert;
+using testsupport::InChild;
 using testsupport::OneSofa;
 using testsupport::RunConversion;
 using testsupport::WriteHostFile;
@@ -30,16 +30,9 @@ class ConversionTest : public testsupport::WorkDirTest {};
 TEST_F(ConversionTest, AChosenFileOfTheBackupsNameIsNotMovedAway) {
   const std::string source = OneSofa(kLayout102);
   Put("HOME.$HG", source);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const auto result = RunConversion(kPair103, "HOME.$HG");
-    _exit(result.Loaded ? 0 : 50);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the conversion stopped with a run-time error";
+  const int code = InChild([] { return RunConversion(kPair103, "HOME.$HG").Loaded ? 0 : 50; });
+  ASSERT_NE(code, -1);
+  EXPECT_EQ(code, 0) << "the conversion stopped with a run-time error";
   EXPECT_TRUE(fs::exists(Path("HOME.$HG"))) << "the chosen file is gone from its name";
   EXPECT_EQ(Entries(), std::set<std::string>{"HOME.$HG"});
 }
@@ -49,22 +42,18 @@ TEST_F(ConversionTest, AChosenFileOfTheBackupsNameIsNotMovedAway) {
 TEST_F(ConversionTest, AFileReplacedBeforeTheRewriteStopsWithNothingTouched) {
   Put("HOME.HHG", OneSofa(kLayout102));
   const std::string replacement = "another file of the same name";
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const int code = InChild([&] {
     Conversion c;
     c.Pair = &kPair103;
     platform::Assign(c.FileName, "HOME.HHG");
-    if (!CheckFile(c) || !LoadFile(c)) _exit(50);
+    if (!CheckFile(c) || !LoadFile(c)) return 50;
     WriteHostFile(Path("NEW"), replacement);
     fs::rename(Path("NEW"), Path("HOME.HHG"));
     WriteConverted(c);
-    _exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 2);
+    return 0;
+  });
+  ASSERT_NE(code, -1);
+  EXPECT_EQ(code, 2);
   EXPECT_EQ(Get("HOME.HHG"), replacement);
   EXPECT_EQ(Entries(), std::set<std::string>{"HOME.HHG"});
 }

@@ -23,6 +23,7 @@
 #include "convert/named_files.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/replace.h"
+#include "tests/support/child_run.h"
 #include "tests/support/conversion_run.h"
 #include "tests/support/temp_dir.h"
 #include "tools/hhg_shapes.h"
@@ -391,9 +392,7 @@ TEST_F(ReliabilityTest, AFileSizeLimitDuringTheRewriteIsError101WithTheOriginalI
   const std::string original = hhggen::GenerateBytes(LargeFile());
   Put("HOME.HHG", original);
   const std::string errors = dir / "stderr.txt";
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const int code = testsupport::InChild([&] {
     const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(fd, STDERR_FILENO);
     signal(SIGXFSZ, SIG_IGN);
@@ -402,12 +401,10 @@ TEST_F(ReliabilityTest, AFileSizeLimitDuringTheRewriteIsError101WithTheOriginalI
     const struct rlimit limit = {room, room};
     setrlimit(RLIMIT_FSIZE, &limit);
     RunConversion(kPair103, "HOME.HHG");
-    _exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 101);
+    return 0;
+  });
+  ASSERT_NE(code, -1);
+  EXPECT_EQ(code, 101);
   EXPECT_EQ(ReadHostFile(errors).rfind("Runtime error 101 at ", 0), 0u) << ReadHostFile(errors);
   EXPECT_TRUE(Get("HOME.HHG") == original);
   EXPECT_TRUE(Get("HOME.$HG") == original);

@@ -2,8 +2,6 @@
 // takes fewer bytes than were read.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <cstdint>
@@ -12,6 +10,7 @@
 #include <string>
 
 #include "convert/file_services.h"
+#include "tests/support/child_run.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -50,19 +49,14 @@ TEST_F(CopyFileTest, ShortWriteGivesFourAndLeavesNoCopy) {
     std::string bytes(c.Size, '\0');
     for (std::size_t i = 0; i < c.Size; ++i) bytes[i] = static_cast<char>(i * 13 + i / 4096);
     WriteHostFile(dir / "SOURCE.HHG", bytes);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const int code = testsupport::InChild([&c] {
       std::signal(SIGXFSZ, SIG_IGN);
       struct rlimit limit = {c.Limit, c.Limit};
       setrlimit(RLIMIT_FSIZE, &limit);
-      const std::uint8_t code = CopyFile("SOURCE.HHG", "COPY.$HG");
-      _exit(code);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << c.Limit;
-    EXPECT_EQ(WEXITSTATUS(status), c.Code) << c.Limit;
+      return int(CopyFile("SOURCE.HHG", "COPY.$HG"));
+    });
+    ASSERT_NE(code, -1) << c.Limit;
+    EXPECT_EQ(code, c.Code) << c.Limit;
     if (c.Code == kCopied) {
       EXPECT_TRUE(ReadHostFile(dir / "COPY.$HG") == bytes) << c.Limit;
     } else {

@@ -2,7 +2,6 @@
 // (ulimit -v, -d), each in a child process that sets the limit.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +11,7 @@
 
 #include "convert/conversion.h"
 #include "platform/heap.h"
+#include "tests/support/child_run.h"
 #include "tests/support/conversion_run.h"
 #include "tools/hhg_shapes.h"
 
@@ -25,6 +25,7 @@
 
 namespace {
 
+using testsupport::InChild;
 namespace heap = platform::heap;
 namespace fs = std::filesystem;
 
@@ -52,17 +53,6 @@ void Limit(int resource, std::size_t room) {
   const rlim_t to = (resource == RLIMIT_AS ? addressSpace : data) + room;
   const struct rlimit limit = {to, to};
   if (setrlimit(resource, &limit) != 0) _exit(91);
-}
-
-// Runs body in a child; its exit code.
-template <typename Body>
-int InChild(Body body) {
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child == 0) _exit(body());
-  int status = 0;
-  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
 }
 
 struct LimitCase {

@@ -3,13 +3,13 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "platform/dos/errors.h"
 #include "platform/dos/replace.h"
+#include "tests/support/child_run.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -50,21 +50,16 @@ TEST_P(NewFileTest, AReplacementTheUserCannotGiveAwayDropsTheSetIdBits) {
     WriteHostFile(dir / "home.hhg", "old");
     ASSERT_EQ(chown((dir / "home.hhg").c_str(), 0, c.FileGroup), 0);
     ASSERT_EQ(chmod((dir / "home.hhg").c_str(), 06777), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const int code = testsupport::InChild([this] {
       const gid_t groups[] = {kUsersGroup};
-      if (setgroups(1, groups) != 0 || setgid(kUser) != 0 || setuid(kUser) != 0) _exit(40);
+      if (setgroups(1, groups) != 0 || setgid(kUser) != 0 || setuid(kUser) != 0) return 40;
       dos::BoundFile target;
       dos::NewFile n;
-      if (dos::BindHostPath(target, dir / "home.hhg") != dos::kOk) _exit(41);
-      if (dos::CreateNewFile(n, dir.Path, "home.hhg", 1) != dos::kOk) _exit(42);
-      _exit(dos::ReplaceBoundFile(n, target) == dos::kOk ? 0 : 43);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+      if (dos::BindHostPath(target, dir / "home.hhg") != dos::kOk) return 41;
+      if (dos::CreateNewFile(n, dir.Path, "home.hhg", 1) != dos::kOk) return 42;
+      return dos::ReplaceBoundFile(n, target) == dos::kOk ? 0 : 43;
+    });
+    ASSERT_EQ(code, 0);
     struct stat st {};
     ASSERT_EQ(stat((dir / "home.hhg").c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, kUser);
