@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -60,7 +61,40 @@ class ReliabilityTest : public testsupport::WorkDirTest {
     }
     return names;
   }
+
+  // The longest of three undisturbed runs of HOME.HHG from original to
+  // converted, timed from the moment started(child) says it is under way to
+  // its end; every run converts the file and backs it up whole.
+  void TimeUndisturbedRuns(const std::string& original, const std::string& converted,
+                           const std::function<pid_t()>& start,
+                           const std::function<bool(pid_t)>& started,
+                           std::chrono::microseconds& longest) {
+    longest = std::chrono::microseconds{0};
+    for (int run = 0; run < 3; ++run) {
+      Put("HOME.HHG", original);
+      fs::remove(Path("HOME.$HG"));
+      const pid_t undisturbed = start();
+      ASSERT_TRUE(started(undisturbed)) << "the run gets under way";
+      const auto begun = Clock::now();
+      int status = 0;
+      ASSERT_EQ(waitpid(undisturbed, &status, 0), undisturbed);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      longest = std::max(
+          longest, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - begun));
+      ASSERT_TRUE(Get("HOME.HHG") == converted);
+      ASSERT_TRUE(Get("HOME.$HG") == original);
+      ASSERT_TRUE(HiddenEntries().empty());
+    }
+  }
 };
+
+// Sleeps a random time from 0 to most microseconds; gives the time slept.
+long PauseUpTo(std::mt19937& rng, long most) {
+  const long delay = static_cast<long>(rng() % static_cast<unsigned>(most + 1));
+  const struct timespec pause = {delay / 1000000, (delay % 1000000) * 1000};
+  nanosleep(&pause, nullptr);
+  return delay;
+}
 
 hhggen::ShapeOptions LargeFile() {
   hhggen::ShapeOptions o;
@@ -140,20 +174,14 @@ TEST_F(ReliabilityTest, AKillDuringTheRewriteLeavesTheOriginalOrTheConversion) {
   // Undisturbed runs tell how long the kills have to spread over; the
   // longest of three, doubled, so a slow disk still sees every side.
   std::chrono::microseconds span{0};
-  for (int run = 0; run < 3; ++run) {
-    Put("HOME.HHG", original);
-    fs::remove(Path("HOME.$HG"));
-    const pid_t undisturbed = StartRewrite(pipe_fds[1]);
-    WaitReady(pipe_fds[0]);
-    const auto start = Clock::now();
-    int exitStatus = 0;
-    ASSERT_EQ(waitpid(undisturbed, &exitStatus, 0), undisturbed);
-    ASSERT_TRUE(WIFEXITED(exitStatus) && WEXITSTATUS(exitStatus) == 0);
-    span = std::max(span,
-                    std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start));
-    ASSERT_TRUE(Get("HOME.HHG") == converted);
-    ASSERT_TRUE(Get("HOME.$HG") == original);
-  }
+  TimeUndisturbedRuns(
+      original, converted, [&] { return StartRewrite(pipe_fds[1]); },
+      [&](pid_t) {
+        WaitReady(pipe_fds[0]);
+        return true;
+      },
+      span);
+  if (HasFatalFailure()) return;
   int status = 0;
 
   std::mt19937 rng(12345);
@@ -163,9 +191,7 @@ TEST_F(ReliabilityTest, AKillDuringTheRewriteLeavesTheOriginalOrTheConversion) {
     fs::remove(Path("HOME.$HG"));
     const pid_t child = StartRewrite(pipe_fds[1]);
     WaitReady(pipe_fds[0]);
-    const long delay = static_cast<long>(rng() % static_cast<unsigned>(span.count() * 2 + 1));
-    const struct timespec pause = {delay / 1000000, (delay % 1000000) * 1000};
-    nanosleep(&pause, nullptr);
+    const long delay = PauseUpTo(rng, static_cast<long>(span.count()) * 2);
     kill(child, SIGKILL);
     ++kills;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -253,21 +279,9 @@ TEST_F(ReliabilityTest, ASignalWhileAHiddenFileIsMadeLeavesNoHiddenFile) {
   // Undisturbed runs tell how long the hidden files may exist: from the
   // first one seen to the end of the run, the longest of three.
   std::chrono::microseconds span{0};
-  for (int run = 0; run < 3; ++run) {
-    Put("HOME.HHG", original);
-    fs::remove(Path("HOME.$HG"));
-    const pid_t undisturbed = StartNamedRunUnderHiddenNames();
-    ASSERT_TRUE(waitForHiddenFile(undisturbed)) << "the backup is made under a hidden name";
-    const auto start = Clock::now();
-    int status = 0;
-    ASSERT_EQ(waitpid(undisturbed, &status, 0), undisturbed);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    span = std::max(span,
-                    std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start));
-    ASSERT_TRUE(Get("HOME.HHG") == converted);
-    ASSERT_TRUE(Get("HOME.$HG") == original);
-    ASSERT_TRUE(HiddenEntries().empty());
-  }
+  TimeUndisturbedRuns(original, converted, StartNamedRunUnderHiddenNames, waitForHiddenFile,
+                      span);
+  if (HasFatalFailure()) return;
 
   std::mt19937 rng(4711);
   int kills = 0, caught = 0, hiddenAtKill = 0, originals = 0, conversions = 0, strays = 0;
@@ -276,9 +290,7 @@ TEST_F(ReliabilityTest, ASignalWhileAHiddenFileIsMadeLeavesNoHiddenFile) {
     fs::remove(Path("HOME.$HG"));
     const pid_t child = StartNamedRunUnderHiddenNames();
     if (waitForHiddenFile(child)) {
-      const long delay = static_cast<long>(rng() % static_cast<unsigned>(span.count() + 1));
-      const struct timespec pause = {delay / 1000000, (delay % 1000000) * 1000};
-      nanosleep(&pause, nullptr);
+      PauseUpTo(rng, static_cast<long>(span.count()));
       hiddenAtKill += !HiddenEntries().empty();
       kill(child, SIGTERM);
       ++kills;
