@@ -59,7 +59,9 @@ case "${1:-test}" in
   sanitize)
     install_missing "${TEST_PACKAGES[@]}"
     configure_and_build build/sanitize -DCMAKE_BUILD_TYPE=Debug -DHHG_SANITIZE=ON -DBUILD_TESTING=ON
-    ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    # LeakSanitizer on: every test program and every program the tests run
+    # must free what it allocates.
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
       run_tests build/sanitize
     ;;
   build)
