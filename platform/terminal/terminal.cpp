@@ -18,6 +18,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/runtime_error.h"
@@ -27,6 +28,7 @@
 #include "platform/terminal/glyphs.h"
 #include "platform/terminal/input_decoder.h"
 #include "platform/terminal/terminal_type.h"
+#include "platform/terminal/word_wrap.h"
 
 namespace platform::terminal {
 namespace {
@@ -145,7 +147,11 @@ void Terminal::ShowNotice() {
                 "needs a terminal of at least %d x %d (this one is %d x %d); Ctrl-C quits",
                 console::kColumns, kFewestRows, COLS, LINES);
   werase(stdscr);
-  mvwaddnstr(stdscr, 0, 0, notice, COLS);
+  // Wrapped to the terminal's width, so that the whole notice shows.
+  const std::vector<std::string> lines = WrapWords(notice, COLS);
+  for (int row = 0; row < LINES && row < static_cast<int>(lines.size()); ++row) {
+    mvwaddnstr(stdscr, row, 0, lines[static_cast<std::size_t>(row)].c_str(), COLS);
+  }
   SetVisibility(false);
   wrefresh(stdscr);
   RedrawWhole = true;  // the screen comes back whole once there is room

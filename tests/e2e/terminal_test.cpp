@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/keys.h"
 #include "tests/e2e/harness.h"
@@ -412,6 +413,38 @@ TEST(Terminal, CtrlCQuitsAtTheNotice) {
       << e2e::ScreenText(p.S);
   e2e::SendText(p.S, "\x03");
   ExpectEnded(p, 255, "^C\n");
+}
+
+// The notice wraps at its spaces to the terminal's width, so that every
+// word of it shows, Ctrl-C quits included; the rows below it stay blank.
+TEST(Terminal, TheNoticeWrapsToNarrowTerminals) {
+  const struct {
+    int Columns, Rows;
+    std::vector<std::string> Lines;
+  } sizes[] = {
+      {60, 20, {"needs a terminal of at least 80 x 24 (this one is 60 x 20);", "Ctrl-C quits"}},
+      {20, 6, {"needs a terminal of", "at least 80 x 24", "(this one is 20 x", "6); Ctrl-C quits"}},
+  };
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.Columns) + " x " + std::to_string(size.Rows));
+    Probe p;
+    e2e::Options o = ProbeOptions();
+    o.Columns = size.Columns;
+    o.Rows = size.Rows;
+    ASSERT_TRUE(e2e::Start(p.S, o));
+    ASSERT_TRUE(e2e::WaitForTextAt(p.S, 1, static_cast<int>(size.Lines.size()),
+                                   size.Lines.back()))
+        << e2e::ScreenText(p.S);
+    e2e::WaitIdle(p.S);
+    for (int row = 1; row <= size.Rows; ++row) {
+      const std::size_t i = static_cast<std::size_t>(row - 1);
+      std::string line = i < size.Lines.size() ? size.Lines[i] : "";
+      line.resize(static_cast<std::size_t>(size.Columns), ' ');
+      EXPECT_EQ(e2e::RowText(p.S, row), line) << "row " << row;
+    }
+    e2e::SendText(p.S, "\x03");
+    ExpectEnded(p, 255, "^C\n");
+  }
 }
 
 // A terminal of 24 rows shows the screen from its second row on: the
