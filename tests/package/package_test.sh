@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package: built with CPack from the build directory, checked
-# for its version, dependencies and contents, unpacked into a scratch root,
-# and used from there: each program's --version and its manual page.
+# for its version, dependencies and contents, reviewed by lintian (any
+# error or warning fails), unpacked into a scratch root, and used from
+# there: each program's --version, its manual page and its bash completion.
 #   usage: package_test.sh BUILD_DIR VERSION PROGRAM...
 set -euo pipefail
 build=$1 version=$2
@@ -32,8 +33,22 @@ for program in "$@"; do
     fail "./usr/share/man/man1/$program.1.gz missing:"$'\n'"$listing"
 done
 
+doc=./usr/share/doc/hhgconvert
+for file in copyright changelog.gz; do
+  grep -Eq "^-rw-r--r-- root/root .* $doc/$file\$" <<<"$listing" ||
+    fail "$doc/$file missing:"$'\n'"$listing"
+done
+
+# Debian's review: errors and warnings fail, the rest is shown.
+lintian --fail-on error,warning -I "$deb" >"$scratch/lintian.log" 2>&1 ||
+  { cat "$scratch/lintian.log" >&2; fail "lintian found errors or warnings"; }
+grep -v '^running with root privileges' "$scratch/lintian.log" || true
+
 root=$scratch/root
 dpkg -x "$deb" "$root"
+grep -q '^License: Expat$' "$root/$doc/copyright" || fail "copyright names no licence"
+[[ $(gzip -dc "$root/$doc/changelog.gz" | head -n 1) == "hhgconvert ($version) "* ]] ||
+  fail "changelog.gz has no entry for $version"
 for program in "$@"; do
   got=$("$root/usr/bin/$program" --version </dev/null)
   [ "$got" = "$program (hhgconvert) $version" ] || fail "$program --version said: $got"
@@ -50,4 +65,58 @@ for program in "$@"; do
     grep -q "^$section\$" <<<"$page" || fail "$program.1 has no $section section"
   done
 done
+
+# Bash completion, as bash-completion loads it: the file named after the
+# program, then its completion function with the words typed so far.
+files=$scratch/files
+mkdir -p "$files/sub dir"
+touch "$files/a.hhg" "$files/B.HHG" "$files/c.Hhg" "$files/notes.txt" "$files/-x.hhg"
+completions=$root/usr/share/bash-completion/completions
+# The replies, sorted and joined by spaces, to: completion-file program
+# words... (the last word is the one being completed); errors too.
+replies() {
+  (cd "$files" && bash -c '
+    source "$0" || exit 1
+    program=$1
+    complete -p "$program" >/dev/null 2>&1 || { echo "no completion for $program"; exit 1; }
+    COMP_WORDS=("$@")
+    COMP_CWORD=$(($# - 1))
+    _hhgconvert "$program" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+    printf "%s\n" "${COMPREPLY[@]}" | LC_ALL=C sort | paste -sd " "' "$@" 2>&1)
+}
+expect_replies() {  # expected completion-file program words...
+  local expected=$1 got
+  shift
+  got=$(replies "$@")
+  [ "$got" = "$expected" ] || fail "completion of '${*:2}': '$got', expected '$expected'"
+}
+for program in "$@"; do
+  [ -f "$completions/$program" ] || fail "no bash completion for $program"
+  [ "$(replies "$completions/$program" "$program" nothing.hhg)" = "" ] ||
+    fail "the completion of $program loads with errors or for another name"
+done
+for program in "$@"; do
+  [[ $program == convert* ]] || continue
+  file=$completions/$program
+  # The files of any letter case and the directories; after -o, any file.
+  expect_replies "-x.hhg B.HHG a.hhg c.Hhg sub dir" "$file" "$program" ""
+  expect_replies "B.HHG" "$file" "$program" B
+  expect_replies "-x.hhg B.HHG a.hhg c.Hhg notes.txt sub dir" "$file" "$program" -o ""
+  expect_replies "notes.txt" "$file" "$program" --output = n    # "=" a word break
+  expect_replies "--output=notes.txt" "$file" "$program" --output=n
+  expect_replies "-x.hhg" "$file" "$program" -- -x
+  expect_replies "--check --help --no-backup --output= --quiet --version -h -o -q" \
+    "$file" "$program" -
+  expect_replies "--no-backup" "$file" "$program" --n
+done
+# hhgdump's options and versions, from the same script (under its own name
+# once the package holds it).
+file=$completions/hhgdump
+[ -f "$file" ] || file=$completions/$1
+expect_replies "--as= --csv --data --help --json --version" "$file" hhgdump --
+expect_replies "1.01 1.02 1.03 1.04" "$file" hhgdump --as =
+expect_replies "1.03" "$file" hhgdump --as = 1.03
+expect_replies "--as=1.01 --as=1.02 --as=1.03 --as=1.04" "$file" hhgdump --as=1.0
+expect_replies "-x.hhg B.HHG a.hhg c.Hhg sub dir" "$file" hhgdump --json ""
+
 echo "package ${deb##*/}: $(field Depends)"
