@@ -8,6 +8,8 @@
 #   ./build.sh package    build the Debian package in build/package
 #   ./build.sh fuzz       build the libFuzzer targets with clang and run each
 #                         for FUZZ_SECONDS (default 60)
+#   ./build.sh format     check the sources against .clang-format (changes
+#                         nothing)
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
@@ -18,6 +20,7 @@ TEST_PACKAGES=("${PROGRAM_PACKAGES[@]}" libgtest-dev libbenchmark-dev libvterm-d
                ncurses-term dpkg-dev man-db lintian)
 PACKAGE_PACKAGES=("${PROGRAM_PACKAGES[@]}" dpkg-dev)
 FUZZ_PACKAGES=("${PROGRAM_PACKAGES[@]}" clang)
+FORMAT_PACKAGES=(clang-format)
 
 install_missing() {  # packages...
   local missing=()
@@ -96,6 +99,11 @@ case "${1:-test}" in
     ASAN_OPTIONS=detect_leaks=0 "$dir/tests/fuzz/load_fuzzer" -max_total_time="${FUZZ_SECONDS:-60}" \
       -max_len=4096 -timeout=10 -print_final_stats=1 -artifact_prefix="$ROOT/$dir/" "$corpus"
     ;;
+  format)
+    # The sources against .clang-format; changes nothing.
+    install_missing "${FORMAT_PACKAGES[@]}"
+    exec "$ROOT/tools/check_format.sh"
+    ;;
   demo)
     # The programs and the generator only, in a build of their own, so that
     # a fresh machine needs no test package and compiles no test.
@@ -104,7 +112,7 @@ case "${1:-test}" in
     exec "$ROOT/tools/demo.sh" "$ROOT/build/demo"
     ;;
   *)
-    echo "usage: $0 [test|sanitize|build|package|fuzz|demo]" >&2
+    echo "usage: $0 [test|sanitize|build|package|fuzz|format|demo]" >&2
     exit 2
     ;;
 esac
