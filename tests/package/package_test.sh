@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package: built with CPack from the build directory, checked
 # for its version, dependencies and contents, reviewed by lintian (any
-# error or warning fails), unpacked into a scratch root, and used from
-# there: each program's --version, its manual page and its bash completion.
+# error or warning fails), unpacked into a scratch root, its programs'
+# hardening read, and used from there: each program's --version, its manual
+# page and its bash completion.
 #   usage: package_test.sh BUILD_DIR VERSION PROGRAM...
 set -euo pipefail
 build=$1 version=$2
@@ -46,6 +47,19 @@ grep -v '^running with root privileges' "$scratch/lintian.log" || true
 
 root=$scratch/root
 dpkg -x "$deb" "$root"
+# Hardening (lintian reports some of it as information only): position
+# independent, relocations read-only and bound at start, stack protector,
+# checked buffer functions.
+for program in "$@"; do
+  binary=$root/usr/bin/$program
+  readelf -h "$binary" | grep -q 'Type: *DYN' || fail "$program is not position independent"
+  readelf -l "$binary" | grep -q GNU_RELRO || fail "$program has no read-only relocations"
+  readelf -d "$binary" | grep -q 'FLAGS.*BIND_NOW' || fail "$program is not bound at start"
+  symbols=$(readelf --dyn-syms -W "$binary")
+  grep -q '__stack_chk_fail' <<<"$symbols" || fail "$program has no stack protector"
+  grep -Eq '__[a-z]+_chk' <<<"$(grep -v __stack_chk_fail <<<"$symbols")" ||
+    fail "$program calls no checked (fortified) function"
+done
 grep -q '^License: Expat$' "$root/$doc/copyright" || fail "copyright names no licence"
 [[ $(gzip -dc "$root/$doc/changelog.gz" | head -n 1) == "hhgconvert ($version) "* ]] ||
   fail "changelog.gz has no entry for $version"
