@@ -84,7 +84,9 @@ done
 # program, then its completion function with the words typed so far.
 files=$scratch/files
 mkdir -p "$files/sub dir"
-touch "$files/a.hhg" "$files/B.HHG" "$files/c.Hhg" "$files/notes.txt" "$files/-x.hhg"
+# "[a].hhg" would also name a.hhg if a reply were expanded as a pattern.
+touch "$files/a.hhg" "$files/B.HHG" "$files/c.Hhg" "$files/notes.txt" "$files/-x.hhg" \
+  "$files/[a].hhg"
 completions=$root/usr/share/bash-completion/completions
 # The replies, sorted and joined by spaces, to: completion-file program
 # words... (the last word is the one being completed); errors too.
@@ -113,9 +115,9 @@ for program in "$@"; do
   [[ $program == convert* ]] || continue
   file=$completions/$program
   # The files of any letter case and the directories; after -o, any file.
-  expect_replies "-x.hhg B.HHG a.hhg c.Hhg sub dir" "$file" "$program" ""
+  expect_replies "-x.hhg B.HHG [a].hhg a.hhg c.Hhg sub dir" "$file" "$program" ""
   expect_replies "B.HHG" "$file" "$program" B
-  expect_replies "-x.hhg B.HHG a.hhg c.Hhg notes.txt sub dir" "$file" "$program" -o ""
+  expect_replies "-x.hhg B.HHG [a].hhg a.hhg c.Hhg notes.txt sub dir" "$file" "$program" -o ""
   expect_replies "notes.txt" "$file" "$program" --output = n    # "=" a word break
   expect_replies "--output=notes.txt" "$file" "$program" --output=n
   expect_replies "-x.hhg" "$file" "$program" -- -x
@@ -131,6 +133,6 @@ expect_replies "--as= --csv --data --help --json --version" "$file" hhgdump --
 expect_replies "1.01 1.02 1.03 1.04" "$file" hhgdump --as =
 expect_replies "1.03" "$file" hhgdump --as = 1.03
 expect_replies "--as=1.01 --as=1.02 --as=1.03 --as=1.04" "$file" hhgdump --as=1.0
-expect_replies "-x.hhg B.HHG a.hhg c.Hhg sub dir" "$file" hhgdump --json ""
+expect_replies "-x.hhg B.HHG [a].hhg a.hhg c.Hhg sub dir" "$file" hhgdump --json ""
 
 echo "package ${deb##*/}: $(field Depends)"
