@@ -4,7 +4,7 @@
 # error or warning fails), unpacked into a scratch root, its programs'
 # hardening read, and used from there: each program's --version, its manual
 # page and its bash completion.
-#   usage: package_test.sh BUILD_DIR VERSION PROGRAM...
+#   usage: [HHG_HARDENED=OFF] package_test.sh BUILD_DIR VERSION PROGRAM...
 set -euo pipefail
 build=$1 version=$2
 shift 2
@@ -49,8 +49,10 @@ root=$scratch/root
 dpkg -x "$deb" "$root"
 # Hardening (lintian reports some of it as information only): position
 # independent, relocations read-only and bound at start, stack protector,
-# checked buffer functions.
+# checked buffer functions; in the builds that have it all (HHG_HARDENED=ON,
+# not those with the sanitizers or without optimisation).
 for program in "$@"; do
+  [ "${HHG_HARDENED:-ON}" = ON ] || break
   binary=$root/usr/bin/$program
   readelf -h "$binary" | grep -q 'Type: *DYN' || fail "$program is not position independent"
   readelf -l "$binary" | grep -q GNU_RELRO || fail "$program has no read-only relocations"
