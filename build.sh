@@ -96,7 +96,7 @@ case "${1:-test}" in
             --link any --parent any --markers 3 --trailing 2 -o -; } > "$corpus/$shape-$v"
       done
     done
-    ASAN_OPTIONS=detect_leaks=0 "$dir/tests/fuzz/load_fuzzer" -max_total_time="${FUZZ_SECONDS:-60}" \
+    ASAN_OPTIONS=detect_leaks=1 "$dir/tests/fuzz/load_fuzzer" -max_total_time="${FUZZ_SECONDS:-60}" \
       -max_len=4096 -timeout=10 -print_final_stats=1 -artifact_prefix="$ROOT/$dir/" "$corpus"
     ;;
   format)
