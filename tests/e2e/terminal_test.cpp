@@ -432,8 +432,7 @@ TEST(Terminal, TheNoticeWrapsToNarrowTerminals) {
     o.Columns = size.Columns;
     o.Rows = size.Rows;
     ASSERT_TRUE(e2e::Start(p.S, o));
-    ASSERT_TRUE(e2e::WaitForTextAt(p.S, 1, static_cast<int>(size.Lines.size()),
-                                   size.Lines.back()))
+    ASSERT_TRUE(e2e::WaitForTextAt(p.S, 1, static_cast<int>(size.Lines.size()), size.Lines.back()))
         << e2e::ScreenText(p.S);
     e2e::WaitIdle(p.S);
     for (int row = 1; row <= size.Rows; ++row) {

@@ -33,33 +33,31 @@ TEST_P(WordWrap, BreaksAtSpacesAndCutsOnlyWordsWiderThanALine) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, WordWrap,
-    testing::Values(
-        WrapCase{"NoticeFitsOneLine", kNotice, 72, {kNotice}},
-        WrapCase{"NoticeOneShort",
-                 kNotice,
-                 71,
-                 {"needs a terminal of at least 80 x 24 (this one is 60 x 20); Ctrl-C",
-                  "quits"}},
-        WrapCase{"NoticeAtSixty",
-                 kNotice,
-                 60,
-                 {"needs a terminal of at least 80 x 24 (this one is 60 x 20);",
-                  "Ctrl-C quits"}},
-        WrapCase{"NoticeAtTwenty",
-                 kNotice,
-                 20,
-                 {"needs a terminal of", "at least 80 x 24", "(this one is 60 x",
-                  "20); Ctrl-C quits"}},
-        WrapCase{"WordExactlyTheWidth", "abc defg hi", 4, {"abc", "defg", "hi"}},
-        WrapCase{"WordWiderThanALineIsCut", "ab terminal x", 4, {"ab", "term", "inal", "x"}},
-        WrapCase{"CutWordAMultipleOfTheWidth", "abcdef gh", 3, {"abc", "def", "gh"}},
-        WrapCase{"RestOfACutWordTakesTheNextWord", "abcde f", 4, {"abcd", "e f"}},
-        WrapCase{"OneColumn", "ab c", 1, {"a", "b", "c"}},
-        WrapCase{"RunsOfSpacesAreOneBreak", "  a   b  ", 3, {"a b"}},
-        WrapCase{"Empty", "", 10, {}},
-        WrapCase{"NoWidth", "a b", 0, {}},
-        WrapCase{"NegativeWidth", "a b", -3, {}}));
+const WrapCase kCases[] = {
+    {"NoticeFitsOneLine", kNotice, 72, {kNotice}},
+    {"NoticeOneShort",
+     kNotice,
+     71,
+     {"needs a terminal of at least 80 x 24 (this one is 60 x 20); Ctrl-C", "quits"}},
+    {"NoticeAtSixty",
+     kNotice,
+     60,
+     {"needs a terminal of at least 80 x 24 (this one is 60 x 20);", "Ctrl-C quits"}},
+    {"NoticeAtTwenty",
+     kNotice,
+     20,
+     {"needs a terminal of", "at least 80 x 24", "(this one is 60 x", "20); Ctrl-C quits"}},
+    {"WordExactlyTheWidth", "abc defg hi", 4, {"abc", "defg", "hi"}},
+    {"WordWiderThanALineIsCut", "ab terminal x", 4, {"ab", "term", "inal", "x"}},
+    {"CutWordAMultipleOfTheWidth", "abcdef gh", 3, {"abc", "def", "gh"}},
+    {"RestOfACutWordTakesTheNextWord", "abcde f", 4, {"abcd", "e f"}},
+    {"OneColumn", "ab c", 1, {"a", "b", "c"}},
+    {"RunsOfSpacesAreOneBreak", "  a   b  ", 3, {"a b"}},
+    {"Empty", "", 10, {}},
+    {"NoWidth", "a b", 0, {}},
+    {"NegativeWidth", "a b", -3, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Texts, WordWrap, testing::ValuesIn(kCases));
 
 }  // namespace
