@@ -103,11 +103,11 @@ VersionChoice ChooseVersion(const DumpSource& source, const RecordLayout* as) {
     choice.Layout = part[0];
     choice.Shape = partShape;
   } else if (part.size() > 1) {
-    choice.Problem = "it reads as " + Versions(part) +
-                     ", none of whose trees takes in every record; name one with --as";
+    choice.Problem = "it reads in part as " + Versions(part) +
+                     " (no tree takes in every record); name one with --as";
   } else if (!parented.empty()) {
     choice.Problem = "its first record has a parent as " + Versions(parented) +
-                     ", the versions its size fits";
+                     ", and no other version's record size fits it";
   } else {
     choice.Problem = "its size, " + std::to_string(source.Size) +
                      " bytes, is not a whole number of 94-, 114- or 124-byte records";
