@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "convert/conversion.h"
+#include "platform/dos/errors.h"
 #include "platform/runtime_error.h"
 
 namespace dump {
