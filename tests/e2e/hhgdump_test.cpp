@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -440,22 +441,32 @@ TEST_F(Dump, HelpAndVersionAreShown) {
   }
 }
 
-// The peak memory of the programs this test has run and waited for.
+// The peak memory of the programs this test has run and waited for; -1
+// under AddressSanitizer, whose shadow and quarantine dwarf the program's
+// own memory.
 long PeakChildKiB() {
+#if defined(__SANITIZE_ADDRESS__)
+  return -1;
+#else
   rusage usage {};
   getrusage(RUSAGE_CHILDREN, &usage);
   return usage.ru_maxrss;
+#endif
+}
+
+// Writes a generated file record by record, in this process, so that no
+// other child counts in PeakChildKiB.
+void WriteGenerated(const std::string& path, const hhggen::ShapeOptions& o) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  hhggen::Generate(o, [f](std::string_view r) { std::fwrite(r.data(), 1, r.size(), f); });
+  ASSERT_EQ(std::fclose(f), 0);
 }
 
 // A million records, streamed: every record is shown, and the program's
 // memory stays far below the file's size (94 MB) whatever the form.
 TEST_F(Dump, AMillionRecordsAreStreamed) {
-  testsupport::PipedRun make;
-  make.Program = BinaryPath("hhggen");
-  make.Args = {"--records", "1000000", "--texts", "household", "--trailing", "2", "-o",
-               dir / "big.hhg"};
-  ASSERT_TRUE(testsupport::Run(make)) << make.Stderr;
-  ASSERT_EQ(make.ExitCode, 0) << make.Stderr;
+  WriteGenerated(dir / "big.hhg", Household(102, 1000000, 2));
   auto run = Run({"--csv", "big.hhg"}, dir / "big.csv");
   EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
   run = Run({"big.hhg"}, "/dev/null");
@@ -473,12 +484,11 @@ TEST_F(Dump, AMillionRecordsAreStreamed) {
 // A million records one below the other: the reader keeps nothing per
 // level, and the text form's lines stop growing with the depth.
 TEST_F(Dump, AMillionDeepTreeIsStreamed) {
-  testsupport::PipedRun make;
-  make.Program = BinaryPath("hhggen");
-  make.Args = {"--records", "1000000", "--shape", "deep", "--version", "104", "-o",
-               dir / "deep.hhg"};
-  ASSERT_TRUE(testsupport::Run(make)) << make.Stderr;
-  ASSERT_EQ(make.ExitCode, 0) << make.Stderr;
+  hhggen::ShapeOptions o;
+  o.Version = 104;
+  o.TheShape = hhggen::Shape::Deep;
+  o.Records = 1000000;
+  WriteGenerated(dir / "deep.hhg", o);
   const auto run = Run({"deep.hhg"}, dir / "deep.txt");
   EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
   EXPECT_LT(PeakChildKiB(), 32 * 1024);
