@@ -78,8 +78,8 @@ double Best(const std::vector<std::string>& words, int rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const fs::path build = argc > 1 ? fs::path(argv[1])
-                                  : fs::read_symlink("/proc/self/exe").parent_path().parent_path();
+  const fs::path build =
+      argc > 1 ? fs::path(argv[1]) : fs::read_symlink("/proc/self/exe").parent_path().parent_path();
   const std::string dump = (build / "hhgdump").string();
   if (access(dump.c_str(), X_OK) != 0) {
     std::fprintf(stderr, "no hhgdump in %s\n", build.c_str());

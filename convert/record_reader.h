@@ -58,7 +58,7 @@ bool ReadNextRecord(RecordReader& reader, platform::dos::File& file, std::uint8_
 
 // What one reading of a whole file as a layout found.
 struct TreeShape {
-  std::int32_t Records = 0;    // whole records in the file
+  std::int32_t Records = 0;  // whole records in the file
   std::int32_t TreeRecords = 0;
   std::int32_t TopLevel = 0;
   std::int32_t GreatestDepth = 0;

@@ -27,8 +27,8 @@ struct Output {
 
 void Flush(Output& out) {
   if (!out.Failed && !out.Pending.empty()) {
-    out.Failed = std::fwrite(out.Pending.data(), 1, out.Pending.size(), stdout) !=
-                 out.Pending.size();
+    out.Failed =
+        std::fwrite(out.Pending.data(), 1, out.Pending.size(), stdout) != out.Pending.size();
   }
   out.Pending.clear();
   if (std::fflush(stdout) != 0) out.Failed = true;
@@ -77,16 +77,21 @@ bool DumpOne(const DumpOptions& options, Output& out, const std::string& path, b
         afterTree = !place.InTree;
         AppendTextLine(out.Pending, record, options.Data);
         break;
-      case DumpForm::Json: AppendJsonLine(out.Pending, file, version, record); break;
-      case DumpForm::Csv: AppendCsvRow(out.Pending, file, version, record); break;
+      case DumpForm::Json:
+        AppendJsonLine(out.Pending, file, version, record);
+        break;
+      case DumpForm::Csv:
+        AppendCsvRow(out.Pending, file, version, record);
+        break;
     }
     if (out.Pending.size() >= kWriteAt) Flush(out);
   }
   dos::Close(pass);
   CloseSource(source);
   if (const std::int64_t rest = source.Size % layout.Size; rest != 0) {
-    Complain(out, path, "its last " + std::to_string(rest) + " bytes are not a whole " +
-                            std::to_string(layout.Size) + "-byte record and are not shown");
+    Complain(out, path,
+             "its last " + std::to_string(rest) + " bytes are not a whole " +
+                 std::to_string(layout.Size) + "-byte record and are not shown");
     return false;
   }
   return true;

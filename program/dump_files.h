@@ -7,8 +7,8 @@
 namespace dump {
 
 // Exit codes.
-constexpr int kExitShown = 0;     // every file was shown
-constexpr int kExitRefused = 1;   // a file was refused, unreadable or shown only in part
+constexpr int kExitShown = 0;    // every file was shown
+constexpr int kExitRefused = 1;  // a file was refused, unreadable or shown only in part
 constexpr int kExitUsage = 2;
 
 // Shows the files and gives the exit code; problems go to standard error as

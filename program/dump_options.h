@@ -14,10 +14,10 @@ enum class DumpCommand { Dump, Help, Version, UsageError };
 struct DumpOptions {
   DumpCommand Command = DumpCommand::Dump;
   DumpForm Form = DumpForm::Text;
-  bool Data = false;                           // the text form shows each data block
-  const convert::RecordLayout* As = nullptr;   // nullptr: each file's version is found
+  bool Data = false;                          // the text form shows each data block
+  const convert::RecordLayout* As = nullptr;  // nullptr: each file's version is found
   std::vector<std::string> Files;
-  std::string Problem;                         // for UsageError: what was wrong
+  std::string Problem;  // for UsageError: what was wrong
 };
 
 // Options may stand anywhere before "--"; every argument after it, and

@@ -74,7 +74,8 @@ void DecodeRecord(const std::uint8_t* record, const convert::RecordLayout& layou
     out.Data[static_cast<std::size_t>(2 * i)] = kHex[b >> 4];
     out.Data[static_cast<std::size_t>(2 * i + 1)] = kHex[b & 0xF];
   }
-  out.Marker = convert::CaseOf(convert::GetLink(record, layout.ChildLink)) == convert::LinkCase::One;
+  out.Marker =
+      convert::CaseOf(convert::GetLink(record, layout.ChildLink)) == convert::LinkCase::One;
 }
 
 }  // namespace dump

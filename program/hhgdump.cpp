@@ -20,10 +20,14 @@ int Print(const std::string& text) {
 int main(int argc, char** argv) {
   const dump::DumpOptions options = dump::ParseDumpOptions(argc, argv);
   switch (options.Command) {
-    case dump::DumpCommand::Help: return Print(dump::DumpUsageText());
-    case dump::DumpCommand::Version: return Print(dump::DumpVersionText());
-    case dump::DumpCommand::Dump: return dump::DumpFiles(options);
-    case dump::DumpCommand::UsageError: break;
+    case dump::DumpCommand::Help:
+      return Print(dump::DumpUsageText());
+    case dump::DumpCommand::Version:
+      return Print(dump::DumpVersionText());
+    case dump::DumpCommand::Dump:
+      return dump::DumpFiles(options);
+    case dump::DumpCommand::UsageError:
+      break;
   }
   std::fprintf(stderr, "hhgdump: %s; see 'hhgdump --help'\n", options.Problem.c_str());
   return dump::kExitUsage;

@@ -86,9 +86,9 @@ struct FormCase {
   const char* Expected;  // @V stands for the version's number
 };
 
-
 const FormCase kForms[] = {
-    {"Text", {},
+    {"Text",
+     {},
      "home.hhg: v@V, 6 records, 2 top-level, greatest depth 1, 1 after the tree\n"
      "      1  KITCHEN |  | ROOM\n"
      "      2    TABLE | $80.00 | NEEDS REPAIR\n"
@@ -97,7 +97,8 @@ const FormCase kForms[] = {
      "      5    BICYCLE | $120.00 | BOUGHT NEW 1991\n"
      "after the tree (a conversion leaves these out):\n"
      "      6  ATTIC |  | \n"},
-    {"TextWithData", {"--data"},
+    {"TextWithData",
+     {"--data"},
      "home.hhg: v@V, 6 records, 2 top-level, greatest depth 1, 1 after the tree\n"
      "      1  01000000000000000000000000ab  KITCHEN |  | ROOM\n"
      "      2  02000000000000000000000000ab    TABLE | $80.00 | NEEDS REPAIR\n"
@@ -106,7 +107,8 @@ const FormCase kForms[] = {
      "      5  05000000000000000000000000ab    BICYCLE | $120.00 | BOUGHT NEW 1991\n"
      "after the tree (a conversion leaves these out):\n"
      "      6  06000000000000000000000000ab  ATTIC |  | \n"},
-    {"Json", {"--json"},
+    {"Json",
+     {"--json"},
      R"({"file":"home.hhg","version":"@V","record":1,"parent":0,"depth":0,"text1":"KITCHEN","text2":"","text3":"ROOM","data":"01000000000000000000000000ab","marker":false,"in_tree":true,"damaged":false}
 {"file":"home.hhg","version":"@V","record":2,"parent":1,"depth":1,"text1":"TABLE","text2":"$80.00","text3":"NEEDS REPAIR","data":"02000000000000000000000000ab","marker":false,"in_tree":true,"damaged":false}
 {"file":"home.hhg","version":"@V","record":3,"parent":1,"depth":1,"text1":"KETTLE","text2":"$12.50","text3":"GIFT","data":"03000000000000000000000000ab","marker":true,"in_tree":true,"damaged":false}
@@ -114,7 +116,8 @@ const FormCase kForms[] = {
 {"file":"home.hhg","version":"@V","record":5,"parent":4,"depth":1,"text1":"BICYCLE","text2":"$120.00","text3":"BOUGHT NEW 1991","data":"05000000000000000000000000ab","marker":false,"in_tree":true,"damaged":false}
 {"file":"home.hhg","version":"@V","record":6,"parent":null,"depth":null,"text1":"ATTIC","text2":"","text3":"","data":"06000000000000000000000000ab","marker":false,"in_tree":false,"damaged":false}
 )"},
-    {"Csv", {"--csv"},
+    {"Csv",
+     {"--csv"},
      "file,version,record,parent,depth,text1,text2,text3,data,marker,in_tree,damaged\r\n"
      "home.hhg,@V,1,0,0,KITCHEN,,ROOM,01000000000000000000000000ab,false,true,false\r\n"
      "home.hhg,@V,2,1,1,TABLE,$80.00,NEEDS REPAIR,02000000000000000000000000ab,false,true,false\r\n"
@@ -161,8 +164,7 @@ std::vector<VersionAndForm> AllVersionsAndForms() {
 
 INSTANTIATE_TEST_SUITE_P(Versions, DumpForms, testing::ValuesIn(AllVersionsAndForms()),
                          [](const testing::TestParamInfo<VersionAndForm>& param) {
-                           return "V" + std::to_string(param.param.Version) +
-                                  param.param.Form.Name;
+                           return "V" + std::to_string(param.param.Version) + param.param.Form.Name;
                          });
 
 // Several files: the text form puts an empty line between them, CSV has one
@@ -257,42 +259,79 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // 47 v1.03 records are 57 of 94 bytes, 57 v1.01/1.02 records 47 of
         // 114: the other view's tree does not take in the whole file.
-        VersionRuleCase{"V103Of47Records", hhggen::GenerateBytes(Household(103, 47)), {}, 0,
-                        HeaderOf(Household(103, 47), "v1.03"), ""},
-        VersionRuleCase{"V102Of57Records", hhggen::GenerateBytes(Household(102, 57)), {}, 0,
-                        HeaderOf(Household(102, 57), "v1.01/1.02"), ""},
-        VersionRuleCase{"V104Of57Records", hhggen::GenerateBytes(Household(104, 57)), {}, 0,
-                        HeaderOf(Household(104, 57), "v1.04"), ""},
-        VersionRuleCase{"TwoVersionsTakeItWholly", AnnouncingEverywhere(5358), {}, 1, "",
+        VersionRuleCase{"V103Of47Records",
+                        hhggen::GenerateBytes(Household(103, 47)),
+                        {},
+                        0,
+                        HeaderOf(Household(103, 47), "v1.03"),
+                        ""},
+        VersionRuleCase{"V102Of57Records",
+                        hhggen::GenerateBytes(Household(102, 57)),
+                        {},
+                        0,
+                        HeaderOf(Household(102, 57), "v1.01/1.02"),
+                        ""},
+        VersionRuleCase{"V104Of57Records",
+                        hhggen::GenerateBytes(Household(104, 57)),
+                        {},
+                        0,
+                        HeaderOf(Household(104, 57), "v1.04"),
+                        ""},
+        VersionRuleCase{"TwoVersionsTakeItWholly",
+                        AnnouncingEverywhere(5358),
+                        {},
+                        1,
+                        "",
                         "it reads wholly as v1.01/1.02 and v1.03; name one with --as"},
-        VersionRuleCase{"AsChoosesOneOfThem", AnnouncingEverywhere(5358), {"--as=1.02"}, 0,
+        VersionRuleCase{"AsChoosesOneOfThem",
+                        AnnouncingEverywhere(5358),
+                        {"--as=1.02"},
+                        0,
                         "F.HHG: v1.01/1.02, 57 records, 1 top-level, greatest depth 56, 0 after "
                         "the tree",
                         ""},
-        VersionRuleCase{"AsChoosesTheOther", AnnouncingEverywhere(5358), {"--as=1.03"}, 0,
+        VersionRuleCase{"AsChoosesTheOther",
+                        AnnouncingEverywhere(5358),
+                        {"--as=1.03"},
+                        0,
                         "F.HHG: v1.03, 47 records, 1 top-level, greatest depth 46, 0 after the "
                         "tree",
                         ""},
         // Only one version's size fits: its tree is taken with what follows.
-        VersionRuleCase{"OneVersionInPart", hhggen::GenerateBytes(Household(104, 10, 3)), {}, 0,
-                        HeaderOf(Household(104, 10, 3), "v1.04"), ""},
+        VersionRuleCase{"OneVersionInPart",
+                        hhggen::GenerateBytes(Household(104, 10, 3)),
+                        {},
+                        0,
+                        HeaderOf(Household(104, 10, 3), "v1.04"),
+                        ""},
         VersionRuleCase{"FirstRecordWithAParent",
-                        hhggen::GenerateBytes(WithFirstParent(Household(103, 5))), {}, 1, "",
+                        hhggen::GenerateBytes(WithFirstParent(Household(103, 5))),
+                        {},
+                        1,
+                        "",
                         "its first record has a parent as v1.03, and no other version's record "
                         "size fits it"},
         VersionRuleCase{"AsReadsAFirstRecordWithAParent",
-                        hhggen::GenerateBytes(WithFirstParent(Household(103, 5))), {"--as=1.03"},
-                        0, HeaderOf(Household(103, 5), "v1.03"), ""},
-        VersionRuleCase{"Empty", "", {}, 1, "",
-                        "it is empty, so no version can be told; name one with --as"},
-        VersionRuleCase{"EmptyAs", "", {"--as=1.01"}, 0,
+                        hhggen::GenerateBytes(WithFirstParent(Household(103, 5))),
+                        {"--as=1.03"},
+                        0,
+                        HeaderOf(Household(103, 5), "v1.03"),
+                        ""},
+        VersionRuleCase{
+            "Empty", "", {}, 1, "", "it is empty, so no version can be told; name one with --as"},
+        VersionRuleCase{"EmptyAs",
+                        "",
+                        {"--as=1.01"},
+                        0,
                         "F.HHG: v1.01/1.02, 0 records, 0 top-level, greatest depth 0, 0 after "
                         "the tree",
                         ""},
         // Read as a version whose size does not divide the file's: the
         // whole records are shown, the rest is said.
-        VersionRuleCase{"AsWithAPartOfARecordLeft", hhggen::GenerateBytes(Household(102, 3)),
-                        {"--as=1.04"}, 1,
+        VersionRuleCase{"AsWithAPartOfARecordLeft",
+                        hhggen::GenerateBytes(Household(102, 3)),
+                        {"--as=1.04"},
+                        1,
                         "F.HHG: v1.04, 2 records, 1 top-level, greatest depth 1, 0 after the tree",
                         "its last 34 bytes are not a whole 124-byte record and are not shown"}),
     [](const testing::TestParamInfo<VersionRuleCase>& param) {
@@ -321,20 +360,24 @@ TEST_F(Dump, ADamagedLengthByteGivesTheTextCutAtItsCapacity) {
   std::string bytes = hhggen::FileBytes(convert::kLayout102, {Record("LAMP", "", "", 9, 0, 0)});
   const auto text3 = convert::kLayout102.Text3;  // capacity 35
   bytes[text3.Offset] = static_cast<char>(200);
-  for (int i = 1; i <= text3.Capacity; ++i) bytes[text3.Offset + i] = static_cast<char>('A' + i % 26);
+  for (int i = 1; i <= text3.Capacity; ++i)
+    bytes[text3.Offset + i] = static_cast<char>('A' + i % 26);
   Put("lamp.hhg", bytes);
   const std::string cut = "BCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJ";
   auto run = Run({"lamp.hhg"});
   EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
   EXPECT_EQ(run.Stdout,
             "lamp.hhg: v1.01/1.02, 1 record, 1 top-level, greatest depth 0, 0 after the tree\n"
-            "      1  LAMP |  | " + cut + " [damaged]\n");
+            "      1  LAMP |  | " +
+                cut + " [damaged]\n");
   run = Run({"--json", "lamp.hhg"});
   EXPECT_EQ(run.Stdout,
             R"({"file":"lamp.hhg","version":"1.01/1.02","record":1,"parent":0,"depth":0,)"
-            R"("text1":"LAMP","text2":"","text3":")" + cut +
+            R"("text1":"LAMP","text2":"","text3":")" +
+                cut +
                 R"(","data":"09000000000000000000000000ab","marker":false,"in_tree":true,)"
-                R"("damaged":true})" "\n");
+                R"("damaged":true})"
+                "\n");
 }
 
 // Control bytes, a backslash, quotes and commas and bytes above 127 in the
@@ -342,9 +385,8 @@ TEST_F(Dump, ADamagedLengthByteGivesTheTextCutAtItsCapacity) {
 // valid UTF-8 in JSON and CSV.
 TEST_F(Dump, HostileTextsAreEscapedOrValidUtf8) {
   const std::string name = "odd\xff\x1b.hhg";
-  Put(name, hhggen::FileBytes(convert::kLayout103,
-                              {Record("\x1b[2J\x07RED\x7f", "a\\b\"c,d", "\x82t\xc4\xff\r\n\x9b", 1,
-                                      0, 0)}));
+  Put(name, hhggen::FileBytes(convert::kLayout103, {Record("\x1b[2J\x07RED\x7f", "a\\b\"c,d",
+                                                           "\x82t\xc4\xff\r\n\x9b", 1, 0, 0)}));
   auto run = Run({name});
   EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
   EXPECT_EQ(run.Stdout,
@@ -352,11 +394,12 @@ TEST_F(Dump, HostileTextsAreEscapedOrValidUtf8) {
             "      1  \\x1b[2J\\x07RED\\x7f | a\\\\b\"c,d | \u00e9t\u2500\u00a0\\x0d\\x0a\u00a2\n");
   run = Run({"--json", name});
   EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
-  EXPECT_EQ(run.Stdout,
-            "{\"file\":\"odd\ufffd\\u001b.hhg\",\"version\":\"1.03\",\"record\":1,\"parent\":0,"
-            "\"depth\":0,\"text1\":\"\\u001b[2J\\u0007RED\x7f\",\"text2\":\"a\\\\b\\\"c,d\","
-            "\"text3\":\"\u00e9t\u2500\u00a0\\r\\n\u00a2\",\"data\":\"01000000000000000000000000ab\","
-            "\"marker\":false,\"in_tree\":true,\"damaged\":false}\n");
+  EXPECT_EQ(
+      run.Stdout,
+      "{\"file\":\"odd\ufffd\\u001b.hhg\",\"version\":\"1.03\",\"record\":1,\"parent\":0,"
+      "\"depth\":0,\"text1\":\"\\u001b[2J\\u0007RED\x7f\",\"text2\":\"a\\\\b\\\"c,d\","
+      "\"text3\":\"\u00e9t\u2500\u00a0\\r\\n\u00a2\",\"data\":\"01000000000000000000000000ab\","
+      "\"marker\":false,\"in_tree\":true,\"damaged\":false}\n");
   EXPECT_EQ(convert::ValidUtf8(run.Stdout), run.Stdout);
   run = Run({"--csv", name});
   EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
@@ -417,15 +460,16 @@ TEST_P(DumpUsage, IsSaidInOneLineWithStatusTwo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, DumpUsage,
-    testing::Values(UsageCase{"NoFile", {"--json"}, "no FILE given"},
-                    UsageCase{"UnknownOption", {"--xml", "a.hhg"}, "unknown option '--xml'"},
-                    UsageCase{"UnknownVersion", {"--as=1.05", "a.hhg"},
-                              "unknown version in '--as=1.05' (1.01, 1.02, 1.03 or 1.04)"},
-                    UsageCase{"AsWithoutVersion", {"--as", "a.hhg"}, "unknown option '--as'"},
-                    UsageCase{"JsonAndCsv", {"--json", "--csv", "a.hhg"},
-                              "--json and --csv exclude each other"},
-                    UsageCase{"EscapedOption", {"--\x1b[2J", "a.hhg"},
-                              "unknown option '--\\x1b[2J'"}),
+    testing::Values(
+        UsageCase{"NoFile", {"--json"}, "no FILE given"},
+        UsageCase{"UnknownOption", {"--xml", "a.hhg"}, "unknown option '--xml'"},
+        UsageCase{"UnknownVersion",
+                  {"--as=1.05", "a.hhg"},
+                  "unknown version in '--as=1.05' (1.01, 1.02, 1.03 or 1.04)"},
+        UsageCase{"AsWithoutVersion", {"--as", "a.hhg"}, "unknown option '--as'"},
+        UsageCase{
+            "JsonAndCsv", {"--json", "--csv", "a.hhg"}, "--json and --csv exclude each other"},
+        UsageCase{"EscapedOption", {"--\x1b[2J", "a.hhg"}, "unknown option '--\\x1b[2J'"}),
     [](const testing::TestParamInfo<UsageCase>& param) { return std::string(param.param.Name); });
 
 TEST_F(Dump, HelpAndVersionAreShown) {
@@ -434,8 +478,9 @@ TEST_F(Dump, HelpAndVersionAreShown) {
   EXPECT_EQ(run.Stdout, "hhgdump (hhgconvert) " HHG_VERSION "\n");
   run = Run({"a.hhg", "--help"});
   EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(run.Stdout.rfind("Usage: hhgdump [--json | --csv] [--data] [--as=VERSION] [--] FILE...\n", 0),
-            0u);
+  EXPECT_EQ(
+      run.Stdout.rfind("Usage: hhgdump [--json | --csv] [--data] [--as=VERSION] [--] FILE...\n", 0),
+      0u);
   for (const char* option : {"--json", "--csv", "--data", "--as=", "--help", "--version"}) {
     EXPECT_NE(run.Stdout.find(option), std::string::npos) << option;
   }
@@ -448,7 +493,7 @@ long PeakChildKiB() {
 #if defined(__SANITIZE_ADDRESS__)
   return -1;
 #else
-  rusage usage {};
+  rusage usage{};
   getrusage(RUSAGE_CHILDREN, &usage);
   return usage.ru_maxrss;
 #endif

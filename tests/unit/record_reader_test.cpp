@@ -66,55 +66,56 @@ const convert::RecordLayout* const k104 = &convert::kLayout104;
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ReaderTest,
-    testing::Values(
-        ReaderCase{"OneRecord", k103, {GoodsRecord("A", 0, 0, 0)}, "", {"1:0/0"}},
-        ReaderCase{"TopLevelChain",
-                   k102,
-                   {GoodsRecord("A", 0, 2, 0), GoodsRecord("B", 0, 2, 0), GoodsRecord("C", 0, 0, 0)},
-                   "",
-                   {"1:0/0", "2:0/0", "3:0/0"}},
-        // A's child B has a child C; then B's sibling D, then A's sibling E:
-        // each sibling comes after the whole sequence of the child before it.
-        ReaderCase{"SiblingsAfterTheWholeChildSequence",
-                   k104,
-                   {GoodsRecord("A", 0, 2, 2), GoodsRecord("B", 2, 2, 2), GoodsRecord("C", 2, 0, 0),
-                    GoodsRecord("D", 2, 0, 2), GoodsRecord("E", 2, 0, 0), GoodsRecord("F", 0, 0, 0)},
-                   "",
-                   {"1:0/0", "2:1/1", "3:2/2", "4:1/1", "5:4/2", "6:0/0"}},
-        // A ChildLink of one is the child marker: no child follows it.
-        ReaderCase{"ChildMarkerAnnouncesNoChild",
-                   k103,
-                   {GoodsRecord("A", 0, 2, 1), GoodsRecord("B", 0, 0, 0)},
-                   "",
-                   {"1:0/0", "2:0/0"}},
-        // Any non-zero NextLink, one included, announces a sibling; any
-        // ChildLink but zero and one announces a child; stored ParentLinks
-        // of later records are ignored.
-        ReaderCase{"AnyOtherLinkValueAnnounces",
-                   k102,
-                   {GoodsRecord("A", 0, 1, 0xDEADBEEF), GoodsRecord("B", 0, 0, 0),
-                    GoodsRecord("C", 7, 0x10000, 0), GoodsRecord("D", 1, 0, 0)},
-                   "",
-                   {"1:0/0", "2:1/1", "3:0/0", "4:0/0"}},
-        ReaderCase{"RecordsAfterTheTree",
-                   k103,
-                   {GoodsRecord("A", 0, 0, 2), GoodsRecord("B", 2, 0, 0), GoodsRecord("X", 5, 2, 2),
-                    GoodsRecord("Y", 0, 0, 0)},
-                   "",
-                   {"1:0/0", "2:1/1", "3:after", "4:after"}},
-        // The file ends while B announces a child: the tree is all there is.
-        ReaderCase{"FileEndsBeforeAnAnnouncedRecord",
-                   k102,
-                   {GoodsRecord("A", 0, 2, 2), GoodsRecord("B", 2, 0, 2)},
-                   "",
-                   {"1:0/0", "2:1/1"}},
-        // A part of a record at the end is never read.
-        ReaderCase{"PartOfARecordAtTheEnd",
-                   k104,
-                   {GoodsRecord("A", 0, 2, 0), GoodsRecord("B", 0, 2, 0)},
-                   std::string(50, 'x'),
-                   {"1:0/0", "2:0/0"}},
-        ReaderCase{"EmptyFile", k102, {}, "", {}}),
+    testing::Values(ReaderCase{"OneRecord", k103, {GoodsRecord("A", 0, 0, 0)}, "", {"1:0/0"}},
+                    ReaderCase{"TopLevelChain",
+                               k102,
+                               {GoodsRecord("A", 0, 2, 0), GoodsRecord("B", 0, 2, 0),
+                                GoodsRecord("C", 0, 0, 0)},
+                               "",
+                               {"1:0/0", "2:0/0", "3:0/0"}},
+                    // A's child B has a child C; then B's sibling D, then A's sibling E:
+                    // each sibling comes after the whole sequence of the child before it.
+                    ReaderCase{"SiblingsAfterTheWholeChildSequence",
+                               k104,
+                               {GoodsRecord("A", 0, 2, 2), GoodsRecord("B", 2, 2, 2),
+                                GoodsRecord("C", 2, 0, 0), GoodsRecord("D", 2, 0, 2),
+                                GoodsRecord("E", 2, 0, 0), GoodsRecord("F", 0, 0, 0)},
+                               "",
+                               {"1:0/0", "2:1/1", "3:2/2", "4:1/1", "5:4/2", "6:0/0"}},
+                    // A ChildLink of one is the child marker: no child follows it.
+                    ReaderCase{"ChildMarkerAnnouncesNoChild",
+                               k103,
+                               {GoodsRecord("A", 0, 2, 1), GoodsRecord("B", 0, 0, 0)},
+                               "",
+                               {"1:0/0", "2:0/0"}},
+                    // Any non-zero NextLink, one included, announces a sibling; any
+                    // ChildLink but zero and one announces a child; stored ParentLinks
+                    // of later records are ignored.
+                    ReaderCase{"AnyOtherLinkValueAnnounces",
+                               k102,
+                               {GoodsRecord("A", 0, 1, 0xDEADBEEF), GoodsRecord("B", 0, 0, 0),
+                                GoodsRecord("C", 7, 0x10000, 0), GoodsRecord("D", 1, 0, 0)},
+                               "",
+                               {"1:0/0", "2:1/1", "3:0/0", "4:0/0"}},
+                    ReaderCase{"RecordsAfterTheTree",
+                               k103,
+                               {GoodsRecord("A", 0, 0, 2), GoodsRecord("B", 2, 0, 0),
+                                GoodsRecord("X", 5, 2, 2), GoodsRecord("Y", 0, 0, 0)},
+                               "",
+                               {"1:0/0", "2:1/1", "3:after", "4:after"}},
+                    // The file ends while B announces a child: the tree is all there is.
+                    ReaderCase{"FileEndsBeforeAnAnnouncedRecord",
+                               k102,
+                               {GoodsRecord("A", 0, 2, 2), GoodsRecord("B", 2, 0, 2)},
+                               "",
+                               {"1:0/0", "2:1/1"}},
+                    // A part of a record at the end is never read.
+                    ReaderCase{"PartOfARecordAtTheEnd",
+                               k104,
+                               {GoodsRecord("A", 0, 2, 0), GoodsRecord("B", 0, 2, 0)},
+                               std::string(50, 'x'),
+                               {"1:0/0", "2:0/0"}},
+                    ReaderCase{"EmptyFile", k102, {}, "", {}}),
     [](const testing::TestParamInfo<ReaderCase>& param) { return std::string(param.param.Name); });
 
 // The shape of a generated file agrees with the depths it was made from,
