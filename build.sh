@@ -15,7 +15,7 @@ cd "$(dirname "$0")"
 ROOT=$(pwd)
 
 # The Debian packages each command needs.
-PROGRAM_PACKAGES=(cmake g++ make pkg-config libncurses-dev)
+PROGRAM_PACKAGES=(cmake g++ make pkg-config libncurses-dev nlohmann-json3-dev)
 TEST_PACKAGES=("${PROGRAM_PACKAGES[@]}" libgtest-dev libbenchmark-dev libvterm-dev
                ncurses-term dpkg-dev man-db lintian)
 PACKAGE_PACKAGES=("${PROGRAM_PACKAGES[@]}" dpkg-dev)

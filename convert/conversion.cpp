@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "convert/file_services.h"
+#include "convert/record_reader.h"
 #include "convert/show_error.h"
 #include "kit/screen_write.h"
 #include "platform/console.h"
@@ -84,14 +85,6 @@ bool FitsAnotherVersion(const Conversion& c) {
   return false;
 }
 
-// The nearest of node's ancestors below stop whose record announces a next
-// sibling still to be read, or nullptr when the sequence begun under stop is
-// complete. The parent links serve as the walk's stack.
-GoodsNode* PendingAncestor(GoodsNode* node, const GoodsNode* stop, const RecordLayout& layout) {
-  while (node != stop && !AnnouncesNext(RecordOf(*node), layout)) node = node->Parent;
-  return node == stop ? nullptr : node;
-}
-
 }  // namespace
 
 int ConvertFile(Conversion& c) {
@@ -167,33 +160,35 @@ GoodsNode* NewNode(const Conversion& c) {
 
 bool LoadNode(Conversion& c, GoodsNode* node, GoodsNode* parent) {
   const RecordLayout& layout = *c.Pair->Source;
-  const GoodsNode* stop = parent;
-  GoodsNode** announcedBy = nullptr;  // the link that announced node
+  RecordReader reader;
+  StartReader(reader, layout, c.Input);
+  GoodsNode* last = nullptr;  // the node read before this one
+  std::int32_t lastDepth = 0;
+  RecordPlace place;
   for (;;) {
-    if (dos::Eof(c.Input)) {
-      // The file ends before the announced record: the link is dropped.
-      if (announcedBy != nullptr) *announcedBy = nullptr;
-      return true;
-    }
-    std::uint8_t* record = RecordOf(*node);
-    dos::ReadRecord(c.Input, record);
+    // The file ends before the announced record: its node is never linked.
+    if (!ReadNextRecord(reader, c.Input, RecordOf(*node), place)) return true;
     ++c.RecordsLoaded;
-    node->Parent = parent;
-    if (CaseOf(GetLink(record, layout.ChildLink)) == LinkCase::One) node->Child = ChildMarker();
-    if (AnnouncesChild(record, layout)) {
-      announcedBy = &node->Child;
-      parent = node;
-    } else if (AnnouncesNext(record, layout)) {
-      announcedBy = &node->Next;
+    if (last == nullptr) {
+      node->Parent = parent;
+    } else if (place.Depth > lastDepth) {
+      last->Child = node;
+      node->Parent = last;
     } else {
-      GoodsNode* open = PendingAncestor(parent, stop, layout);
-      if (open == nullptr) return true;
-      announcedBy = &open->Next;
-      parent = open->Parent;
+      // The next sibling of the last node's ancestor at the node's depth.
+      GoodsNode* sibling = last;
+      for (std::int32_t depth = lastDepth; depth > place.Depth; --depth) sibling = sibling->Parent;
+      sibling->Next = node;
+      node->Parent = sibling->Parent;
     }
+    if (CaseOf(GetLink(RecordOf(*node), layout.ChildLink)) == LinkCase::One) {
+      node->Child = ChildMarker();
+    }
+    last = node;
+    lastDepth = place.Depth;
+    if (!InTree(reader)) return true;
     node = NewNode(c);
     if (node == nullptr) return false;
-    *announcedBy = node;
   }
 }
 

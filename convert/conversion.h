@@ -127,9 +127,10 @@ bool CheckFirstRecord(Conversion& c);
 // whole node (the source record and its links) before it is made.
 GoodsNode* NewNode(const Conversion& c);
 // Reads the sequence of one record into node (and new nodes for what it
-// announces) in pre-order; false when a node could not be made. A loop: the
-// nodes' parent links serve as its stack, so neither the depth of the tree
-// nor the length of a sibling chain is limited by anything but memory.
+// announces) in pre-order, through the record reader, from the input at its
+// first record; false when a node could not be made. A loop, so neither the
+// depth of the tree nor the length of a sibling chain is limited by
+// anything but memory.
 bool LoadNode(Conversion& c, GoodsNode* node, GoodsNode* parent);
 // Writes node and everything after it in pre-order, converted; a loop like
 // LoadNode.

@@ -18,42 +18,6 @@ namespace dos = platform::dos;
 
 namespace {
 
-// The length of the UTF-8 sequence at text[i]; 0 when it is not one.
-std::size_t Utf8Length(std::string_view text, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;  // the range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + length > text.size()) return 0;
-  if (byte(i + 1) < low || byte(i + 1) > high) return 0;
-  for (std::size_t k = 2; k < length; ++k) {
-    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
-  }
-  // U+0080 .. U+009F, the C1 controls, are controls too.
-  if (lead == 0xC2 && byte(i + 1) <= 0x9F) return 0;
-  return length;
-}
-
-void AppendEscaped(std::string& out, unsigned char c) {
-  char text[5];
-  std::snprintf(text, sizeof text, "\\x%02x", c);
-  out += text;
-}
-
 // Writes the line and a line end whole to the stream; false when it could not.
 bool WriteLine(std::FILE* stream, const std::string& line) { return WriteAll(stream, line + "\n"); }
 
@@ -245,31 +209,6 @@ std::string BackupPathFor(std::string_view path) {
                                ? path.size()
                                : path.size() - name.size() + dot;
   return std::string(path.substr(0, keep)) + ".$HG";
-}
-
-std::string Printable(std::string_view text) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '\\') {
-      out += "\\\\";
-      ++i;
-    } else if (c < 0x20 || c == 0x7F) {
-      AppendEscaped(out, c);
-      ++i;
-    } else if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++i;
-    } else if (const std::size_t length = Utf8Length(text, i); length > 0) {
-      out.append(text.substr(i, length));
-      i += length;
-    } else {
-      AppendEscaped(out, c);
-      ++i;
-    }
-  }
-  return out;
 }
 
 std::string_view Unpadded(std::string_view message) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "convert/conversion.h"
+#include "convert/printable.h"
 
 namespace convert {
 
@@ -27,10 +28,6 @@ bool WriteAll(std::FILE* stream, const std::string& text);
 // extension replaced by .$HG, or .$HG added to a name without one (a
 // leading dot starts no extension).
 std::string BackupPathFor(std::string_view path);
-
-// Text safe to send to a terminal: control characters (C0, DEL, C1), bytes
-// that are not UTF-8 and "\" itself are written as \xNN and "\\".
-std::string Printable(std::string_view text);
 
 // A step's message without the blanks that pad it in its window.
 std::string_view Unpadded(std::string_view message);

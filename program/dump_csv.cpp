@@ -1,0 +1,67 @@
+#include "program/dump_csv.h"
+
+#include "convert/printable.h"
+
+namespace dump {
+namespace {
+
+bool NeedsQuotes(std::string_view field) {
+  for (const char ch : field) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == ',' || c < 0x20 || c == 0x7F) return true;
+  }
+  return false;
+}
+
+void AppendField(std::string& out, std::string_view field) {
+  if (!NeedsQuotes(field)) {
+    out += field;
+    return;
+  }
+  out += '"';
+  for (const char ch : field) {
+    if (ch == '"') out += '"';
+    out += ch;
+  }
+  out += '"';
+}
+
+void AppendNumber(std::string& out, std::int32_t n) { out += std::to_string(n); }
+
+const char* Flag(bool value) { return value ? "true" : "false"; }
+
+}  // namespace
+
+std::string CsvHeader() {
+  return "file,version,record,parent,depth,text1,text2,text3,data,marker,in_tree,damaged\r\n";
+}
+
+void AppendCsvRow(std::string& out, std::string_view file, std::string_view version,
+                  const DumpedRecord& record) {
+  AppendField(out, file);
+  out += ',';
+  AppendField(out, version);
+  out += ',';
+  AppendNumber(out, record.Place.Number);
+  out += ',';
+  if (record.Place.InTree) AppendNumber(out, record.Place.Parent);
+  out += ',';
+  if (record.Place.InTree) AppendNumber(out, record.Place.Depth);
+  out += ',';
+  AppendField(out, record.Text1);
+  out += ',';
+  AppendField(out, record.Text2);
+  out += ',';
+  AppendField(out, record.Text3);
+  out += ',';
+  out += record.Data;
+  out += ',';
+  out += Flag(record.Marker);
+  out += ',';
+  out += Flag(record.Place.InTree);
+  out += ',';
+  out += Flag(record.Damaged);
+  out += "\r\n";
+}
+
+}  // namespace dump

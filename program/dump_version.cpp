@@ -1,0 +1,123 @@
+#include "program/dump_version.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "convert/conversion.h"
+#include "platform/dos/errors.h"
+#include "platform/runtime_error.h"
+
+namespace dump {
+namespace dos = platform::dos;
+using convert::RecordLayout;
+
+namespace {
+
+const RecordLayout* const kVersions[] = {&convert::kLayout102, &convert::kLayout103,
+                                         &convert::kLayout104};
+
+// Record numbers are 32-bit, as the DOS files are below 2 GiB.
+constexpr std::int64_t kLargestFile = (std::int64_t{1} << 31) - 1;
+
+std::string Versions(const std::vector<const RecordLayout*>& layouts) {
+  std::string text;
+  for (std::size_t i = 0; i < layouts.size(); ++i) {
+    if (i > 0) text += i + 1 == layouts.size() ? " and " : ", ";
+    text += convert::VersionOf(*layouts[i]);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string OpenSource(DumpSource& source, const std::string& path) {
+  source.Path = path;
+  // Not blocking on a pipe or device, which are then refused.
+  const int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::strerror(errno);
+  source.Fd = fd;
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  if (st.st_size > kLargestFile) return "too large for a household goods file (2 GiB or more)";
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  source.Size = st.st_size;
+  return "";
+}
+
+void CloseSource(DumpSource& source) {
+  if (source.Fd >= 0) close(source.Fd);
+  source.Fd = -1;
+}
+
+void StartPass(dos::File& pass, const DumpSource& source, const RecordLayout& layout) {
+  const int fd = dup(source.Fd);
+  if (fd < 0 || lseek(fd, 0, SEEK_SET) != 0) platform::RunError(dos::kReadFault);
+  dos::AttachFile(pass, fd, source.Path, layout.Size);
+}
+
+VersionChoice ChooseVersion(const DumpSource& source, const RecordLayout* as) {
+  VersionChoice choice;
+  const auto shapeOf = [&source](const RecordLayout& layout) {
+    dos::File pass;
+    StartPass(pass, source, layout);
+    const convert::TreeShape shape = convert::ReadTreeShape(layout, pass);
+    dos::Close(pass);
+    return shape;
+  };
+  if (as != nullptr) {
+    choice.Layout = as;
+    choice.Shape = shapeOf(*as);
+    return choice;
+  }
+  if (source.Size == 0) {
+    choice.Problem = "it is empty, so no version can be told; name one with --as";
+    return choice;
+  }
+  std::vector<const RecordLayout*> whole, part, parented;
+  convert::TreeShape wholeShape, partShape;
+  for (const RecordLayout* layout : kVersions) {
+    if (source.Size % layout->Size != 0) continue;
+    const convert::TreeShape shape = shapeOf(*layout);
+    if (shape.FirstHasParent) {
+      parented.push_back(layout);
+    } else if (shape.TreeRecords == shape.Records) {
+      whole.push_back(layout);
+      wholeShape = shape;
+    } else {
+      part.push_back(layout);
+      partShape = shape;
+    }
+  }
+  if (whole.size() == 1) {
+    choice.Layout = whole[0];
+    choice.Shape = wholeShape;
+  } else if (whole.size() > 1) {
+    choice.Problem = "it reads wholly as " + Versions(whole) + "; name one with --as";
+  } else if (part.size() == 1) {
+    choice.Layout = part[0];
+    choice.Shape = partShape;
+  } else if (part.size() > 1) {
+    choice.Problem = "it reads in part as " + Versions(part) +
+                     " (no tree takes in every record); name one with --as";
+  } else if (!parented.empty()) {
+    choice.Problem = "its first record has a parent as " + Versions(parented) +
+                     ", and no other version's record size fits it";
+  } else {
+    choice.Problem = "its size, " + std::to_string(source.Size) +
+                     " bytes, is not a whole number of 94-, 114- or 124-byte records";
+  }
+  return choice;
+}
+
+std::string VersionNumber(const RecordLayout& layout) {
+  return std::string(convert::VersionOf(layout).substr(1));
+}
+
+}  // namespace dump

@@ -1,0 +1,34 @@
+// hhgdump: shows what household goods files of any version hold, as text,
+// JSON Lines or CSV, without writing to them.
+#include <cstdio>
+#include <string>
+
+#include "program/dump_files.h"
+#include "program/dump_options.h"
+
+namespace {
+
+int Print(const std::string& text) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  if (std::fflush(stdout) == 0 && written) return dump::kExitShown;
+  std::fputs("hhgdump: cannot write to standard output\n", stderr);
+  return dump::kExitRefused;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const dump::DumpOptions options = dump::ParseDumpOptions(argc, argv);
+  switch (options.Command) {
+    case dump::DumpCommand::Help:
+      return Print(dump::DumpUsageText());
+    case dump::DumpCommand::Version:
+      return Print(dump::DumpVersionText());
+    case dump::DumpCommand::Dump:
+      return dump::DumpFiles(options);
+    case dump::DumpCommand::UsageError:
+      break;
+  }
+  std::fprintf(stderr, "hhgdump: %s; see 'hhgdump --help'\n", options.Problem.c_str());
+  return dump::kExitUsage;
+}
