@@ -150,8 +150,8 @@ void Run(std::int64_t records) {
     hhggen::Generate(o, [f](std::string_view r) { std::fwrite(r.data(), 1, r.size(), f); });
     std::fclose(f);
   }
-  const std::size_t sourceBytes = static_cast<std::size_t>(records) * 94;
-  const std::size_t targetBytes = static_cast<std::size_t>(records) * 114;
+  const std::size_t sourceBytes = static_cast<std::size_t>(records) * convert::kLayout102.Size;
+  const std::size_t targetBytes = static_cast<std::size_t>(records) * convert::kLayout103.Size;
 
   FloorTiming bestFloor;
   bestFloor.Read = 1e9;

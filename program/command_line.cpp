@@ -26,6 +26,12 @@ int Print(const ProgramAbout& about, const std::string& text) {
   return kExitRefused;
 }
 
+// A version as the usage text names it: "v1.03 (114-byte records)".
+std::string Described(const convert::RecordLayout& layout) {
+  return std::string(convert::VersionOf(layout)) + " (" + std::to_string(layout.Size) +
+         "-byte records)";
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
@@ -65,8 +71,8 @@ std::string UsageText(const ProgramAbout& about) {
          "       " + name + " [--] FILE...\n"
          "       " + name + " --check [--] FILE...\n"
          "\n"
-         "Converts household goods files (*.HHG) from " + std::string(about.Source) + "\n"
-         "to " + std::string(about.Target) + ".\n"
+         "Converts household goods files (*.HHG) from " + Described(*about.Pair->Source) + "\n"
+         "to " + Described(*about.Pair->Target) + ".\n"
          "\n"
          "With no FILE, the full-screen program: pick files in a terminal and convert\n"
          "them one by one. Each backup is NAME.$HG in the working directory, named\n"

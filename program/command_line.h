@@ -21,9 +21,8 @@ struct CommandLine {
 
 // What the usage and version texts say about a program.
 struct ProgramAbout {
-  std::string_view Name;    // "convert103"
-  std::string_view Source;  // "v1.01/1.02 (94-byte records)"
-  std::string_view Target;  // "v1.03 (114-byte records)"
+  std::string_view Name;                // "convert103"
+  const convert::ConversionPair* Pair;  // its versions, as "v1.01/1.02 (94-byte records)"
 };
 
 // Options may stand anywhere before "--"; every argument after it, and

@@ -75,8 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                   CommandForm::ConvertFiles, {"a.hhg", "--check"}, ""}),
     [](const ::testing::TestParamInfo<ParseCase>& param) { return std::string(param.param.Name); });
 
-const program::ProgramAbout kAbout = {"convert104", "v1.03 (114-byte records)",
-                                      "v1.04 (124-byte records)"};
+const program::ProgramAbout kAbout = {"convert104", &convert::kPair104};
 
 TEST(UsageText, NamesTheProgramItsVersionsAndEveryForm) {
   const std::string usage = program::UsageText(kAbout);
