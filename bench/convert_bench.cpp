@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "convert/conversion.h"
-#include "program/module_startup.h"
 #include "platform/headless_console.h"
 #include "platform/heap.h"
+#include "program/module_startup.h"
 #include "tools/hhg_shapes.h"
 
 namespace {

@@ -33,11 +33,6 @@ CommandLine ParseCommandLine(int argc, const char* const* argv);
 std::string UsageText(const ProgramAbout& about);
 std::string VersionText(const ProgramAbout& about);  // "convert103 (hhgconvert) 1.0.0\n"
 
-// Exit codes of the command line.
-constexpr int kExitDone = 0;
-constexpr int kExitRefused = 1;
-constexpr int kExitUsage = 2;
-
 // Carries out the form and gives the exit code; the full-screen program
 // ends the process itself.
 int RunCommandLine(const CommandLine& command, const ProgramTexts& texts,

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/dos/replace.h"
+#include "platform/exit_codes.h"
 #include "platform/heap.h"
 #include "platform/runtime_error.h"
 
@@ -34,8 +35,9 @@ namespace dos = platform::dos;
 
 namespace {
 
-// The length of the UTF-8 sequence at text[i]; 0 when it is not one.
-std::size_t Utf8Length(std::string_view text, std::size_t i) {
+// The length of the well-formed UTF-8 sequence of a printable character at
+// text[i]; 0 when there is none (a C1 control counts as none).
+std::size_t PrintableSequenceLength(std::string_view text, std::size_t i) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   const unsigned char lead = byte(i);
   std::size_t length = 0;
@@ -91,9 +93,9 @@ void Complain(std::string_view path, std::string_view text) {
 int ExitCodeOf(const Run& run) {
   if (run.OutputFailed) {
     WriteLine(stderr, std::string(run.Program) + ": cannot write to standard output");
-    return 1;
+    return platform::kExitRefused;
   }
-  return run.AllDone ? 0 : 1;
+  return run.AllDone ? platform::kExitDone : platform::kExitRefused;
 }
 
 // Why the path cannot be converted before any step runs: it does not exist,
@@ -256,7 +258,7 @@ std::string Printable(std::string_view text) {
     } else if (c < 0x80) {
       out += static_cast<char>(c);
       ++i;
-    } else if (const std::size_t length = Utf8Length(text, i); length > 0) {
+    } else if (const std::size_t length = PrintableSequenceLength(text, i); length > 0) {
       out.append(text.substr(i, length));
       i += length;
     } else {

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "convert/conversion.h"
-#include "program/module_startup.h"
 #include "platform/headless_console.h"
 #include "platform/heap.h"
+#include "program/module_startup.h"
 
 namespace {
 

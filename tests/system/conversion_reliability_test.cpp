@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "convert/conversion.h"
-#include "program/named_files.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/replace.h"
+#include "program/named_files.h"
 #include "tests/support/child_run.h"
 #include "tests/support/conversion_run.h"
 #include "tests/support/temp_dir.h"
