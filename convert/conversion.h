@@ -61,7 +61,7 @@ std::string NotVersionText(const ConversionPair& pair);
 // An empty sink shows nothing.
 using MessageSink = std::function<void(std::string_view message)>;
 
-// The message of a file the steps refuse.
+// The message shown when memory runs out while a file is loaded.
 constexpr std::string_view kNoMemoryMessage = " Not enough memory to add record ";
 
 // The default sink: clears the screen and shows the message with ShowError.
