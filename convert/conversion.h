@@ -47,8 +47,14 @@ constexpr ConversionPair PairInto(int number) {
   return {nullptr, nullptr};
 }
 
-// False for the pair PairInto gives for a number it does not know.
-constexpr bool IsPairOfTheTable(const ConversionPair& pair) { return pair.Target != nullptr; }
+// True when PairInto(number) is a pair of the table: number names a version
+// that has one before it.
+constexpr bool HasPairInto(int number) {
+  for (std::size_t i = 1; i < kFileVersionCount; ++i) {
+    if (kFileVersions[i].Number == number) return true;
+  }
+  return false;
+}
 
 inline constexpr ConversionPair kPair103 = PairInto(103);  // v1.01/1.02 to v1.03 (convert103)
 inline constexpr ConversionPair kPair104 = PairInto(104);  // v1.03 to v1.04 (convert104)

@@ -5,8 +5,8 @@
 namespace {
 
 // From the table of versions: the version before v1.03 and v1.03.
+static_assert(convert::HasPairInto(103), "no such version");
 constexpr convert::ConversionPair kPair = convert::PairInto(103);
-static_assert(convert::IsPairOfTheTable(kPair), "no such version");
 
 const program::ProgramTexts kTexts = {
     &kPair,

@@ -5,8 +5,8 @@
 namespace {
 
 // From the table of versions: the version before v1.04 and v1.04.
+static_assert(convert::HasPairInto(104), "no such version");
 constexpr convert::ConversionPair kPair = convert::PairInto(104);
-static_assert(convert::IsPairOfTheTable(kPair), "no such version");
 
 const program::ProgramTexts kTexts = {
     &kPair,

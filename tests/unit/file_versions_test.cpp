@@ -87,8 +87,11 @@ TEST(PairInto, TakesTheVersionBeforeAndTheVersionNamed) {
   EXPECT_EQ(kPair103.Target, &kLayout103);
   EXPECT_EQ(kPair104.Source, &kLayout103);
   EXPECT_EQ(kPair104.Target, &kLayout104);
-  EXPECT_FALSE(IsPairOfTheTable(PairInto(102)));  // nothing converts into the oldest
-  EXPECT_FALSE(IsPairOfTheTable(PairInto(105)));
+  EXPECT_TRUE(HasPairInto(103));
+  EXPECT_FALSE(HasPairInto(102));  // nothing converts into the oldest
+  EXPECT_FALSE(HasPairInto(105));
+  EXPECT_EQ(PairInto(102).Source, nullptr);
+  EXPECT_EQ(PairInto(105).Target, nullptr);
   EXPECT_EQ(NotVersionText(kPair103), " is not a v1.01/1.02 file ");
   EXPECT_EQ(NotVersionText(kPair104), " is not a v1.03 file ");
   EXPECT_EQ(kLargestRecord, 124);
