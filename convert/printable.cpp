@@ -6,7 +6,7 @@ namespace convert {
 namespace {
 
 // The length of the UTF-8 sequence at text[i]; 0 when it is not one.
-std::size_t Utf8Length(std::string_view text, std::size_t i) {
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   const unsigned char lead = byte(i);
   if (lead < 0x80) return 1;
@@ -62,7 +62,7 @@ std::string Printable(std::string_view text) {
     } else if (c < 0x80) {
       out += static_cast<char>(c);
       ++i;
-    } else if (const std::size_t length = Utf8Length(text, i); length > 0 && !IsC1(text, i)) {
+    } else if (const std::size_t length = Utf8SequenceLength(text, i); length > 0 && !IsC1(text, i)) {
       out.append(text.substr(i, length));
       i += length;
     } else {
@@ -77,7 +77,7 @@ std::string ValidUtf8(std::string_view text) {
   std::string out;
   std::size_t i = 0;
   while (i < text.size()) {
-    if (const std::size_t length = Utf8Length(text, i); length > 0) {
+    if (const std::size_t length = Utf8SequenceLength(text, i); length > 0) {
       out.append(text.substr(i, length));
       i += length;
     } else {

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "program/dump_files.h"
-#include "program/dump_options.h"
+#include "program/dump/files.h"
+#include "program/dump/options.h"
 
 namespace {
 

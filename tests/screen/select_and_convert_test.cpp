@@ -11,10 +11,10 @@
 #include <string>
 
 #include "convert/conversion.h"
-#include "convert/main_program.h"
 #include "picker/options.h"
 #include "picker/state.h"
 #include "platform/dos/paths.h"
+#include "program/main_program.h"
 #include "tests/support/conversion_run.h"
 #include "tests/support/goods_records.h"
 #include "tests/support/picker_dialog_fixture.h"
@@ -32,7 +32,7 @@ using testsupport::OneSofa;
 using testsupport::ReadHostFile;
 using testsupport::WriteHostFile;
 
-const convert::ProgramTexts kTexts = {
+const program::ProgramTexts kTexts = {
     &convert::kPair103,
     {" THE FIRST LINE OF THE PANEL ", " THE SECOND ", " THE THIRD ", " THE FOURTH ",
      " (ESC TO LEAVE) "},
@@ -60,7 +60,7 @@ class SelectAndConvertTest : public testing::Test {
   std::string Select(std::initializer_list<keys::Key> script, convert::Conversion& c) {
     console::PushKeys(con, script);
     c.Pair = kTexts.Pair;
-    if (!convert::SelectFile(kTexts, c.FileName)) return {};
+    if (!program::SelectFile(kTexts, c.FileName)) return {};
     return platform::ToStd(c.FileName);
   }
 };
@@ -105,7 +105,7 @@ TEST_P(SiblingTest, EnterConvertsTheFileThatWasHighlighted) {
   ASSERT_EQ(platform::dos::ResolvePath(chosen, host), platform::dos::kOk);
   EXPECT_TRUE(fs::equivalent(host, w + "/householdA/HOME.HHG")) << host;
 
-  EXPECT_EQ(convert::ConvertFile(c), convert::kConverted);
+  EXPECT_EQ(convert::ConvertFile(c).Reached, convert::kConverted);
   EXPECT_EQ(ReadHostFile(w + "/householdA/HOME.HHG"), OneSofa(kLayout103));
   EXPECT_EQ(ReadHostFile(w + "/HOME.$HG"), a);
   EXPECT_EQ(ReadHostFile(w + "/householdB/HOME.HHG"), b);
@@ -157,7 +157,7 @@ TEST_F(SelectAndConvertTest, ThePanelAloneIsShownBeforeTheFileIsOpened) {
 
   convert::Conversion c;
   ASSERT_EQ(Select({keys::Down, keys::Enter}, c), testsupport::DosPathOf(w) + "\\HOME.HHG");
-  EXPECT_EQ(convert::ConvertFile(c), convert::kConverted);
+  EXPECT_EQ(convert::ConvertFile(c).Reached, convert::kConverted);
   ASSERT_TRUE(watch.Opened());
   ASSERT_GE(shownBeforeOpen, 0);
   const console::Screen& shown = con.Shown[static_cast<std::size_t>(shownBeforeOpen)];

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "convert/module_startup.h"
 #include "convert/show_error.h"
 #include "platform/heap.h"
+#include "program/module_startup.h"
 
 namespace testsupport {
 namespace console = platform::console;
@@ -27,7 +27,7 @@ void StartConverter(console::HeadlessConsole& con, std::size_t heapBudget) {
   platform::heap::Start(heapBudget);
   console::TheScreen() = console::Screen{};
   console::Use(&con);
-  convert::StartModules();
+  program::StartModules();
 }
 
 void StartConverter(std::size_t heapBudget) {
@@ -57,10 +57,10 @@ RunResult RunConversion(const convert::ConversionPair& pair, std::string_view fi
   convert::Conversion c;
   c.Pair = &pair;
   platform::Assign(c.FileName, fileName);
-  const int reached = convert::ConvertFile(c);
   RunResult result;
-  result.Checked = reached != convert::kNotChecked;
-  result.Loaded = reached == convert::kConverted;
+  result.Outcome = convert::ConvertFile(c);
+  result.Checked = result.Outcome.Reached != convert::kNotChecked;
+  result.Loaded = result.Outcome.Reached == convert::kConverted;
   result.Messages = con.Messages;
   con.Script.clear();
   return result;

@@ -2,7 +2,7 @@
 // The run of hhgdump over the files named: each file opened read-only, its
 // version chosen, its records shown in file order in the chosen form, one
 // at a time, so memory does not grow with the file.
-#include "program/dump_options.h"
+#include "program/dump/options.h"
 
 namespace dump {
 

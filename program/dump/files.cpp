@@ -1,15 +1,15 @@
-#include "program/dump_files.h"
+#include "program/dump/files.h"
 
 #include <cstdio>
 #include <string>
 
 #include "convert/printable.h"
 #include "convert/record_reader.h"
-#include "program/dump_csv.h"
-#include "program/dump_json.h"
-#include "program/dump_record.h"
-#include "program/dump_text.h"
-#include "program/dump_version.h"
+#include "program/dump/csv.h"
+#include "program/dump/json.h"
+#include "program/dump/record.h"
+#include "program/dump/text.h"
+#include "program/dump/version.h"
 
 namespace dump {
 namespace dos = platform::dos;

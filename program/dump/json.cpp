@@ -1,4 +1,4 @@
-#include "program/dump_json.h"
+#include "program/dump/json.h"
 
 #include <nlohmann/json.hpp>
 

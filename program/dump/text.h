@@ -6,7 +6,7 @@
 
 #include "convert/record_layout.h"
 #include "convert/record_reader.h"
-#include "program/dump_record.h"
+#include "program/dump/record.h"
 
 namespace dump {
 

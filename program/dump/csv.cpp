@@ -1,4 +1,4 @@
-#include "program/dump_csv.h"
+#include "program/dump/csv.h"
 
 #include "convert/printable.h"
 

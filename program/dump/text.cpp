@@ -1,4 +1,4 @@
-#include "program/dump_text.h"
+#include "program/dump/text.h"
 
 #include <cstdio>
 

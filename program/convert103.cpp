@@ -1,11 +1,15 @@
 // convert103: converts household goods files from v1.01/1.02 to v1.03.
-#include "convert/command_line.h"
-#include "convert/main_program.h"
+#include "program/command_line.h"
+#include "program/main_program.h"
 
 namespace {
 
-const convert::ProgramTexts kTexts = {
-    &convert::kPair103,
+// From the table of versions: the version before v1.03 and v1.03.
+static_assert(convert::HasPairInto(103), "no such version");
+constexpr convert::ConversionPair kPair = convert::PairInto(103);
+
+const program::ProgramTexts kTexts = {
+    &kPair,
     {
         "  These are the available HOUSEHOLD GOODS FILES.  Select a  ",
         "  file to convert from v1.01/1.02 format to v1.03 format    ",
@@ -15,11 +19,10 @@ const convert::ProgramTexts kTexts = {
     },
 };
 
-const convert::ProgramAbout kAbout = {"convert103", "v1.01/1.02 (94-byte records)",
-                                      "v1.03 (114-byte records)"};
+const program::ProgramAbout kAbout = {"convert103", &kPair};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return convert::RunCommandLine(convert::ParseCommandLine(argc, argv), kTexts, kAbout);
+  return program::RunCommandLine(program::ParseCommandLine(argc, argv), kTexts, kAbout);
 }

@@ -1,11 +1,15 @@
 // convert104: converts household goods files from v1.03 to v1.04.
-#include "convert/command_line.h"
-#include "convert/main_program.h"
+#include "program/command_line.h"
+#include "program/main_program.h"
 
 namespace {
 
-const convert::ProgramTexts kTexts = {
-    &convert::kPair104,
+// From the table of versions: the version before v1.04 and v1.04.
+static_assert(convert::HasPairInto(104), "no such version");
+constexpr convert::ConversionPair kPair = convert::PairInto(104);
+
+const program::ProgramTexts kTexts = {
+    &kPair,
     {
         "  These are the available HOUSEHOLD GOODS FILES.  Select a  ",
         "  file to convert from v1.03 format to v1.04 format    ",
@@ -15,11 +19,10 @@ const convert::ProgramTexts kTexts = {
     },
 };
 
-const convert::ProgramAbout kAbout = {"convert104", "v1.03 (114-byte records)",
-                                      "v1.04 (124-byte records)"};
+const program::ProgramAbout kAbout = {"convert104", &kPair};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return convert::RunCommandLine(convert::ParseCommandLine(argc, argv), kTexts, kAbout);
+  return program::RunCommandLine(program::ParseCommandLine(argc, argv), kTexts, kAbout);
 }

@@ -1,4 +1,4 @@
-#include "program/dump_version.h"
+#include "program/dump/version.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,8 +18,15 @@ using convert::RecordLayout;
 
 namespace {
 
-const RecordLayout* const kVersions[] = {&convert::kLayout102, &convert::kLayout103,
-                                         &convert::kLayout104};
+// The record sizes of every version, as a refusal names them: "94-, 114- or 124-byte".
+std::string RecordSizes() {
+  std::string text;
+  for (std::size_t i = 0; i < convert::kFileVersionCount; ++i) {
+    if (i > 0) text += i + 1 == convert::kFileVersionCount ? "- or " : "-, ";
+    text += std::to_string(convert::kFileVersions[i].Layout.Size);
+  }
+  return text + "-byte";
+}
 
 // Record numbers are 32-bit, as the DOS files are below 2 GiB.
 constexpr std::int64_t kLargestFile = (std::int64_t{1} << 31) - 1;
@@ -82,7 +89,8 @@ VersionChoice ChooseVersion(const DumpSource& source, const RecordLayout* as) {
   }
   std::vector<const RecordLayout*> whole, part, parented;
   convert::TreeShape wholeShape, partShape;
-  for (const RecordLayout* layout : kVersions) {
+  for (const convert::FileVersion& version : convert::kFileVersions) {
+    const RecordLayout* layout = &version.Layout;
     if (source.Size % layout->Size != 0) continue;
     const convert::TreeShape shape = shapeOf(*layout);
     if (shape.FirstHasParent) {
@@ -111,7 +119,7 @@ VersionChoice ChooseVersion(const DumpSource& source, const RecordLayout* as) {
                      ", and no other version's record size fits it";
   } else {
     choice.Problem = "its size, " + std::to_string(source.Size) +
-                     " bytes, is not a whole number of 94-, 114- or 124-byte records";
+                     " bytes, is not a whole number of " + RecordSizes() + " records";
   }
   return choice;
 }

@@ -1,4 +1,4 @@
-#include "program/dump_options.h"
+#include "program/dump/options.h"
 
 #include <string_view>
 #include <utility>
@@ -15,11 +15,14 @@ DumpOptions Only(DumpCommand command, std::string problem = "") {
   return options;
 }
 
+// The layout of a release named as "1.03": the version that release writes.
 const convert::RecordLayout* LayoutNamed(std::string_view version) {
-  if (version == "1.01" || version == "1.02") return &convert::kLayout102;
-  if (version == "1.03") return &convert::kLayout103;
-  if (version == "1.04") return &convert::kLayout104;
-  return nullptr;
+  if (version.size() != 4 || version.substr(0, 2) != "1.") return nullptr;
+  const char tens = version[2];
+  const char units = version[3];
+  if (tens < '0' || tens > '9' || units < '0' || units > '9') return nullptr;
+  const convert::FileVersion* found = convert::VersionNumbered(100 + (tens - '0') * 10 + (units - '0'));
+  return found == nullptr ? nullptr : &found->Layout;
 }
 
 }  // namespace

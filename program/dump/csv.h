@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "program/dump_record.h"
+#include "program/dump/record.h"
 
 namespace dump {
 

@@ -1,4 +1,4 @@
-#include "program/dump_record.h"
+#include "program/dump/record.h"
 
 #include <array>
 
