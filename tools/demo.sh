@@ -50,5 +50,7 @@ convert103 ended with exit code $status.
 The demo files are in $DEMO; the backups (*.\$HG) are there too.
 Files converted to v1.03 can be taken on to v1.04 with:
   cd "$DEMO" && "$BUILD/convert104"
+To see what is inside a file:
+  "$BUILD/hhgdump" "$DEMO/HOME.HHG"
 NOTE
 exit "$status"
