@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "convert/conversion.h"
-#include "convert/module_startup.h"
+#include "program/module_startup.h"
 #include "platform/headless_console.h"
 #include "platform/heap.h"
 #include "tools/hhg_shapes.h"
@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
   char dir[] = "/tmp/hhgbenchXXXXXX";
   Check(mkdtemp(dir) != nullptr && chdir(dir) == 0, "work directory");
   platform::console::StartHeadless();
-  convert::StartModules();
+  program::StartModules();
 
   std::printf("convert103 on household files, best of %d rounds, in %s\n", kRounds, dir);
   for (std::int64_t records : sizes) Run(records);

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "convert/conversion.h"
-#include "convert/module_startup.h"
+#include "program/module_startup.h"
 #include "platform/headless_console.h"
 #include "platform/heap.h"
 
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   workDir = dir;
   atexit(RemoveWork);
   console::StartHeadless();
-  convert::StartModules();
+  program::StartModules();
   return 0;
 }
 

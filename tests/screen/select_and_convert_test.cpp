@@ -11,7 +11,7 @@
 #include <string>
 
 #include "convert/conversion.h"
-#include "convert/main_program.h"
+#include "program/main_program.h"
 #include "picker/options.h"
 #include "picker/state.h"
 #include "platform/dos/paths.h"
@@ -32,7 +32,7 @@ using testsupport::OneSofa;
 using testsupport::ReadHostFile;
 using testsupport::WriteHostFile;
 
-const convert::ProgramTexts kTexts = {
+const program::ProgramTexts kTexts = {
     &convert::kPair103,
     {" THE FIRST LINE OF THE PANEL ", " THE SECOND ", " THE THIRD ", " THE FOURTH ",
      " (ESC TO LEAVE) "},
@@ -60,7 +60,7 @@ class SelectAndConvertTest : public testing::Test {
   std::string Select(std::initializer_list<keys::Key> script, convert::Conversion& c) {
     console::PushKeys(con, script);
     c.Pair = kTexts.Pair;
-    if (!convert::SelectFile(kTexts, c.FileName)) return {};
+    if (!program::SelectFile(kTexts, c.FileName)) return {};
     return platform::ToStd(c.FileName);
   }
 };

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "convert/module_startup.h"
+#include "program/module_startup.h"
 #include "convert/show_error.h"
 #include "platform/heap.h"
 
@@ -27,7 +27,7 @@ void StartConverter(console::HeadlessConsole& con, std::size_t heapBudget) {
   platform::heap::Start(heapBudget);
   console::TheScreen() = console::Screen{};
   console::Use(&con);
-  convert::StartModules();
+  program::StartModules();
 }
 
 void StartConverter(std::size_t heapBudget) {

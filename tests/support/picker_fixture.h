@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/module_startup.h"
+#include "program/module_startup.h"
 #include "kit/key_reader.h"
 #include "kit/line_editor.h"
 #include "kit/screen_write.h"
@@ -39,7 +39,7 @@ inline const AttrLegend kPickerColours = {
 // up to the picker (its options at their defaults).
 inline void StartKitAndPicker(std::size_t heapBytes) {
   platform::heap::Start(heapBytes);
-  convert::StartModules(convert::StartUpTo::ThePicker);
+  program::StartModules(program::StartUpTo::ThePicker);
 }
 
 // A fresh screen on a new headless console, then StartKitAndPicker.

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "convert/conversion.h"
-#include "convert/named_files.h"
+#include "program/named_files.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/replace.h"
 #include "tests/support/child_run.h"
@@ -243,7 +243,7 @@ pid_t StartNamedRunUnderHiddenNames() {
   dup2(null, STDOUT_FILENO);
   dup2(null, STDERR_FILENO);
   platform::dos::RefuseUnnamedFiles = true;
-  _exit(ConvertNamedFiles(kPair103, {"HOME.HHG"}, "convert103"));
+  _exit(program::ConvertNamedFiles(kPair103, {"HOME.HHG"}, "convert103"));
 }
 
 // True once the child is still running; false once it has ended (it is left

@@ -1,4 +1,4 @@
-#include "convert/command_line.h"
+#include "program/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 namespace {
 
-using convert::CommandForm;
+using program::CommandForm;
 
 struct ParseCase {
   const char* Name;
@@ -26,7 +26,7 @@ TEST_P(ParseCommandLine, GivesTheFormAndTheFiles) {
   std::vector<const char*> argv{"convert103"};
   argv.insert(argv.end(), c.Args.begin(), c.Args.end());
   argv.push_back(nullptr);
-  const convert::CommandLine command = convert::ParseCommandLine(int(argv.size() - 1), argv.data());
+  const program::CommandLine command = program::ParseCommandLine(int(argv.size() - 1), argv.data());
   EXPECT_EQ(int(command.Form), int(c.Form));
   EXPECT_EQ(command.Files, c.Files);
   EXPECT_EQ(command.Problem, c.Problem);
@@ -75,11 +75,11 @@ INSTANTIATE_TEST_SUITE_P(
                   CommandForm::ConvertFiles, {"a.hhg", "--check"}, ""}),
     [](const ::testing::TestParamInfo<ParseCase>& param) { return std::string(param.param.Name); });
 
-const convert::ProgramAbout kAbout = {"convert104", "v1.03 (114-byte records)",
+const program::ProgramAbout kAbout = {"convert104", "v1.03 (114-byte records)",
                                       "v1.04 (124-byte records)"};
 
 TEST(UsageText, NamesTheProgramItsVersionsAndEveryForm) {
-  const std::string usage = convert::UsageText(kAbout);
+  const std::string usage = program::UsageText(kAbout);
   for (const char* part :
        {"Usage: convert104\n", "convert104 [--] FILE...", "convert104 --check [--] FILE...",
         "from v1.03 (114-byte records)\nto v1.04 (124-byte records).", "--help", "--version",
@@ -89,7 +89,7 @@ TEST(UsageText, NamesTheProgramItsVersionsAndEveryForm) {
 }
 
 TEST(UsageText, FitsAnEightyColumnTerminal) {
-  const std::string usage = convert::UsageText(kAbout);
+  const std::string usage = program::UsageText(kAbout);
   std::size_t start = 0;
   for (std::size_t end; (end = usage.find('\n', start)) != std::string::npos; start = end + 1) {
     EXPECT_LE(end - start, 79u) << usage.substr(start, end - start);

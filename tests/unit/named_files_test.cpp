@@ -1,6 +1,6 @@
 // The plain parts of converting named files: the backup's host path, what
 // is safe to print of a name, and the lines a run prints.
-#include "convert/named_files.h"
+#include "program/named_files.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 namespace {
 
 using namespace convert;
+using namespace program;
 
 struct TextCase {
   const char* Name;

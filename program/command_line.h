@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/main_program.h"
+#include "program/main_program.h"
 
-namespace convert {
+namespace program {
 
 enum class CommandForm { FullScreen, ConvertFiles, CheckFiles, Help, Version, UsageError };
 
@@ -44,4 +44,4 @@ constexpr int kExitUsage = 2;
 int RunCommandLine(const CommandLine& command, const ProgramTexts& texts,
                    const ProgramAbout& about);
 
-}  // namespace convert
+}  // namespace program

@@ -1,6 +1,6 @@
 #pragma once
 // The start-up of the modules above the console, in their fixed order.
-namespace convert {
+namespace program {
 
 // The last module a caller needs started.
 enum class StartUpTo {
@@ -14,4 +14,4 @@ enum class StartUpTo {
 // key reader's, the colour module's field colours the line editor's.
 void StartModules(StartUpTo last = StartUpTo::TheColours);
 
-}  // namespace convert
+}  // namespace program

@@ -8,14 +8,14 @@
 #include "convert/conversion.h"
 #include "platform/strings.h"
 
-namespace convert {
+namespace program {
 
 // The panel's rows: four texts on rows 19 to 22, the last one on row 24.
 constexpr int kPanelTexts = 5;
 
 // What tells the two programs apart.
 struct ProgramTexts {
-  const ConversionPair* Pair;
+  const convert::ConversionPair* Pair;
   std::string_view Panel[kPanelTexts];
 };
 
@@ -37,4 +37,4 @@ bool SelectFile(const ProgramTexts& texts, platform::String<80>& fileName);
 // the picker; ends with a cleared screen and exit code 0.
 [[noreturn]] void RunProgram(const ProgramTexts& texts);
 
-}  // namespace convert
+}  // namespace program

@@ -11,11 +11,11 @@
 
 #include "convert/conversion.h"
 
-namespace convert {
+namespace program {
 
-int ConvertNamedFiles(const ConversionPair& pair, const std::vector<std::string>& files,
+int ConvertNamedFiles(const convert::ConversionPair& pair, const std::vector<std::string>& files,
                       std::string_view program);
-int CheckNamedFiles(const ConversionPair& pair, const std::vector<std::string>& files,
+int CheckNamedFiles(const convert::ConversionPair& pair, const std::vector<std::string>& files,
                     std::string_view program);
 
 // Writes the text whole to the stream and flushes it; false when it could
@@ -38,7 +38,7 @@ std::string_view Unpadded(std::string_view message);
 // The line for a converted file: its path, the versions, the records
 // written (and those after the tree that were left out), the backup's path
 // (empty: none was made).
-std::string ConvertedLine(std::string_view path, const ConversionPair& pair,
+std::string ConvertedLine(std::string_view path, const convert::ConversionPair& pair,
                           std::int32_t records, std::int32_t leftOut, std::string_view backup);
 
-}  // namespace convert
+}  // namespace program

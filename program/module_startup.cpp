@@ -1,4 +1,4 @@
-#include "convert/module_startup.h"
+#include "program/module_startup.h"
 
 #include "convert/colours.h"
 #include "kit/key_reader.h"
@@ -6,7 +6,8 @@
 #include "kit/screen_write.h"
 #include "picker/options.h"
 
-namespace convert {
+namespace program {
+using convert::ColourStartup;
 
 void StartModules(StartUpTo last) {
   kit::ScreenWriteStartup();
@@ -16,4 +17,4 @@ void StartModules(StartUpTo last) {
   if (last == StartUpTo::TheColours) ColourStartup();
 }
 
-}  // namespace convert
+}  // namespace program

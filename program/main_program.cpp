@@ -1,7 +1,7 @@
-#include "convert/main_program.h"
+#include "program/main_program.h"
 
 #include "convert/colours.h"
-#include "convert/module_startup.h"
+#include "program/module_startup.h"
 #include "kit/screen_write.h"
 #include "picker/pick_file.h"
 #include "platform/console.h"
@@ -9,7 +9,10 @@
 #include "platform/runtime_error.h"
 #include "platform/terminal/terminal.h"
 
-namespace convert {
+namespace program {
+using convert::Colours;
+using convert::Conversion;
+using convert::ConvertFile;
 namespace {
 
 constexpr std::string_view kMask = "*.HHG";
@@ -72,4 +75,4 @@ void RunProgram(const ProgramTexts& texts) {
   EndProgram();
 }
 
-}  // namespace convert
+}  // namespace program

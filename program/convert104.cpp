@@ -1,10 +1,10 @@
 // convert104: converts household goods files from v1.03 to v1.04.
-#include "convert/command_line.h"
-#include "convert/main_program.h"
+#include "program/command_line.h"
+#include "program/main_program.h"
 
 namespace {
 
-const convert::ProgramTexts kTexts = {
+const program::ProgramTexts kTexts = {
     &convert::kPair104,
     {
         "  These are the available HOUSEHOLD GOODS FILES.  Select a  ",
@@ -15,11 +15,11 @@ const convert::ProgramTexts kTexts = {
     },
 };
 
-const convert::ProgramAbout kAbout = {"convert104", "v1.03 (114-byte records)",
+const program::ProgramAbout kAbout = {"convert104", "v1.03 (114-byte records)",
                                       "v1.04 (124-byte records)"};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return convert::RunCommandLine(convert::ParseCommandLine(argc, argv), kTexts, kAbout);
+  return program::RunCommandLine(program::ParseCommandLine(argc, argv), kTexts, kAbout);
 }

@@ -1,13 +1,13 @@
-#include "convert/command_line.h"
+#include "program/command_line.h"
 
 #include <cstdio>
 #include <string_view>
 #include <utility>
 
-#include "convert/main_program.h"
-#include "convert/named_files.h"
+#include "program/main_program.h"
+#include "program/named_files.h"
 
-namespace convert {
+namespace program {
 namespace {
 
 CommandLine Only(CommandForm form, std::string problem = "") {
@@ -126,4 +126,4 @@ int RunCommandLine(const CommandLine& command, const ProgramTexts& texts,
   return kExitUsage;
 }
 
-}  // namespace convert
+}  // namespace program

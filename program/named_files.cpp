@@ -1,4 +1,4 @@
-#include "convert/named_files.h"
+#include "program/named_files.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,7 +13,18 @@
 #include "platform/heap.h"
 #include "platform/runtime_error.h"
 
-namespace convert {
+namespace program {
+using convert::CheckFile;
+using convert::Conversion;
+using convert::ConversionPair;
+using convert::ConvertFile;
+using convert::EndConversion;
+using convert::kConverted;
+using convert::LoadFile;
+using convert::MessageSink;
+using convert::OtherVersionOf;
+using convert::RecordLayout;
+using convert::VersionOf;
 namespace dos = platform::dos;
 
 namespace {
@@ -288,4 +299,4 @@ std::string ConvertedLine(std::string_view path, const ConversionPair& pair,
   return line;
 }
 
-}  // namespace convert
+}  // namespace program

@@ -1,10 +1,10 @@
 // convert103: converts household goods files from v1.01/1.02 to v1.03.
-#include "convert/command_line.h"
-#include "convert/main_program.h"
+#include "program/command_line.h"
+#include "program/main_program.h"
 
 namespace {
 
-const convert::ProgramTexts kTexts = {
+const program::ProgramTexts kTexts = {
     &convert::kPair103,
     {
         "  These are the available HOUSEHOLD GOODS FILES.  Select a  ",
@@ -15,11 +15,11 @@ const convert::ProgramTexts kTexts = {
     },
 };
 
-const convert::ProgramAbout kAbout = {"convert103", "v1.01/1.02 (94-byte records)",
+const program::ProgramAbout kAbout = {"convert103", "v1.01/1.02 (94-byte records)",
                                       "v1.03 (114-byte records)"};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return convert::RunCommandLine(convert::ParseCommandLine(argc, argv), kTexts, kAbout);
+  return program::RunCommandLine(program::ParseCommandLine(argc, argv), kTexts, kAbout);
 }
