@@ -25,6 +25,10 @@ void ShowOnClearScreen(std::string_view message) {
 
 namespace {
 
+void Tell(const Conversion& c, std::string_view message) {
+  if (c.Show) c.Show(message);
+}
+
 const RecordLayout* const kVersions[] = {&kLayout102, &kLayout103, &kLayout104};
 
 void ShowNotVersion(const Conversion& c) {
@@ -37,14 +41,14 @@ void ShowNotVersion(const Conversion& c) {
     Append(message, c.ShownName);
   }
   Append(message, c.Pair->NotVersionText);
-  c.Show(View(message));
+  Tell(c, View(message));
 }
 
 void ShowNoBackup(const Conversion& c) {
   String<255> message = platform::Str<255>(" Unable to create backup:  ");
   Append(message, View(c.BackupName));
   Append(message, " ");
-  c.Show(View(message));
+  Tell(c, View(message));
 }
 
 // The host path of the backup: BackupHostPath, or BackupName in the
@@ -56,21 +60,37 @@ std::string BackupPathOf(const Conversion& c) {
 }
 
 // Moves an existing file of the backup's name NAME.$HG to the first free
-// NAME.$H1 .. NAME.$H9, so no earlier backup is ever overwritten. False when
-// the name stays taken.
-bool FreeBackupName(const std::string& backup, const dos::BoundFile& chosen) {
+// NAME.$H1 .. NAME.$H9, so no earlier backup is ever overwritten. NotTried
+// when the name is free for the backup; otherwise why it stays taken.
+BackupResult FreeBackupName(const std::string& backup, const dos::BoundFile& chosen) {
   struct stat st {};
-  if (lstat(backup.c_str(), &st) != 0) return errno == ENOENT;
+  if (lstat(backup.c_str(), &st) != 0) {
+    return errno == ENOENT ? BackupResult::NotTried : BackupResult::NoFreeName;
+  }
   // The chosen file itself (a backup chosen for conversion, or another name
   // of it) keeps its name: there is then no backup.
-  if (st.st_dev == chosen.Device && st.st_ino == chosen.Inode) return false;
+  if (st.st_dev == chosen.Device && st.st_ino == chosen.Inode) return BackupResult::IsChosenFile;
   std::string kept = backup;
   for (char digit = '1'; digit <= '9'; ++digit) {
     kept.back() = digit;  // the G of .$HG
     const int code = dos::RenameExclusive(backup, kept);
-    if (code != dos::kFileExists) return code == dos::kOk;
+    if (code != dos::kFileExists) {
+      return code == dos::kOk ? BackupResult::NotTried : BackupResult::NoFreeName;
+    }
   }
-  return false;
+  return BackupResult::NoFreeName;
+}
+
+// What a copy's result means for the backup.
+BackupResult BackupResultOf(std::uint8_t copied) {
+  switch (copied) {
+    case kCopied:
+      return BackupResult::Made;
+    case kCopyShortWrite:
+      return BackupResult::ShortCopy;
+    default:
+      return BackupResult::CannotCreate;
+  }
 }
 
 // True when the file's size is also a whole number of records of a version
@@ -94,27 +114,36 @@ GoodsNode* PendingAncestor(GoodsNode* node, const GoodsNode* stop, const RecordL
 
 }  // namespace
 
-int ConvertFile(Conversion& c) {
+Outcome ConvertFile(Conversion& c) {
   // The screen the caller left (the panel, without the picker) is seen
   // while the steps run.
   platform::console::Present();
-  if (!CheckFile(c)) return kNotChecked;
-  if (!LoadFile(c)) return kNotLoaded;
+  c.Result.Reached = kNotChecked;
+  if (!CheckFile(c)) return c.Result;
+  c.Result.Reached = kNotLoaded;
+  if (!LoadFile(c)) return c.Result;
   BackupFile(c);
   WriteConverted(c);
-  return kConverted;
+  c.Result.Reached = kConverted;
+  return c.Result;
 }
 
 bool CheckFile(Conversion& c) {
   const std::uint32_t recordSize = c.Pair->Source->Size;
-  if (!dos::IsBound(c.Chosen) && dos::BindDosPath(c.Chosen, View(c.FileName)) != dos::kOk) {
+  int code = dos::kOk;
+  if (!dos::IsBound(c.Chosen)) code = dos::BindDosPath(c.Chosen, View(c.FileName));
+  if (code == dos::kOk) code = dos::OpenBound(c.Input, c.Chosen, recordSize);
+  if (code != dos::kOk) {
+    c.Result.Refused = Refusal::NotOpened;
+    c.Result.OpenError = code;
     return false;
   }
-  if (dos::OpenBound(c.Input, c.Chosen, recordSize) != dos::kOk) return false;
   // The size of the file just opened: the name is not resolved again.
   c.FileSize = static_cast<std::int32_t>(dos::ByteSize(c.Input));
+  c.Result.Records = c.FileSize / static_cast<std::int32_t>(recordSize);
   if (c.FileSize % static_cast<std::int32_t>(recordSize) != 0) {
     dos::Close(c.Input);
+    c.Result.Refused = Refusal::WrongSize;
     ShowNotVersion(c);
     return false;
   }
@@ -127,6 +156,7 @@ bool CheckFirstRecord(Conversion& c) {
   dos::ReadRecord(c.Input, first.Bytes);
   dos::Close(c.Input);
   if (GetLink(first.Bytes, c.Pair->Source->ParentLink) != 0) {
+    c.Result.Refused = Refusal::HasParent;
     ShowNotVersion(c);
     return false;
   }
@@ -140,7 +170,7 @@ bool LoadFile(Conversion& c) {
   c.NodesMark = platform::heap::TakeMark();
   c.HoldsNodes = true;
   c.Root = nullptr;
-  c.RecordsLoaded = 0;
+  c.Result.RecordsLoaded = 0;
   if (!dos::Eof(c.Input)) {
     GoodsNode* root = NewNode(c);
     if (root == nullptr || !LoadNode(c, root, nullptr)) {
@@ -149,9 +179,9 @@ bool LoadFile(Conversion& c) {
     }
     c.Root = root;
   }
-  const std::int32_t records = c.FileSize / static_cast<std::int32_t>(c.Pair->Source->Size);
-  if (c.RecordsLoaded < records && FitsAnotherVersion(c)) {
+  if (c.Result.RecordsLoaded < c.Result.Records && FitsAnotherVersion(c)) {
     EndConversion(c);
+    c.Result.Refused = Refusal::OtherVersion;
     ShowNotVersion(c);
     return false;
   }
@@ -159,9 +189,13 @@ bool LoadFile(Conversion& c) {
   return true;
 }
 
-GoodsNode* NewNode(const Conversion& c) {
+GoodsNode* NewNode(Conversion& c) {
   GoodsNode* node = AllocateNode(*c.Pair->Source);
-  if (node == nullptr) c.Show(" Not enough memory to add record ");
+  if (node == nullptr) {
+    c.Result.Refused = Refusal::OutOfMemory;
+    c.Result.OutOfMemoryAt = c.Result.RecordsLoaded + 1;
+    Tell(c, kNoMemoryMessage);
+  }
   return node;
 }
 
@@ -177,7 +211,7 @@ bool LoadNode(Conversion& c, GoodsNode* node, GoodsNode* parent) {
     }
     std::uint8_t* record = RecordOf(*node);
     dos::ReadRecord(c.Input, record);
-    ++c.RecordsLoaded;
+    ++c.Result.RecordsLoaded;
     node->Parent = parent;
     if (CaseOf(GetLink(record, layout.ChildLink)) == LinkCase::One) node->Child = ChildMarker();
     if (AnnouncesChild(record, layout)) {
@@ -197,7 +231,7 @@ bool LoadNode(Conversion& c, GoodsNode* node, GoodsNode* parent) {
   }
 }
 
-void BackupFile(Conversion& c) {
+BackupResult BackupFile(Conversion& c) {
   if (c.BackupHostPath.empty()) {
     c.BackupName = platform::Str<80>(View(NameOfPath(View(c.FileName))));
     Append(c.BackupName, ".$HG");
@@ -205,9 +239,11 @@ void BackupFile(Conversion& c) {
     c.BackupName = platform::Str<80>(dos::HostNameOf(c.BackupHostPath));
   }
   const std::string backup = BackupPathOf(c);
-  if (backup.empty() || !FreeBackupName(backup, c.Chosen) || CopyBoundFile(c.Chosen, backup) != kCopied) {
-    ShowNoBackup(c);
-  }
+  BackupResult result = backup.empty() ? BackupResult::NoFreeName : FreeBackupName(backup, c.Chosen);
+  if (result == BackupResult::NotTried) result = BackupResultOf(CopyBoundFile(c.Chosen, backup));
+  c.Result.Backup = result;
+  if (result != BackupResult::Made) ShowNoBackup(c);
+  return result;
 }
 
 void WriteNode(const Conversion& c, dos::File& out, const GoodsNode* node) {
@@ -251,11 +287,11 @@ bool IsWholeFileOf(const dos::BoundFile& file, const RecordLayout& layout) {
   const ConversionPair asLayout = {&layout, &layout, ""};
   Conversion c;
   c.Pair = &asLayout;
-  c.Show = [](std::string_view) {};
+  c.Show = nullptr;
   c.Chosen = file;
   const bool loaded = CheckFile(c) && LoadFile(c);
   EndConversion(c);
-  return loaded && c.RecordsLoaded == c.FileSize / static_cast<std::int32_t>(layout.Size);
+  return loaded && c.Result.RecordsLoaded == c.Result.Records;
 }
 
 const RecordLayout* OtherVersionOf(const dos::BoundFile& file, const ConversionPair& pair) {

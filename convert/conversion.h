@@ -4,20 +4,23 @@
 // always goes on to WriteConverted); ConvertFile runs them:
 //
 //   Conversion c{&kPair103};  Assign(c.FileName, name);
-//   ConvertFile(c);
+//   const Outcome outcome = ConvertFile(c);
 //
 // CheckFile binds the chosen name once to its host file; every later step
 // works on that file and stops with a run-time error, touching nothing,
-// when the name has come to mean another file. Every failure the user must
-// know of goes to the conversion's message sink (by default ShowError on a
-// cleared screen). The nodes of a conversion come from the heap above a
+// when the name has come to mean another file. Each step notes what it came
+// to in the conversion's Result; every failure the user must know of is
+// also shown through the conversion's message sink (by default ShowError on
+// a cleared screen), which only shows it. The nodes of a conversion come from the heap above a
 // mark taken by LoadFile and are released when LoadFile fails or
 // WriteConverted ends.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "convert/goods_node.h"
+#include "convert/outcome.h"
 #include "convert/record_layout.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/replace.h"
@@ -38,7 +41,11 @@ extern const ConversionPair kPair103;  // v1.01/1.02 to v1.03 (convert103)
 extern const ConversionPair kPair104;  // v1.03 to v1.04 (convert104)
 
 // Where the steps' messages go; each one waits until the user has seen it.
-using MessageSink = void (*)(std::string_view message);
+// An empty sink shows nothing.
+using MessageSink = std::function<void(std::string_view message)>;
+
+// The message of a file the steps refuse.
+constexpr std::string_view kNoMemoryMessage = " Not enough memory to add record ";
 
 // The default sink: clears the screen and shows the message with ShowError.
 void ShowOnClearScreen(std::string_view message);
@@ -56,35 +63,31 @@ struct Conversion {
                                     // current directory
   platform::dos::File Input;        // source-size records
   std::int32_t FileSize = 0;        // in bytes
-  std::int32_t RecordsLoaded = 0;   // by LoadFile; the rest of the file's records are unread
+  Outcome Result;                   // what the steps came to so far
   GoodsNode* Root = nullptr;        // the first top-level node; none for an empty file
   platform::String<80> BackupName;  // NAME.$HG, set by BackupFile
   platform::heap::Mark NodesMark = 0;
   bool HoldsNodes = false;
 };
 
-// How far ConvertFile went.
-constexpr int kNotChecked = 0;  // CheckFile gave false
-constexpr int kNotLoaded = 1;   // LoadFile gave false
-constexpr int kConverted = 2;   // backed up (or the failure shown) and rewritten
-
-// Shows the screen as it is, then runs the four steps.
-int ConvertFile(Conversion& c);
+// Shows the screen as it is, then runs the four steps; gives the Result.
+Outcome ConvertFile(Conversion& c);
 
 // Binds FileName to its host file (unless Chosen is bound already), opens it
 // and tests that its size is a whole number of source records. False: not
-// openable (nothing shown) or rejected (message shown, input closed).
+// openable (nothing shown; NotOpened) or rejected (message shown, input
+// closed; WrongSize).
 bool CheckFile(Conversion& c);
 
-// Tests the first record (its ParentLink must be zero) and loads every
+// Tests the first record (its ParentLink must be zero: HasParent) and loads every
 // record of the first record's sequence into nodes; closes the input. An
 // empty file loads as an empty tree; a file that ends before a record that
 // a link announces loads without it (the link is then written 0). False:
-// rejected, or memory ran out (message shown; no node is kept, so a file is
-// never converted in part). A file whose records go on after the sequence
-// and whose size is also a whole number of records of another version is
-// taken to be of that version: rejected with the same message as a wrong
-// size.
+// rejected, or memory ran out (message shown, OutOfMemory; no node is kept,
+// so a file is never converted in part). A file whose records go on after
+// the sequence and whose size is also a whole number of records of another
+// version is taken to be of that version: rejected with the same message as
+// a wrong size (OtherVersion).
 bool LoadFile(Conversion& c);
 
 // Copies the untouched file to NAME.$HG in the current directory (or to
@@ -93,7 +96,8 @@ bool LoadFile(Conversion& c);
 // nine exist, the backup's name is the chosen file itself, or the copy
 // fails, the " Unable to create backup:  " message is shown. The backup exists
 // whole and on disk, or not at all. The conversion goes on in every case.
-void BackupFile(Conversion& c);
+// Gives (and notes in Result) what became of the backup.
+BackupResult BackupFile(Conversion& c);
 
 // Rewrites the chosen file from the tree in the target layout. The records
 // go to a new file in the chosen file's directory that replaces it only
@@ -122,10 +126,11 @@ const RecordLayout* OtherVersionOf(const platform::dos::BoundFile& file, const C
 // False, with the message shown, when the first record's ParentLink is not
 // zero; otherwise the input is opened again at its first record.
 bool CheckFirstRecord(Conversion& c);
-// A new node from the heap, or nullptr after " Not enough memory to add
-// record " has been shown: the largest free block is tested against the
-// whole node (the source record and its links) before it is made.
-GoodsNode* NewNode(const Conversion& c);
+// A new node from the heap, or nullptr after kNoMemoryMessage has been
+// shown (OutOfMemory at the record it was for): the largest free block is
+// tested against the whole node (the source record and its links) before
+// it is made.
+GoodsNode* NewNode(Conversion& c);
 // Reads the sequence of one record into node (and new nodes for what it
 // announces) in pre-order; false when a node could not be made. A loop: the
 // nodes' parent links serve as its stack, so neither the depth of the tree

@@ -8,22 +8,27 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "platform/dos/replace.h"
 #include "platform/heap.h"
 #include "platform/runtime_error.h"
 
 namespace program {
+using convert::BackupResult;
 using convert::CheckFile;
 using convert::Conversion;
 using convert::ConversionPair;
 using convert::ConvertFile;
 using convert::EndConversion;
 using convert::kConverted;
+using convert::kNoMemoryMessage;
 using convert::LoadFile;
 using convert::MessageSink;
 using convert::OtherVersionOf;
+using convert::Outcome;
 using convert::RecordLayout;
+using convert::Refusal;
 using convert::VersionOf;
 namespace dos = platform::dos;
 
@@ -120,44 +125,23 @@ bool Prepare(Conversion& c, const ConversionPair& pair, const std::string& path,
   c.Pair = &pair;
   c.ShownName = std::string(dos::HostNameOf(path));
   platform::Assign(c.FileName, c.ShownName);
-  c.Show = sink;
+  c.Show = std::move(sink);
   return true;
-}
-
-// The path of the file in hand and whether a step showed a message, for the
-// sinks (which are plain functions).
-const std::string* inHand = nullptr;
-bool messageShown = false;
-std::string collected;
-
-void ComplainOfStep(std::string_view message) {
-  messageShown = true;
-  Complain(*inHand, Unpadded(message));
-}
-
-void CollectStep(std::string_view message) {
-  messageShown = true;
-  collected = std::string(Unpadded(message));
-}
-
-std::int32_t RecordsOf(const Conversion& c) {
-  return c.FileSize / static_cast<std::int32_t>(c.Pair->Source->Size);
 }
 
 bool ConvertOne(Run& run, const ConversionPair& pair, const std::string& path) {
   Conversion c;
-  if (!Prepare(c, pair, path, ComplainOfStep)) return false;
+  const auto complain = [&path](std::string_view message) { Complain(path, Unpadded(message)); };
+  if (!Prepare(c, pair, path, complain)) return false;
   c.BackupHostPath = BackupPathFor(path);
-  inHand = &path;
-  messageShown = false;
-  const int reached = ConvertFile(c);
-  if (reached != kConverted) {
-    if (!messageShown) Complain(path, "cannot be opened");
+  const Outcome outcome = ConvertFile(c);
+  if (outcome.Reached != kConverted) {
+    if (outcome.Refused == Refusal::NotOpened) Complain(path, "cannot be opened");
     return false;
   }
-  // In a converted file's run only the backup step shows a message.
-  Say(run, ConvertedLine(path, pair, c.RecordsLoaded, RecordsOf(c) - c.RecordsLoaded,
-                         messageShown ? "" : c.BackupHostPath));
+  Say(run, ConvertedLine(path, pair, outcome.RecordsLoaded,
+                         outcome.Records - outcome.RecordsLoaded,
+                         outcome.Backup == BackupResult::Made ? c.BackupHostPath : ""));
   return true;
 }
 
@@ -165,52 +149,52 @@ std::string Plural(std::int32_t n, const char* what) {
   return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
 }
 
-// Why the steps refused the file, from how far they read it.
-std::string RefusalReason(const Conversion& c, bool sizeChecked) {
-  const std::int32_t size = c.Pair->Source->Size;
-  if (!sizeChecked) {
-    return "its size, " + Plural(c.FileSize, "byte") + ", is not a whole number of " +
-           std::to_string(size) + "-byte records";
+// Why the steps refused the file.
+std::string RefusalReason(const Conversion& c) {
+  const Outcome& outcome = c.Result;
+  switch (outcome.Refused) {
+    case Refusal::WrongSize:
+      return "its size, " + Plural(c.FileSize, "byte") + ", is not a whole number of " +
+             std::to_string(c.Pair->Source->Size) + "-byte records";
+    case Refusal::HasParent:
+      return "its first record has a parent";
+    default:
+      return "its tree ends after " + std::to_string(outcome.RecordsLoaded) + " of its " +
+             Plural(outcome.Records, "record");
   }
-  if (c.RecordsLoaded == 0) return "its first record has a parent";
-  return "its tree ends after " + std::to_string(c.RecordsLoaded) + " of its " +
-         Plural(RecordsOf(c), "record");
 }
 
 // What --check says of a file the steps refused.
-std::string RefusedVerdict(const Conversion& c, bool sizeChecked) {
+std::string RefusedVerdict(const Conversion& c) {
   const ConversionPair& pair = *c.Pair;
   if (const RecordLayout* other = OtherVersionOf(c.Chosen, pair); other != nullptr) {
     if (other->Size > pair.Source->Size) return "already " + std::string(VersionOf(*other));
     return std::string(VersionOf(*other)) + ": convert it to " +
            std::string(VersionOf(*pair.Source)) + " first";
   }
-  return "not a household goods file of a version this program converts: " +
-         RefusalReason(c, sizeChecked);
+  return "not a household goods file of a version this program converts: " + RefusalReason(c);
 }
 
 bool CheckOne(Run& run, const ConversionPair& pair, const std::string& path) {
   Conversion c;
-  if (!Prepare(c, pair, path, CollectStep)) return false;
-  messageShown = false;
-  collected.clear();
-  const bool sizeChecked = CheckFile(c);
-  if (!sizeChecked && !messageShown) {
+  if (!Prepare(c, pair, path, nullptr)) return false;
+  const bool loaded = CheckFile(c) && LoadFile(c);
+  EndConversion(c);
+  const Outcome& outcome = c.Result;
+  if (outcome.Refused == Refusal::NotOpened) {
     Complain(path, "cannot be opened");
     return false;
   }
-  const bool loaded = sizeChecked && LoadFile(c);
-  EndConversion(c);
   std::string verdict;
   if (loaded) {
     verdict = "would convert (" + std::string(VersionOf(*pair.Source)) + ", " +
-              Plural(c.RecordsLoaded, "record") + ")";
-    const std::int32_t leftOut = RecordsOf(c) - c.RecordsLoaded;
+              Plural(outcome.RecordsLoaded, "record") + ")";
+    const std::int32_t leftOut = outcome.Records - outcome.RecordsLoaded;
     if (leftOut > 0) verdict += "; " + Plural(leftOut, "record") + " after its tree left out";
-  } else if (sizeChecked && collected == Unpadded(" Not enough memory to add record ")) {
-    verdict = "cannot tell: " + collected;
+  } else if (outcome.Refused == Refusal::OutOfMemory) {
+    verdict = "cannot tell: " + std::string(Unpadded(kNoMemoryMessage));
   } else {
-    verdict = RefusedVerdict(c, sizeChecked);
+    verdict = RefusedVerdict(c);
   }
   Say(run, Printable(path) + ": " + verdict);
   return loaded;

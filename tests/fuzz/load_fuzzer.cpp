@@ -61,6 +61,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   convert::Conversion c;
   c.Pair = &pair;
   platform::Assign(c.FileName, "FUZZ.HHG");
-  convert::ConvertFile(c);
+  const convert::Outcome outcome = convert::ConvertFile(c);
+  // The outcome must agree with itself: a converted file was refused for no
+  // reason and read no more records than it has; a refused one was not
+  // backed up; no node outlives the conversion.
+  using convert::Refusal;
+  const bool converted = outcome.Reached == convert::kConverted;
+  if (converted != (outcome.Refused == Refusal::None)) abort();
+  if (outcome.RecordsLoaded > outcome.Records) abort();
+  if (!converted && outcome.Backup != convert::BackupResult::NotTried) abort();
+  if (converted && outcome.Backup == convert::BackupResult::NotTried) abort();
+  if ((outcome.Refused == Refusal::OutOfMemory) != (outcome.OutOfMemoryAt > 0)) abort();
+  if (platform::heap::Used() != 0) abort();
   return 0;
 }

@@ -142,8 +142,8 @@ TEST_F(ConversionTest, RecordsAfterTheFirstRecordsSequenceAreNotConverted) {
   c.Pair = &kPair103;
   platform::Assign(c.FileName, "HOME.HHG");
   ASSERT_TRUE(CheckFile(c) && LoadFile(c));
-  EXPECT_EQ(c.RecordsLoaded, 60);
-  EXPECT_EQ(c.FileSize / 94 - c.RecordsLoaded, 25);  // unread
+  EXPECT_EQ(c.Result.RecordsLoaded, 60);
+  EXPECT_EQ(c.FileSize / 94 - c.Result.RecordsLoaded, 25);  // unread
   BackupFile(c);
   WriteConverted(c);
   o.Version = 103;
@@ -201,6 +201,7 @@ struct Rejection {
   const char* Name;
   const ConversionPair* Pair;
   std::string Bytes;
+  convert::Refusal Why;
 };
 
 TEST_F(ConversionTest, ABadSizeOrAFirstParentLinkIsRejectedWithTheFileUntouched) {
@@ -211,19 +212,22 @@ TEST_F(ConversionTest, ABadSizeOrAFirstParentLinkIsRejectedWithTheFileUntouched)
     return Bytes(l, {r, first});
   };
   const Rejection cases[] = {
-      {"94k+1", &kPair103, Bytes(kLayout102, {first, first, first}) + "x"},
-      {"one byte", &kPair103, "x"},
-      {"94k-1", &kPair103, Bytes(kLayout102, {first}).substr(1)},
-      {"114k+1", &kPair104, Bytes(kLayout103, {first}) + "x"},
-      {"a v1.02 file of two records given to convert104", &kPair104, Bytes(kLayout102, {first, first})},
-      {"parent one", &kPair103, withParent(kLayout102, 1)},
-      {"parent other", &kPair103, withParent(kLayout102, kAny)},
-      {"parent high byte", &kPair104, withParent(kLayout103, 0x01000000)},
+      {"94k+1", &kPair103, Bytes(kLayout102, {first, first, first}) + "x", Refusal::WrongSize},
+      {"one byte", &kPair103, "x", Refusal::WrongSize},
+      {"94k-1", &kPair103, Bytes(kLayout102, {first}).substr(1), Refusal::WrongSize},
+      {"114k+1", &kPair104, Bytes(kLayout103, {first}) + "x", Refusal::WrongSize},
+      {"a v1.02 file of two records given to convert104", &kPair104,
+       Bytes(kLayout102, {first, first}), Refusal::WrongSize},
+      {"parent one", &kPair103, withParent(kLayout102, 1), Refusal::HasParent},
+      {"parent other", &kPair103, withParent(kLayout102, kAny), Refusal::HasParent},
+      {"parent high byte", &kPair104, withParent(kLayout103, 0x01000000), Refusal::HasParent},
   };
   for (const Rejection& c : cases) {
     Put("HOME.HHG", c.Bytes);
     const auto result = RunConversion(*c.Pair, "HOME.HHG");
     EXPECT_FALSE(result.Loaded) << c.Name;
+    EXPECT_EQ(result.Outcome.Refused, c.Why) << c.Name;
+    EXPECT_EQ(result.Outcome.Backup, convert::BackupResult::NotTried) << c.Name;
     const std::string expected = std::string(" Sorry, but HOME.HHG") +
                                  (c.Pair == &kPair103 ? " is not a v1.01/1.02 file "
                                                       : " is not a v1.03 file ");
@@ -322,6 +326,8 @@ TEST_F(ConversionTest, AFileThatCannotBeOpenedShowsNothing) {
   for (const char* name : {"RO.HHG", "MISSING.HHG"}) {
     const auto result = RunConversion(kPair103, name);
     EXPECT_FALSE(result.Checked) << name;
+    EXPECT_EQ(result.Outcome.Refused, convert::Refusal::NotOpened) << name;
+    EXPECT_NE(result.Outcome.OpenError, 0) << name;
     EXPECT_TRUE(result.Messages.empty()) << name;
   }
   EXPECT_TRUE(testsupport::Console().Tones.empty());
@@ -362,6 +368,8 @@ TEST_F(ConversionTest, AnExistingBackupIsKeptUnderTheFirstFreeName) {
     Put("HOME.HHG", source);
     const auto result = RunConversion(kPair103, "HOME.HHG");
     EXPECT_EQ(Get("HOME.HHG"), converted);
+    EXPECT_EQ(result.Outcome.Backup, c.KeptAs.empty() ? convert::BackupResult::NoFreeName
+                                                      : convert::BackupResult::Made);
     if (c.KeptAs.empty()) {
       EXPECT_EQ(result.Messages, std::vector<std::string>{" Unable to create backup:  HOME.$HG "});
       for (const std::string& name : c.Existing) EXPECT_EQ(Get(name), "old " + name);
@@ -382,7 +390,9 @@ TEST_F(ConversionTest, ABackupThatFailsStillLeadsToTheRewrite) {
   chmod(work.c_str(), 0755);
   if (geteuid() != 0) {
     EXPECT_EQ(result.Messages, std::vector<std::string>{" Unable to create backup:  HOME.$HG "});
+    EXPECT_EQ(result.Outcome.Backup, convert::BackupResult::CannotCreate);
   }
+  EXPECT_EQ(result.Outcome.Reached, convert::kConverted);
   EXPECT_EQ(ReadHostFile(dir / "DATA/HOME.HHG"), OneSofa(kLayout103));
 }
 
@@ -441,6 +451,8 @@ TEST_F(ConversionTest, RunningOutOfMemoryLeavesTheFileUntouched) {
     const auto result = RunConversion(kPair103, "HOME.HHG");
     EXPECT_FALSE(result.Loaded) << nodes;
     EXPECT_EQ(result.Messages, std::vector<std::string>{" Not enough memory to add record "});
+    EXPECT_EQ(result.Outcome.Refused, convert::Refusal::OutOfMemory) << nodes;
+    EXPECT_EQ(result.Outcome.OutOfMemoryAt, static_cast<std::int32_t>(nodes) + 1) << nodes;
     EXPECT_EQ(Get("HOME.HHG"), source);
     EXPECT_EQ(Entries(), std::set<std::string>{"HOME.HHG"});
     EXPECT_EQ(platform::heap::Used(), 0u);
@@ -513,7 +525,10 @@ TEST_F(ConversionTest, AHostPathABackupPathAndASinkOfTheCallersOwn) {
   ASSERT_EQ(platform::dos::BindHostPath(c.Chosen, dir / "in dir/home file.hhg"), platform::dos::kOk);
   sunk.clear();
   const int before = testsupport::Console().Presents;
-  EXPECT_EQ(ConvertFile(c), kConverted);
+  const convert::Outcome outcome = ConvertFile(c);
+  EXPECT_EQ(outcome.Reached, kConverted);
+  EXPECT_EQ(outcome.Backup, convert::BackupResult::Made);
+  EXPECT_EQ(outcome.Records, 1);
   EXPECT_TRUE(sunk.empty());
   EXPECT_EQ(ReadHostFile(dir / "in dir/home file.hhg"), OneSofa(kLayout103));
   EXPECT_EQ(ReadHostFile(dir / "backups/home.$hg"), source);
@@ -526,7 +541,7 @@ TEST_F(ConversionTest, AHostPathABackupPathAndASinkOfTheCallersOwn) {
   platform::Assign(bad.FileName, "BAD.HHG");
   bad.Show = Sink;
   ASSERT_EQ(platform::dos::BindHostPath(bad.Chosen, dir / "in dir/bad.hhg"), platform::dos::kOk);
-  EXPECT_EQ(ConvertFile(bad), kNotChecked);
+  EXPECT_EQ(ConvertFile(bad).Reached, kNotChecked);
   EXPECT_EQ(sunk, std::vector<std::string>{" Sorry, but BAD.HHG is not a v1.01/1.02 file "});
   EXPECT_EQ(testsupport::Console().Presents, before + 2);  // and no message window
   EXPECT_TRUE(testsupport::Console().Messages.empty());
@@ -542,7 +557,7 @@ TEST_F(ConversionTest, TheScreenIsShownBeforeTheStepsBegin) {
   Conversion c;
   c.Pair = &kPair103;
   platform::Assign(c.FileName, "MISSING.HHG");
-  EXPECT_EQ(ConvertFile(c), kNotChecked);
+  EXPECT_EQ(ConvertFile(c).Reached, kNotChecked);
   EXPECT_EQ(con.Presents, before + 1);
   EXPECT_EQ(platform::console::RowText(19, 10, 9), "THE PANEL");
 }
@@ -604,6 +619,7 @@ TEST_F(ConversionTest, AFileNamedAsItsOwnBackupIsConvertedWithoutABackup) {
   const auto result = RunConversion(kPair103, "HOME.$HG");
   EXPECT_TRUE(result.Loaded);
   EXPECT_EQ(result.Messages, std::vector<std::string>{" Unable to create backup:  HOME.$HG "});
+  EXPECT_EQ(result.Outcome.Backup, convert::BackupResult::IsChosenFile);
   EXPECT_EQ(Get("HOME.$HG"), OneSofa(kLayout103));
   EXPECT_EQ(Entries(), std::set<std::string>{"HOME.$HG"});
 }
@@ -619,7 +635,7 @@ TEST_F(ConversionTest, HostNamesAreShownWholeInTheMessages) {
   ASSERT_EQ(platform::dos::BindHostPath(bad.Chosen, dir / "in dir/garage file.v2.hhg"),
             platform::dos::kOk);
   sunk.clear();
-  EXPECT_EQ(ConvertFile(bad), kNotChecked);
+  EXPECT_EQ(ConvertFile(bad).Reached, kNotChecked);
   EXPECT_EQ(sunk,
             std::vector<std::string>{" Sorry, but garage file.v2.hhg is not a v1.01/1.02 file "});
 
@@ -630,7 +646,7 @@ TEST_F(ConversionTest, HostNamesAreShownWholeInTheMessages) {
   c.BackupHostPath = dir / "no such dir/home file.$HG";
   ASSERT_EQ(platform::dos::BindHostPath(c.Chosen, dir / "in dir/home.hhg"), platform::dos::kOk);
   sunk.clear();
-  EXPECT_EQ(ConvertFile(c), kConverted);
+  EXPECT_EQ(ConvertFile(c).Reached, kConverted);
   EXPECT_EQ(sunk, std::vector<std::string>{" Unable to create backup:  home file.$HG "});
 }
 

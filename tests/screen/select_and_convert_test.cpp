@@ -105,7 +105,7 @@ TEST_P(SiblingTest, EnterConvertsTheFileThatWasHighlighted) {
   ASSERT_EQ(platform::dos::ResolvePath(chosen, host), platform::dos::kOk);
   EXPECT_TRUE(fs::equivalent(host, w + "/householdA/HOME.HHG")) << host;
 
-  EXPECT_EQ(convert::ConvertFile(c), convert::kConverted);
+  EXPECT_EQ(convert::ConvertFile(c).Reached, convert::kConverted);
   EXPECT_EQ(ReadHostFile(w + "/householdA/HOME.HHG"), OneSofa(kLayout103));
   EXPECT_EQ(ReadHostFile(w + "/HOME.$HG"), a);
   EXPECT_EQ(ReadHostFile(w + "/householdB/HOME.HHG"), b);
@@ -157,7 +157,7 @@ TEST_F(SelectAndConvertTest, ThePanelAloneIsShownBeforeTheFileIsOpened) {
 
   convert::Conversion c;
   ASSERT_EQ(Select({keys::Down, keys::Enter}, c), testsupport::DosPathOf(w) + "\\HOME.HHG");
-  EXPECT_EQ(convert::ConvertFile(c), convert::kConverted);
+  EXPECT_EQ(convert::ConvertFile(c).Reached, convert::kConverted);
   ASSERT_TRUE(watch.Opened());
   ASSERT_GE(shownBeforeOpen, 0);
   const console::Screen& shown = con.Shown[static_cast<std::size_t>(shownBeforeOpen)];

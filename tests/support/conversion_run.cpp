@@ -57,10 +57,10 @@ RunResult RunConversion(const convert::ConversionPair& pair, std::string_view fi
   convert::Conversion c;
   c.Pair = &pair;
   platform::Assign(c.FileName, fileName);
-  const int reached = convert::ConvertFile(c);
   RunResult result;
-  result.Checked = reached != convert::kNotChecked;
-  result.Loaded = reached == convert::kConverted;
+  result.Outcome = convert::ConvertFile(c);
+  result.Checked = result.Outcome.Reached != convert::kNotChecked;
+  result.Loaded = result.Outcome.Reached == convert::kConverted;
   result.Messages = con.Messages;
   con.Script.clear();
   return result;

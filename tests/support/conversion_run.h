@@ -33,6 +33,7 @@ MessageConsole& Console();
 struct RunResult {
   bool Checked = false;
   bool Loaded = false;
+  convert::Outcome Outcome;
   std::vector<std::string> Messages;
 };
 
