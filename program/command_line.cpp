@@ -30,7 +30,9 @@ int Print(const ProgramAbout& about, const std::string& text) {
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
   CommandLine command;
+  RunOptions& options = command.Options;
   bool check = false;
+  bool output = false;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -44,12 +46,32 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       return Only(CommandForm::Version);
     } else if (arg == "--check") {
       check = true;
+    } else if (arg == "--no-backup") {
+      options.NoBackup = true;
+    } else if (arg == "-q" || arg == "--quiet") {
+      options.Quiet = true;
+    } else if (arg == "-o" || arg == "--output") {
+      if (i + 1 >= argc) {
+        return Only(CommandForm::UsageError, "option '" + std::string(arg) + "' needs a FILE");
+      }
+      options.Output = argv[++i];
+      output = true;
+    } else if (arg.rfind("--output=", 0) == 0 || (arg.rfind("-o", 0) == 0 && arg[1] == 'o')) {
+      options.Output = std::string(arg.substr(arg[1] == 'o' ? 2 : 9));
+      output = true;
     } else {
-      return Only(CommandForm::UsageError, "unknown option '" + std::string(arg) + "'");
+      return Only(CommandForm::UsageError, "unknown option '" + Printable(arg) + "'");
+    }
+    if (output && options.Output.empty()) {
+      return Only(CommandForm::UsageError, "option '-o' needs a FILE");
     }
   }
   if (check && command.Files.empty()) {
     return Only(CommandForm::UsageError, "--check needs at least one FILE");
+  }
+  if (check && output) return Only(CommandForm::UsageError, "-o cannot be used with --check");
+  if (output && command.Files.size() != 1) {
+    return Only(CommandForm::UsageError, "-o needs exactly one input FILE");
   }
   if (check) {
     command.Form = CommandForm::CheckFiles;
@@ -101,7 +123,11 @@ std::string UsageText(const ProgramAbout& about) {
 }
 
 std::string VersionText(const ProgramAbout& about) {
-  return std::string(about.Name) + " (hhgconvert) " HHG_VERSION "\n";
+  return std::string(about.Name) + " (hhgconvert) " HHG_VERSION "\n"
+         "Copyright (c) 2026 the hhgconvert developers\n"
+         "License: MIT <https://opensource.org/licenses/MIT>\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 int RunCommandLine(const CommandLine& command, const ProgramTexts& texts,
@@ -114,9 +140,9 @@ int RunCommandLine(const CommandLine& command, const ProgramTexts& texts,
     case CommandForm::Version:
       return Print(about, VersionText(about));
     case CommandForm::ConvertFiles:
-      return ConvertNamedFiles(*texts.Pair, command.Files, about.Name);
+      return ConvertNamedFiles(*texts.Pair, command.Files, about.Name, command.Options);
     case CommandForm::CheckFiles:
-      return CheckNamedFiles(*texts.Pair, command.Files, about.Name);
+      return CheckNamedFiles(*texts.Pair, command.Files, about.Name, command.Options);
     case CommandForm::UsageError:
       break;
   }

@@ -293,6 +293,24 @@ TEST_P(EachProgram, AFileOfTheWrongVersionShowsTheRejectionAndThePickerComesBack
   EXPECT_EQ(SnapshotOf(work.Path), before);
 }
 
+// -o - never sends the converted file's bytes to a terminal.
+TEST_P(EachProgram, OutputToATerminalIsRefused) {
+  const Program& program = *GetParam();
+  WriteHostFile(work / "HOME.HHG", HouseholdFile(program.SourceVersion, 40, 3));
+  const Snapshot before = SnapshotOf(work.Path);
+  e2e::Options options;
+  options.Program = BinaryPath(program.Name);
+  options.Args = {"-o", "-", "HOME.HHG"};
+  options.WorkDir = work.Path;
+  run = std::make_unique<e2e::Session>();
+  ASSERT_TRUE(e2e::Start(S(), options)) << S().Stderr;
+  ASSERT_TRUE(e2e::WaitExit(S()));
+  EXPECT_EQ(S().ExitCode, 1);
+  EXPECT_EQ(S().Stderr, std::string(program.Name) +
+                            ": -: will not write a household goods file to a terminal\n");
+  EXPECT_EQ(SnapshotOf(work.Path), before);
+}
+
 TEST_P(EachProgram, WithoutATerminalItSaysSoAndEndsWithExitCodeOne) {
   const Program& program = *GetParam();
   WriteHostFile(work / "HOME.HHG", HouseholdFile(program.SourceVersion, 40, 3));

@@ -35,7 +35,7 @@ done
 root=$scratch/root
 dpkg -x "$deb" "$root"
 for program in "$@"; do
-  got=$("$root/usr/bin/$program" --version </dev/null)
+  got=$("$root/usr/bin/$program" --version </dev/null | head -n 1)
   [ "$got" = "$program (hhgconvert) $version" ] || fail "$program --version said: $got"
 
   page=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$root/usr/share/man/man1/$program.1.gz" 2>"$scratch/man.err" </dev/null)
