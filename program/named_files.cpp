@@ -347,7 +347,10 @@ bool ConvertOne(Run& run, const Named& n) {
     Complain(run, path, n.Problem);
     return false;
   }
-  if (run.Converted.count(IdOf(n.File)) != 0) {
+  // Converted under another name of it: its name now means the converted
+  // file. (A hard link to the original still holds the original: it is
+  // converted as any file.)
+  if (run.Converted.count(IdOf(n.File)) != 0 && !dos::StillBound(n.File)) {
     Say(run, Printable(path) + ": already converted in this run");
     return true;
   }

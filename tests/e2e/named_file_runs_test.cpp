@@ -112,6 +112,20 @@ TEST_F(NamedFiles, RefusedAndUnopenableFilesAreReportedAndTheRunGoesOn) {
                                                        "good.$HG", "folder.hhg", "pipe.hhg"}));
 }
 
+// A file of 2 GiB or more does not fit the format's sizes (a sparse file
+// here, so the test costs no disk).
+TEST_F(NamedFiles, AFileTooLargeForTheFormatSaysSo) {
+  Put("huge.hhg", "");
+  ASSERT_EQ(truncate((dir / "huge.hhg").c_str(), off_t{1} << 31), 0);
+  for (const char* program : {"convert103", "convert104"}) {
+    const auto run = Run(program, {"huge.hhg"});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Stderr,
+              std::string(program) + ": huge.hhg: too large for the format (2 GiB or more)\n");
+  }
+  EXPECT_EQ(NamesIn(dir.Path), std::set<std::string>{"huge.hhg"});
+}
+
 // A file without write bits is read-only for every user, root included.
 TEST_F(NamedFiles, AReadOnlyFileIsReportedAsOne) {
   Put("locked.hhg", HouseholdFile(102, 5));
@@ -254,17 +268,26 @@ TEST_F(NamedFiles, TheSameFileNamedTwiceIsConvertedOnce) {
   Put("a.hhg", HouseholdFile(102, 4));
   fs::create_directory(dir / "sub");
   fs::create_symlink("../a.hhg", dir / "sub/link.hhg");
-  const auto run = Run("convert103", {"a.hhg", "./a.hhg", "sub/link.hhg", dir / "a.hhg"});
+  // A hard link keeps the original when the other name is converted: it is
+  // converted in its turn, with a backup of its own.
+  fs::create_hard_link(dir / "a.hhg", dir / "hard.hhg");
+  const auto run = Run("convert103",
+                       {"a.hhg", "./a.hhg", "sub/link.hhg", dir / "a.hhg", "hard.hhg", "hard.hhg"});
   EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
   EXPECT_EQ(run.Stderr, "");
   EXPECT_EQ(run.Stdout,
             "a.hhg: converted from v1.01/1.02 to v1.03, 4 records, backup a.$HG\n"
             "./a.hhg: already converted in this run\n"
             "sub/link.hhg: already converted in this run\n" +
-                dir / "a.hhg" + ": already converted in this run\n");
+                dir / "a.hhg" + ": already converted in this run\n"
+                "hard.hhg: converted from v1.01/1.02 to v1.03, 4 records, backup hard.$HG\n"
+                "hard.hhg: already converted in this run\n");
   EXPECT_TRUE(Get("a.hhg") == HouseholdFile(103, 4));
   EXPECT_TRUE(Get("a.$HG") == HouseholdFile(102, 4));
-  EXPECT_EQ(NamesIn(dir.Path), (std::set<std::string>{"a.hhg", "a.$HG", "sub"}));
+  EXPECT_TRUE(Get("hard.hhg") == HouseholdFile(103, 4));
+  EXPECT_TRUE(Get("hard.$HG") == HouseholdFile(102, 4));
+  EXPECT_EQ(NamesIn(dir.Path),
+            (std::set<std::string>{"a.hhg", "a.$HG", "hard.hhg", "hard.$HG", "sub"}));
   EXPECT_EQ(NamesIn(dir / "sub"), std::set<std::string>{"link.hhg"});
 }
 
