@@ -4,12 +4,13 @@
 
 #include "kit/line_editor.h"
 #include "kit/screen_write.h"
+#include "kit/text_colours.h"
 
 namespace convert {
 namespace {
 
-constexpr ColourScheme kColourDisplay = {15, 14, 1};
-constexpr ColourScheme kMonochromeDisplay = {15, 15, 0};
+constexpr ColourScheme kColourDisplay = {kit::kWhite, kit::kYellow, kit::kBlue};
+constexpr ColourScheme kMonochromeDisplay = {kit::kWhite, kit::kWhite, kit::kBlack};
 constexpr std::uint16_t kColourSegment = 0xB800;
 
 }  // namespace

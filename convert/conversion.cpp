@@ -17,8 +17,9 @@ namespace convert {
 namespace dos = platform::dos;
 using platform::String;
 
-const ConversionPair kPair103 = {&kLayout102, &kLayout103, " is not a v1.01/1.02 file "};
-const ConversionPair kPair104 = {&kLayout103, &kLayout104, " is not a v1.03 file "};
+std::string NotVersionText(const ConversionPair& pair) {
+  return " is not a " + std::string(VersionOf(*pair.Source)) + " file ";
+}
 
 void ShowOnClearScreen(std::string_view message) {
   kit::ClearScreen();
@@ -31,8 +32,6 @@ void Tell(const Conversion& c, std::string_view message) {
   if (c.Show) c.Show(message);
 }
 
-const RecordLayout* const kVersions[] = {&kLayout102, &kLayout103, &kLayout104};
-
 void ShowNotVersion(const Conversion& c) {
   String<255> message = platform::Str<255>(" Sorry, but ");
   if (c.ShownName.empty()) {
@@ -42,7 +41,7 @@ void ShowNotVersion(const Conversion& c) {
   } else {
     Append(message, c.ShownName);
   }
-  Append(message, c.Pair->NotVersionText);
+  Append(message, NotVersionText(*c.Pair));
   Tell(c, View(message));
 }
 
@@ -140,8 +139,9 @@ BackupResult BackupResultOf(std::uint8_t copied) {
 // True when the file's size is also a whole number of records of a version
 // other than the source's.
 bool FitsAnotherVersion(const Conversion& c) {
-  for (const RecordLayout* layout : kVersions) {
-    if (layout != c.Pair->Source && c.FileSize % static_cast<std::int32_t>(layout->Size) == 0) {
+  for (const FileVersion& version : kFileVersions) {
+    const RecordLayout& layout = version.Layout;
+    if (&layout != c.Pair->Source && c.FileSize % static_cast<std::int32_t>(layout.Size) == 0) {
       return true;
     }
   }
@@ -361,12 +361,12 @@ void EndConversion(Conversion& c) {
 }
 
 std::string_view VersionOf(const RecordLayout& layout) {
-  if (&layout == &kLayout102) return "v1.01/1.02";
-  return &layout == &kLayout103 ? "v1.03" : "v1.04";
+  const FileVersion* version = VersionOfLayout(layout);
+  return version == nullptr ? std::string_view() : version->Name;
 }
 
 bool IsWholeFileOf(const dos::BoundFile& file, const RecordLayout& layout, int inputFd) {
-  const ConversionPair asLayout = {&layout, &layout, ""};
+  const ConversionPair asLayout = {&layout, &layout};
   Conversion c;
   c.Pair = &asLayout;
   c.Show = nullptr;
@@ -380,7 +380,8 @@ bool IsWholeFileOf(const dos::BoundFile& file, const RecordLayout& layout, int i
 const RecordLayout* OtherVersionOf(const dos::BoundFile& file, const ConversionPair& pair,
                                    int inputFd) {
   const RecordLayout* found = nullptr;
-  for (const RecordLayout* layout : kVersions) {
+  for (const FileVersion& version : kFileVersions) {
+    const RecordLayout* layout = &version.Layout;
     if (layout == pair.Source || !IsWholeFileOf(file, *layout, inputFd)) continue;
     if (found != nullptr) return nullptr;
     found = layout;

@@ -14,6 +14,7 @@
 // a cleared screen), which only shows it. The nodes of a conversion come from the heap above a
 // mark taken by LoadFile and are released when LoadFile fails or
 // WriteConverted ends.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -29,22 +30,44 @@
 
 namespace convert {
 
-// What one program converts: its source and target layouts and the end of
-// its rejection message.
+// What one program converts: its source and target layouts.
 struct ConversionPair {
   const RecordLayout* Source;
   const RecordLayout* Target;
-  std::string_view NotVersionText;
 };
 
-extern const ConversionPair kPair103;  // v1.01/1.02 to v1.03 (convert103)
-extern const ConversionPair kPair104;  // v1.03 to v1.04 (convert104)
+// The pair of the program that converts into the version of the number:
+// the version before it and that version; both nullptr when there is none.
+constexpr ConversionPair PairInto(int number) {
+  for (std::size_t i = 1; i < kFileVersionCount; ++i) {
+    if (kFileVersions[i].Number == number) {
+      return {&kFileVersions[i - 1].Layout, &kFileVersions[i].Layout};
+    }
+  }
+  return {nullptr, nullptr};
+}
+
+// True when PairInto(number) is a pair of the table: number names a version
+// that has one before it.
+constexpr bool HasPairInto(int number) {
+  for (std::size_t i = 1; i < kFileVersionCount; ++i) {
+    if (kFileVersions[i].Number == number) return true;
+  }
+  return false;
+}
+
+inline constexpr ConversionPair kPair103 = PairInto(103);  // v1.01/1.02 to v1.03 (convert103)
+inline constexpr ConversionPair kPair104 = PairInto(104);  // v1.03 to v1.04 (convert104)
+
+// The end of the rejection message of a file that is not of the pair's
+// source version: " is not a v1.01/1.02 file ".
+std::string NotVersionText(const ConversionPair& pair);
 
 // Where the steps' messages go; each one waits until the user has seen it.
 // An empty sink shows nothing.
 using MessageSink = std::function<void(std::string_view message)>;
 
-// The message of a file the steps refuse.
+// The message shown when memory runs out while a file is loaded.
 constexpr std::string_view kNoMemoryMessage = " Not enough memory to add record ";
 
 // The default sink: clears the screen and shows the message with ShowError.
@@ -130,7 +153,8 @@ void WriteConverted(Conversion& c);
 // Gives the conversion up: closes the input and releases the nodes.
 void EndConversion(Conversion& c);
 
-// The version a layout belongs to: "v1.01/1.02", "v1.03" or "v1.04".
+// The name of the version a layout belongs to ("v1.01/1.02"); empty for a
+// layout that is not in the table of versions.
 std::string_view VersionOf(const RecordLayout& layout);
 
 // True when the bound file is a whole file of the layout: a whole number of

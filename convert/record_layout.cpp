@@ -5,9 +5,19 @@
 
 namespace convert {
 
-const RecordLayout kLayout102 = {94, {0, 20}, 21, {35, 10}, {46, 35}, 82, 86, 90};
-const RecordLayout kLayout103 = {114, {0, 20}, 21, {35, 15}, {51, 50}, 102, 106, 110};
-const RecordLayout kLayout104 = {124, {0, 30}, 31, {45, 15}, {61, 50}, 112, 116, 120};
+const FileVersion* VersionOfLayout(const RecordLayout& layout) {
+  for (const FileVersion& version : kFileVersions) {
+    if (&version.Layout == &layout) return &version;
+  }
+  return nullptr;
+}
+
+const FileVersion* VersionNumbered(int number) {
+  for (const FileVersion& version : kFileVersions) {
+    if (number >= version.Earliest && number <= version.Number) return &version;
+  }
+  return nullptr;
+}
 
 std::uint32_t GetLink(const std::uint8_t* record, std::uint8_t offset) {
   const std::uint8_t* p = record + offset;

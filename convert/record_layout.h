@@ -1,8 +1,10 @@
 #pragma once
-// The record layouts of the three household goods file versions, the raw
+// The household goods file versions with their record layouts, the raw
 // GoodsRecord, and the field access that reading and converting need. A
 // record is its bytes in the file's layout; all numbers are little-endian.
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 
 namespace convert {
@@ -25,11 +27,45 @@ struct RecordLayout {
 };
 
 constexpr int kDataBlockSize = 14;
-constexpr int kLargestRecord = 124;
 
-extern const RecordLayout kLayout102;  // v1.01/1.02, 94 bytes
-extern const RecordLayout kLayout103;  // v1.03, 114 bytes
-extern const RecordLayout kLayout104;  // v1.04, 124 bytes
+// One version of the file format.
+struct FileVersion {
+  std::string_view Name;  // as messages and texts name it: "v1.01/1.02"
+  int Number;             // the last release that writes it, as a number: 102
+  int Earliest;           // the first release that writes it: 101
+  RecordLayout Layout;
+};
+
+// Every version, oldest first; a program converts a file of one version
+// into the next one. The build reads the rows for the manual pages: keep
+// one row a line, in this form.
+inline constexpr FileVersion kFileVersions[] = {
+    {"v1.01/1.02", 102, 101, {94, {0, 20}, 21, {35, 10}, {46, 35}, 82, 86, 90}},
+    {"v1.03", 103, 103, {114, {0, 20}, 21, {35, 15}, {51, 50}, 102, 106, 110}},
+    {"v1.04", 104, 104, {124, {0, 30}, 31, {45, 15}, {61, 50}, 112, 116, 120}},
+};
+inline constexpr std::size_t kFileVersionCount = std::size(kFileVersions);
+
+// The layouts by name, for the code and the tests that mean one of them.
+inline constexpr const RecordLayout& kLayout102 = kFileVersions[0].Layout;
+inline constexpr const RecordLayout& kLayout103 = kFileVersions[1].Layout;
+inline constexpr const RecordLayout& kLayout104 = kFileVersions[2].Layout;
+
+// The largest record of any version.
+constexpr int LargestRecord() {
+  int largest = 0;
+  for (const FileVersion& version : kFileVersions) {
+    if (version.Layout.Size > largest) largest = version.Layout.Size;
+  }
+  return largest;
+}
+constexpr int kLargestRecord = LargestRecord();
+
+// The version of a layout of the table; nullptr for any other layout.
+const FileVersion* VersionOfLayout(const RecordLayout& layout);
+// The version of a number a release or a program names (101 .. 104);
+// nullptr when there is none.
+const FileVersion* VersionNumbered(int number);
 
 // One record in any layout, as raw bytes (room for the largest).
 struct GoodsRecord {

@@ -2,13 +2,14 @@
 
 #include "convert/colours.h"
 #include "kit/key_reader.h"
+#include "kit/screen_write.h"
 #include "kit/speaker.h"
+#include "kit/text_colours.h"
 
 namespace convert {
 namespace {
 
-constexpr int kMessageBack = 4;  // red, the background of every message window
-constexpr int kDoubleFrame = 2;
+constexpr int kMessageBack = kit::kRed;  // the background of every message window
 
 const kit::MessageWindow* open = nullptr;
 
@@ -18,7 +19,7 @@ void ShowError(std::string_view message) {
   AlertBeep();
   kit::MessageWindow window;
   kit::OpenMessageWindow(window, kMessageColumn, kMessageRow, Colours.HighlightColour,
-                         kMessageBack, kDoubleFrame, message);
+                         kMessageBack, kit::kFrameDouble, message);
   open = &window;
   kit::ReadKey();
   open = nullptr;

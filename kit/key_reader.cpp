@@ -39,12 +39,7 @@ void ForgetPointerOfOldBackend() {
 }
 
 bool IsNamedExtended(Key key) {
-  static constexpr Key named[] = {
-      keys::F1,   keys::F2,   keys::F3,    keys::F4,       keys::F5,        keys::F6,
-      keys::F7,   keys::F8,   keys::F9,    keys::F10,      keys::Home,      keys::Up,
-      keys::PgUp, keys::Left, keys::Right, keys::End,      keys::Down,      keys::PgDn,
-      keys::Ins,  keys::Del,  keys::CtrlLeft, keys::CtrlRight, keys::CtrlEnd, keys::CtrlHome};
-  for (Key k : named) {
+  for (Key k : keys::kNamedExtended) {
     if (k == key) return true;
   }
   for (char letter = 'A'; letter <= 'Z'; ++letter) {

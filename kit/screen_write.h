@@ -40,6 +40,15 @@ struct FrameChars {
   std::uint8_t Separator, SeparatorLeft, SeparatorRight;
 };
 
+// The frame styles; each plus kFrameShadowed is the same frame with a
+// shadow.
+constexpr int kFrameBlank = 0;
+constexpr int kFrameSingle = 1;
+constexpr int kFrameDouble = 2;
+constexpr int kFrameDoubleSides = 3;  // double vertical lines, single horizontal ones
+constexpr int kFrameDoubleTops = 4;   // double horizontal lines, single vertical ones
+constexpr int kFrameShadowed = 5;
+
 // The characters of frame style 0..9 (5..9 as 0..4); any other value draws
 // with the character of that code and blank separator ends.
 FrameChars FrameOf(int style);

@@ -51,7 +51,7 @@ void WriteLine(int left, int top, const HelpLine& line) {
 
 void DrawHelpBox(const PickerState& st, int left, int top) {
   kit::DrawBox(left, top, left + kHelpWidth - 1, top + kHelpHeight - 1, Options.FrameFore,
-               Options.FrameBack, 1, true);
+               Options.FrameBack, kit::kFrameSingle, true);
   kit::WriteCentred(left, left + kHelpWidth, top + kHelpHeight - 1, Options.KeyFore,
                     Options.FrameBack, View(HelpStateLine(st)));
   if (Options.SortEnabled) {

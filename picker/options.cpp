@@ -2,6 +2,7 @@
 
 #include "kit/key_reader.h"
 #include "kit/screen_write.h"
+#include "kit/text_colours.h"
 #include "picker/state.h"
 #include "platform/dos/attributes.h"
 
@@ -17,15 +18,15 @@ void PickerStartup() {
       .BoxRow = 0,
       .ShownRows = 0,
       .ListAttributes = std::uint8_t(platform::dos::kReadOnly | platform::dos::kDirectory | platform::dos::kArchive),
-      .BoxStyle = 1,
-      .FrameFore = std::uint8_t(mono ? 15 : 7),
-      .FrameBack = std::uint8_t(mono ? 0 : 1),
-      .KeyFore = std::uint8_t(mono ? 15 : 14),
-      .ListBack = 0,
-      .FileFore = 15,
-      .DirFore = std::uint8_t(mono ? 7 : 14),
-      .BarFore = 0,
-      .BarBack = std::uint8_t(mono ? 7 : 3),
+      .BoxStyle = kit::kFrameSingle,
+      .FrameFore = std::uint8_t(mono ? kit::kWhite : kit::kLightGray),
+      .FrameBack = std::uint8_t(mono ? kit::kBlack : kit::kBlue),
+      .KeyFore = std::uint8_t(mono ? kit::kWhite : kit::kYellow),
+      .ListBack = kit::kBlack,
+      .FileFore = kit::kWhite,
+      .DirFore = std::uint8_t(mono ? kit::kLightGray : kit::kYellow),
+      .BarFore = kit::kBlack,
+      .BarBack = std::uint8_t(mono ? kit::kLightGray : kit::kCyan),
       .StartLongForm = 1,
       .ShortColumns = 5,
       .HeaderEnabled = 1,

@@ -73,7 +73,7 @@ platform::keys::Key EditInPromptBox(const PickerState& st, std::string_view titl
   if (!copy) return 0;
   const int left = PromptLeft(st);
   kit::DrawBox(left, st.BoxTop, left + kPromptWidth - 1, st.BoxTop + 2, Options.FrameFore,
-               Options.FrameBack, 2, true);
+               Options.FrameBack, kit::kFrameDouble, true);
   kit::WriteCentred(left, left + kPromptWidth, st.BoxTop, Options.KeyFore, Options.FrameBack,
                     title);
   const platform::keys::Key last =

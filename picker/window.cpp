@@ -97,9 +97,9 @@ void DrawFrame(const PickerState& st) {
   }
 
   const int style = Options.BoxStyle;
-  const bool shadowed = style >= 5 && style <= 9;
+  const bool shadowed = style >= kit::kFrameShadowed && style < 2 * kit::kFrameShadowed;
   kit::DrawBox(st.BoxLeft, st.BoxTop, st.BoxRight, st.BoxBottom, Options.FrameFore, Options.FrameBack,
-               shadowed ? style - 5 : style);
+               shadowed ? style - kit::kFrameShadowed : style);
 
   if (shadowed && st.BoxRight < 80 && st.BoxBottom < kit::ScreenRows()) {
     for (int row = st.BoxTop + 1; row <= st.BoxBottom + 1; ++row) {

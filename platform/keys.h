@@ -16,30 +16,44 @@ constexpr Key Space = 32;
 
 constexpr Key Extended(std::uint8_t scanCode) { return static_cast<Key>(0x100 + scanCode); }
 
-constexpr Key F1 = Extended(59);
-constexpr Key F2 = Extended(60);
-constexpr Key F3 = Extended(61);
-constexpr Key F4 = Extended(62);
-constexpr Key F5 = Extended(63);
-constexpr Key F6 = Extended(64);
-constexpr Key F7 = Extended(65);
-constexpr Key F8 = Extended(66);
-constexpr Key F9 = Extended(67);
-constexpr Key F10 = Extended(68);
-constexpr Key Home = Extended(71);
-constexpr Key Up = Extended(72);
-constexpr Key PgUp = Extended(73);
-constexpr Key Left = Extended(75);
-constexpr Key Right = Extended(77);
-constexpr Key End = Extended(79);
-constexpr Key Down = Extended(80);
-constexpr Key PgDn = Extended(81);
-constexpr Key Ins = Extended(82);
-constexpr Key Del = Extended(83);
-constexpr Key CtrlLeft = Extended(115);
-constexpr Key CtrlRight = Extended(116);
-constexpr Key CtrlEnd = Extended(117);
-constexpr Key CtrlHome = Extended(119);
+// Every named extended key, once, as its name and its scan code: the
+// constants below and the list of named keys are both made from it, so a
+// key cannot be named without being known to the key reader.
+#define PLATFORM_EXTENDED_KEYS(KEY) \
+  KEY(F1, 59) \
+  KEY(F2, 60) \
+  KEY(F3, 61) \
+  KEY(F4, 62) \
+  KEY(F5, 63) \
+  KEY(F6, 64) \
+  KEY(F7, 65) \
+  KEY(F8, 66) \
+  KEY(F9, 67) \
+  KEY(F10, 68) \
+  KEY(Home, 71) \
+  KEY(Up, 72) \
+  KEY(PgUp, 73) \
+  KEY(Left, 75) \
+  KEY(Right, 77) \
+  KEY(End, 79) \
+  KEY(Down, 80) \
+  KEY(PgDn, 81) \
+  KEY(Ins, 82) \
+  KEY(Del, 83) \
+  KEY(CtrlLeft, 115) \
+  KEY(CtrlRight, 116) \
+  KEY(CtrlEnd, 117) \
+  KEY(CtrlHome, 119)
+
+#define PLATFORM_KEY_CONSTANT(name, scan) constexpr Key name = Extended(scan);
+PLATFORM_EXTENDED_KEYS(PLATFORM_KEY_CONSTANT)
+#undef PLATFORM_KEY_CONSTANT
+
+// The named extended keys (Alt and a letter apart).
+#define PLATFORM_KEY_ITEM(name, scan) name,
+constexpr Key kNamedExtended[] = {PLATFORM_EXTENDED_KEYS(PLATFORM_KEY_ITEM)};
+#undef PLATFORM_KEY_ITEM
+#undef PLATFORM_EXTENDED_KEYS
 
 // Alt and a letter (either case); 0 for anything that is not a letter.
 constexpr Key Alt(char letter) {

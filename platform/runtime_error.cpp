@@ -119,7 +119,7 @@ void CatchStopSignals(void (*handler)(int)) {
 
 void StopBySignal(int signal) {
   RunExitHooks();
-  _exit(128 + signal);
+  _exit(kExitSignalBase + signal);
 }
 
 }  // namespace platform

@@ -6,9 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/exit_codes.h"
+
 namespace platform {
 
-constexpr int kExitCtrlBreak = 255;
 constexpr int kErrorReadShort = 100;
 constexpr int kErrorWriteShort = 101;
 

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/exit_codes.h"
 #include "program/main_program.h"
 #include "program/named_files.h"
 
@@ -20,10 +21,23 @@ CommandLine Only(CommandForm form, std::string problem = "") {
 // A text for standard output; a write that fails (a full disk, a closed
 // pipe) is reported, so that a script does not take it for success.
 int Print(const ProgramAbout& about, const std::string& text) {
-  if (WriteAll(stdout, text)) return kExitDone;
+  if (WriteAll(stdout, text)) return platform::kExitDone;
   std::fprintf(stderr, "%.*s: cannot write to standard output\n", int(about.Name.size()),
                about.Name.data());
-  return kExitRefused;
+  return platform::kExitRefused;
+}
+
+// A version as the usage text names it: "v1.03 (114-byte records)".
+std::string Described(const convert::RecordLayout& layout) {
+  return std::string(convert::VersionOf(layout)) + " (" + std::to_string(layout.Size) +
+         "-byte records)";
+}
+
+// The line of a usage error on standard error; the usage error's exit code.
+int UsageError(const ProgramAbout& about, const std::string& problem) {
+  std::fprintf(stderr, "%.*s: %s; see '%.*s --help'\n", int(about.Name.size()),
+               about.Name.data(), problem.c_str(), int(about.Name.size()), about.Name.data());
+  return platform::kExitUsage;
 }
 
 }  // namespace
@@ -87,8 +101,8 @@ std::string UsageText(const ProgramAbout& about) {
          "       " + name + " [--] FILE...\n"
          "       " + name + " --check [--] FILE...\n"
          "\n"
-         "Converts household goods files (*.HHG) from " + std::string(about.Source) + "\n"
-         "to " + std::string(about.Target) + ".\n"
+         "Converts household goods files (*.HHG) from " + Described(*about.Pair->Source) + "\n"
+         "to " + Described(*about.Pair->Target) + ".\n"
          "\n"
          "With no FILE, the full-screen program: pick files in a terminal and convert\n"
          "them one by one. Each backup is NAME.$HG in the working directory, named\n"
@@ -133,8 +147,6 @@ std::string VersionText(const ProgramAbout& about) {
 int RunCommandLine(const CommandLine& command, const ProgramTexts& texts,
                    const ProgramAbout& about) {
   switch (command.Form) {
-    case CommandForm::FullScreen:
-      RunProgram(texts);
     case CommandForm::Help:
       return Print(about, UsageText(about));
     case CommandForm::Version:
@@ -144,12 +156,13 @@ int RunCommandLine(const CommandLine& command, const ProgramTexts& texts,
     case CommandForm::CheckFiles:
       return CheckNamedFiles(*texts.Pair, command.Files, about.Name, command.Options);
     case CommandForm::UsageError:
+      return UsageError(about, command.Problem);
+    case CommandForm::FullScreen:
       break;
   }
-  std::fprintf(stderr, "%.*s: %s; see '%.*s --help'\n", int(about.Name.size()),
-               about.Name.data(), command.Problem.c_str(), int(about.Name.size()),
-               about.Name.data());
-  return kExitUsage;
+  // The one form that does not return: the full-screen program ends the
+  // process itself.
+  RunProgram(texts);
 }
 
 }  // namespace program

@@ -23,9 +23,8 @@ struct CommandLine {
 
 // What the usage and version texts say about a program.
 struct ProgramAbout {
-  std::string_view Name;    // "convert103"
-  std::string_view Source;  // "v1.01/1.02 (94-byte records)"
-  std::string_view Target;  // "v1.03 (114-byte records)"
+  std::string_view Name;                // "convert103"
+  const convert::ConversionPair* Pair;  // its versions, as "v1.01/1.02 (94-byte records)"
 };
 
 // Options may stand anywhere before "--"; every argument after it, and
@@ -38,11 +37,6 @@ CommandLine ParseCommandLine(int argc, const char* const* argv);
 std::string UsageText(const ProgramAbout& about);
 // "convert103 (hhgconvert) 1.0.0", the copyright line and the licence.
 std::string VersionText(const ProgramAbout& about);
-
-// Exit codes of the command line.
-constexpr int kExitDone = 0;
-constexpr int kExitRefused = 1;
-constexpr int kExitUsage = 2;
 
 // Carries out the form and gives the exit code; the full-screen program
 // ends the process itself.

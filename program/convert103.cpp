@@ -4,8 +4,12 @@
 
 namespace {
 
+// From the table of versions: the version before v1.03 and v1.03.
+static_assert(convert::HasPairInto(103), "no such version");
+constexpr convert::ConversionPair kPair = convert::PairInto(103);
+
 const program::ProgramTexts kTexts = {
-    &convert::kPair103,
+    &kPair,
     {
         "  These are the available HOUSEHOLD GOODS FILES.  Select a  ",
         "  file to convert from v1.01/1.02 format to v1.03 format    ",
@@ -15,8 +19,7 @@ const program::ProgramTexts kTexts = {
     },
 };
 
-const program::ProgramAbout kAbout = {"convert103", "v1.01/1.02 (94-byte records)",
-                                      "v1.03 (114-byte records)"};
+const program::ProgramAbout kAbout = {"convert103", &kPair};
 
 }  // namespace
 

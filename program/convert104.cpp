@@ -4,8 +4,12 @@
 
 namespace {
 
+// From the table of versions: the version before v1.04 and v1.04.
+static_assert(convert::HasPairInto(104), "no such version");
+constexpr convert::ConversionPair kPair = convert::PairInto(104);
+
 const program::ProgramTexts kTexts = {
-    &convert::kPair104,
+    &kPair,
     {
         "  These are the available HOUSEHOLD GOODS FILES.  Select a  ",
         "  file to convert from v1.03 format to v1.04 format    ",
@@ -15,8 +19,7 @@ const program::ProgramTexts kTexts = {
     },
 };
 
-const program::ProgramAbout kAbout = {"convert104", "v1.03 (114-byte records)",
-                                      "v1.04 (124-byte records)"};
+const program::ProgramAbout kAbout = {"convert104", &kPair};
 
 }  // namespace
 

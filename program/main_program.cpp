@@ -1,13 +1,14 @@
 #include "program/main_program.h"
 
 #include "convert/colours.h"
-#include "program/module_startup.h"
 #include "kit/screen_write.h"
 #include "picker/pick_file.h"
 #include "platform/console.h"
+#include "platform/exit_codes.h"
 #include "platform/heap.h"
 #include "platform/runtime_error.h"
 #include "platform/terminal/terminal.h"
+#include "program/module_startup.h"
 
 namespace program {
 using convert::Colours;
@@ -21,7 +22,6 @@ constexpr int kPanelLeft = 9;
 constexpr int kPanelTop = 17;
 constexpr int kPanelRight = 70;
 constexpr int kPanelBottom = 25;
-constexpr int kDoubleLine = 2;
 constexpr int kTextColumn = 10;
 constexpr int kTextRows[kPanelTexts] = {19, 20, 21, 22, 24};
 
@@ -29,20 +29,20 @@ constexpr int kTextRows[kPanelTexts] = {19, 20, 21, 22, 24};
 [[noreturn]] void EndProgram() {
   kit::ClearScreen();
   platform::console::Present();
-  platform::Exit(0);
+  platform::Exit(platform::kExitDone);
 }
 
 }  // namespace
 
 void StartProgram() {
   platform::heap::Start(platform::heap::DefaultBudget());
-  if (!platform::terminal::StartTerminal()) platform::Exit(platform::terminal::kExitNoTerminal);
+  if (!platform::terminal::StartTerminal()) platform::Exit(platform::kExitNoTerminal);
   StartModules();
 }
 
 void ShowInstructions(const ProgramTexts& texts) {
   kit::DrawBox(kPanelLeft, kPanelTop, kPanelRight, kPanelBottom, Colours.HighlightColour,
-               Colours.BackgroundColour, kDoubleLine);
+               Colours.BackgroundColour, kit::kFrameDouble);
   for (int i = 0; i < kPanelTexts; ++i) {
     const int fore = i == kPanelTexts - 1 ? Colours.HighlightColour : Colours.TextColour;
     kit::WriteAt(kTextColumn, kTextRows[i], fore, Colours.BackgroundColour, texts.Panel[i]);

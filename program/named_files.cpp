@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/dos/replace.h"
+#include "platform/exit_codes.h"
 #include "platform/heap.h"
 #include "platform/runtime_error.h"
 
@@ -37,8 +38,9 @@ namespace dos = platform::dos;
 
 namespace {
 
-// The length of the UTF-8 sequence at text[i]; 0 when it is not one.
-std::size_t Utf8Length(std::string_view text, std::size_t i) {
+// The length of the well-formed UTF-8 sequence of a printable character at
+// text[i]; 0 when there is none (a C1 control counts as none).
+std::size_t PrintableSequenceLength(std::string_view text, std::size_t i) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   const unsigned char lead = byte(i);
   std::size_t length = 0;
@@ -141,9 +143,9 @@ void Complain(const Run& run, std::string_view path, std::string_view text) {
 int ExitCodeOf(const Run& run) {
   if (run.OutputFailed) {
     WriteLine(stderr, std::string(run.Program) + ": cannot write to standard output");
-    return 1;
+    return platform::kExitRefused;
   }
-  return run.AllDone ? 0 : 1;
+  return run.AllDone ? platform::kExitDone : platform::kExitRefused;
 }
 
 // Why the file at path cannot be read by the steps, or (forWriting) also
@@ -254,11 +256,22 @@ std::string BackupReason(const Outcome& outcome) {
   }
 }
 
-// The program that converts a layout; empty for the newest.
-std::string_view ConverterOf(const RecordLayout& layout) {
-  if (&layout == convert::kPair103.Source) return "convert103";
-  if (&layout == convert::kPair104.Source) return "convert104";
-  return {};
+// The program that converts a file of the layout's version: the one named
+// for the version after it ("convert103" for v1.01/1.02); empty for the newest.
+std::string ConverterOf(const RecordLayout& layout) {
+  for (std::size_t i = 0; i + 1 < convert::kFileVersionCount; ++i) {
+    if (&convert::kFileVersions[i].Layout == &layout) {
+      return "convert" + std::to_string(convert::kFileVersions[i + 1].Number);
+    }
+  }
+  return "";
+}
+
+// True when the layout's version comes after the source version of the pair.
+bool IsNewer(const RecordLayout& layout, const ConversionPair& pair) {
+  const convert::FileVersion* version = convert::VersionOfLayout(layout);
+  const convert::FileVersion* source = convert::VersionOfLayout(*pair.Source);
+  return version != nullptr && source != nullptr && version->Number > source->Number;
 }
 
 // A file the steps refused as not of the source version: when it is a
@@ -279,7 +292,7 @@ const RecordLayout* RefusedAsVersion(const Conversion& c, int inputFd) {
 // done (already of this program's target version or newer).
 bool TellOtherVersion(Run& run, const std::string& path, const RecordLayout& other,
                       std::string_view nothingWritten) {
-  if (other.Size > run.Pair->Source->Size) {
+  if (IsNewer(other, *run.Pair)) {
     if (nothingWritten.empty()) {
       Say(run, Printable(path) + ": already " + std::string(VersionOf(other)) + ", left as it is");
       return true;
@@ -289,7 +302,7 @@ bool TellOtherVersion(Run& run, const std::string& path, const RecordLayout& oth
     return false;
   }
   Complain(run, path, "a " + std::string(VersionOf(other)) + " file: convert it with " +
-                          std::string(ConverterOf(other)) + " first");
+                          ConverterOf(other) + " first");
   return false;
 }
 
@@ -449,7 +462,7 @@ std::string ConversionProblem(const Named& n, bool noBackup) {
 std::string RefusedVerdict(const Conversion& c, int fd) {
   const ConversionPair& pair = *c.Pair;
   if (const RecordLayout* other = OtherVersionOf(c.Chosen, pair, fd); other != nullptr) {
-    if (other->Size > pair.Source->Size) return "already " + std::string(VersionOf(*other));
+    if (IsNewer(*other, pair)) return "already " + std::string(VersionOf(*other));
     return std::string(VersionOf(*other)) + ": convert it to " +
            std::string(VersionOf(*pair.Source)) + " first";
   }
@@ -689,7 +702,7 @@ std::string Printable(std::string_view text) {
     } else if (c < 0x80) {
       out += static_cast<char>(c);
       ++i;
-    } else if (const std::size_t length = Utf8Length(text, i); length > 0) {
+    } else if (const std::size_t length = PrintableSequenceLength(text, i); length > 0) {
       out.append(text.substr(i, length));
       i += length;
     } else {

@@ -47,13 +47,8 @@ inline std::string FileBytes(const convert::RecordLayout& layout,
 }
 
 inline const convert::RecordLayout* LayoutOf(int version) {
-  switch (version) {
-    case 101:
-    case 102: return &convert::kLayout102;
-    case 103: return &convert::kLayout103;
-    case 104: return &convert::kLayout104;
-    default: return nullptr;
-  }
+  const convert::FileVersion* found = convert::VersionNumbered(version);
+  return found == nullptr ? nullptr : &found->Layout;
 }
 
 enum class Shape { Flat, Deep, Wide, Household, Random };

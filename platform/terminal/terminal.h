@@ -8,9 +8,6 @@
 
 namespace platform::terminal {
 
-// The exit code of a program started without a usable terminal.
-constexpr int kExitNoTerminal = 1;
-
 // Takes over the terminal and makes it the console's back end. Without a
 // terminal (standard input or output not one, TERM unset or unknown to
 // terminfo) it writes one line to standard error and returns false.

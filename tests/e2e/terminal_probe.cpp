@@ -108,7 +108,7 @@ void CycleCursor() {
 }  // namespace
 
 int main() {
-  if (!platform::terminal::StartTerminal()) return platform::terminal::kExitNoTerminal;
+  if (!platform::terminal::StartTerminal()) return platform::kExitNoTerminal;
   Draw();
   int count = 0;
   int highlight = 0;

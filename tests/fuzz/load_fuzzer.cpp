@@ -1,6 +1,6 @@
 // libFuzzer target for loading and rewriting a household goods file. The
 // first byte chooses the conversion and the memory, the rest is the file:
-//   bit 0: convert104 (v1.03 to v1.04) instead of convert103
+//   bit 0: the second program's pair (v1.03 to v1.04) instead of the first
 //   bit 1: a heap of (byte >> 2) nodes' worth instead of plenty
 // Every input is checked, loaded, backed up and rewritten as the main
 // program would; a crash, a hang or a sanitizer report is a finding.
@@ -12,9 +12,9 @@
 #include <string>
 
 #include "convert/conversion.h"
-#include "program/module_startup.h"
 #include "platform/headless_console.h"
 #include "platform/heap.h"
+#include "program/module_startup.h"
 
 namespace {
 
@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::uint8_t mode = data[0];
-  const convert::ConversionPair& pair = (mode & 1) ? convert::kPair104 : convert::kPair103;
+  const convert::ConversionPair pair =
+      convert::PairInto(convert::kFileVersions[1 + (mode & 1)].Number);
   const std::size_t nodeBytes = convert::NodeBytes(*pair.Source);
   platform::heap::Start((mode & 2) ? (mode >> 2) * nodeBytes : std::size_t{1} << 26);
   WriteInput(data + 1, size - 1);

@@ -294,7 +294,7 @@ TEST_P(OtherVersionTest, FilesOfOtherVersionsAreRefused) {
     return;
   }
   EXPECT_EQ(result.Messages,
-            std::vector<std::string>{" Sorry, but OTHER.HHG" + std::string(c.Pair->NotVersionText)});
+            std::vector<std::string>{" Sorry, but OTHER.HHG" + NotVersionText(*c.Pair)});
   EXPECT_TRUE(Get("OTHER.HHG") == bytes);
   EXPECT_EQ(Entries(), std::set<std::string>{"OTHER.HHG"});
   EXPECT_EQ(platform::heap::Used(), 0u);

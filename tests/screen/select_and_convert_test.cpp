@@ -11,10 +11,10 @@
 #include <string>
 
 #include "convert/conversion.h"
-#include "program/main_program.h"
 #include "picker/options.h"
 #include "picker/state.h"
 #include "platform/dos/paths.h"
+#include "program/main_program.h"
 #include "tests/support/conversion_run.h"
 #include "tests/support/goods_records.h"
 #include "tests/support/picker_dialog_fixture.h"

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "program/module_startup.h"
 #include "convert/show_error.h"
 #include "platform/heap.h"
+#include "program/module_startup.h"
 
 namespace testsupport {
 namespace console = platform::console;

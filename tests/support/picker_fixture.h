@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "program/module_startup.h"
 #include "kit/key_reader.h"
 #include "kit/line_editor.h"
 #include "kit/screen_write.h"
@@ -19,6 +18,7 @@
 #include "platform/dos/times.h"
 #include "platform/headless_console.h"
 #include "platform/heap.h"
+#include "program/module_startup.h"
 #include "tests/support/screen_picture.h"
 
 namespace testsupport {

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "convert/conversion.h"
-#include "program/named_files.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/replace.h"
+#include "program/named_files.h"
 #include "tests/support/child_run.h"
 #include "tests/support/conversion_run.h"
 #include "tests/support/temp_dir.h"
@@ -471,9 +471,9 @@ TEST_F(ReliabilityTest, RandomAndDamagedFilesAreRejectedOrConverted) {
       ASSERT_TRUE(Get("FUZZ.$HG") == bytes) << round;
     } else {
       ASSERT_EQ(result.Messages.size(), 1u) << round;
-      const bool memory = result.Messages[0] == " Not enough memory to add record ";
-      ASSERT_TRUE(memory || result.Messages[0] == std::string(" Sorry, but FUZZ.HHG") +
-                                                      std::string(pair.NotVersionText))
+      const bool memory = result.Outcome.Refused == convert::Refusal::OutOfMemory;
+      ASSERT_EQ(result.Messages[0], memory ? std::string(" Not enough memory to add record ")
+                                           : " Sorry, but FUZZ.HHG" + NotVersionText(pair))
           << round;
       outOfMemory += memory;
       rejected += !memory;

@@ -108,8 +108,7 @@ TEST(ParseCommandLine, TakesTheRunOptions) {
   }
 }
 
-const program::ProgramAbout kAbout = {"convert104", "v1.03 (114-byte records)",
-                                      "v1.04 (124-byte records)"};
+const program::ProgramAbout kAbout = {"convert104", &convert::kPair104};
 
 TEST(UsageText, NamesTheProgramItsVersionsAndEveryForm) {
   const std::string usage = program::UsageText(kAbout);

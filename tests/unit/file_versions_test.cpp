@@ -75,4 +75,35 @@ TEST(VersionOf, NamesEachLayoutsVersion) {
   EXPECT_EQ(VersionOf(kLayout104), "v1.04");
 }
 
+TEST(VersionOf, NamesNoVersionForALayoutOutsideTheTable) {
+  const RecordLayout copy = kLayout104;  // the same numbers, but not the table's
+  EXPECT_EQ(VersionOf(copy), "");
+}
+
+// Each program's pair is a version of the table and the one after it; the
+// sizes and the names the messages carry come from the same rows.
+TEST(PairInto, TakesTheVersionBeforeAndTheVersionNamed) {
+  EXPECT_EQ(kPair103.Source, &kLayout102);
+  EXPECT_EQ(kPair103.Target, &kLayout103);
+  EXPECT_EQ(kPair104.Source, &kLayout103);
+  EXPECT_EQ(kPair104.Target, &kLayout104);
+  EXPECT_TRUE(HasPairInto(103));
+  EXPECT_FALSE(HasPairInto(102));  // nothing converts into the oldest
+  EXPECT_FALSE(HasPairInto(105));
+  EXPECT_EQ(PairInto(102).Source, nullptr);
+  EXPECT_EQ(PairInto(105).Target, nullptr);
+  EXPECT_EQ(NotVersionText(kPair103), " is not a v1.01/1.02 file ");
+  EXPECT_EQ(NotVersionText(kPair104), " is not a v1.03 file ");
+  EXPECT_EQ(kLargestRecord, 124);
+}
+
+TEST(VersionNumbered, KnowsEveryReleaseOfAVersion) {
+  EXPECT_EQ(VersionNumbered(101), &kFileVersions[0]);
+  EXPECT_EQ(VersionNumbered(102), &kFileVersions[0]);
+  EXPECT_EQ(VersionNumbered(103), &kFileVersions[1]);
+  EXPECT_EQ(VersionNumbered(104), &kFileVersions[2]);
+  EXPECT_EQ(VersionNumbered(100), nullptr);
+  EXPECT_EQ(VersionNumbered(105), nullptr);
+}
+
 }  // namespace
