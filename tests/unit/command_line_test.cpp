@@ -113,9 +113,11 @@ const program::ProgramAbout kAbout = {"convert104", &convert::kPair104};
 TEST(UsageText, NamesTheProgramItsVersionsAndEveryForm) {
   const std::string usage = program::UsageText(kAbout);
   for (const char* part :
-       {"Usage: convert104\n", "convert104 [--] FILE...", "convert104 --check [--] FILE...",
+       {"Usage: convert104\n", "convert104 [--no-backup] [-q] [--] FILE...",
+        "convert104 -o OUTPUT", "convert104 --check [--] FILE...",
         "from v1.03 (114-byte records)\nto v1.04 (124-byte records).", "--help", "--version",
-        "NAME.$HG in the working directory", "house.$HG", ".$H1 to .$H9", "man convert104"}) {
+        "NAME.$HG in the working directory", "house.$HG", ".$H1 to .$H9", "man convert104",
+        "--output=OUTPUT", "--no-backup", "--quiet", "mv 'house.$HG' house.hhg"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part << " missing from:\n" << usage;
   }
 }
