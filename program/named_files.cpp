@@ -202,8 +202,6 @@ std::string ReasonOf(const Outcome& outcome) {
   switch (outcome.RunTimeError) {
     case platform::kErrorReadShort:
       return "it ended before its last record (another program cut it short)";
-    case dos::kFileNotFound:
-      return "it was replaced or moved by another program";
     default:
       break;
   }
@@ -571,6 +569,10 @@ bool ConvertToOutput(Run& run, const std::string& input) {
   const bool toStdout = output == "-";
   if (toStdout && isatty(STDOUT_FILENO)) {
     Complain(run, "-", "will not write a household goods file to a terminal");
+    return false;
+  }
+  if (input == "-" && isatty(STDIN_FILENO)) {
+    Complain(run, "-", "will not read a household goods file from a terminal");
     return false;
   }
   Named n;
