@@ -1,6 +1,8 @@
 #include "convert/conversion.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -81,6 +83,48 @@ BackupResult FreeBackupName(const std::string& backup, const dos::BoundFile& cho
   return BackupResult::NoFreeName;
 }
 
+// Opens the input at its start: the bound file by its name, or a copy of the
+// descriptor the caller holds. Returns a DOS error number.
+int OpenInput(Conversion& c, std::uint32_t recordSize) {
+  if (c.InputFd < 0) return dos::OpenBound(c.Input, c.Chosen, recordSize);
+  dos::Close(c.Input);
+  const int fd = fcntl(c.InputFd, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return dos::kTooManyOpenFiles;
+  if (lseek(fd, 0, SEEK_SET) != 0) {
+    close(fd);
+    return dos::kReadFault;
+  }
+  dos::AttachFile(c.Input, fd, c.Chosen.HostPath, recordSize);
+  return dos::kOk;
+}
+
+// The run-time error noted while errors are trapped, if any: the conversion
+// is given up and the error goes into the Result. True when there was one.
+bool TakeTrapped(Conversion& c, Step step) {
+  if (!platform::RunErrorTrapped()) return false;
+  EndConversion(c);
+  const platform::TrappedError error = platform::TakeTrappedError();
+  c.Result.RunTimeError = error.Code;
+  c.Result.RunTimeErrno = error.Errno;
+  c.Result.RunTimeStep = step;
+  return true;
+}
+
+// The bound file's name now means another file: a run-time error.
+void LostBoundFile(Conversion& c, int code) {
+  c.Result.FileReplaced = true;
+  platform::RunError(code);
+}
+
+// Puts the complete new file in place: over the chosen file, or as the
+// output (a new name, or over the output file that existed). Returns a DOS
+// error number.
+int PutInPlace(Conversion& c, dos::NewFile& out) {
+  if (c.OutputHostPath.empty()) return dos::ReplaceBoundFile(out, c.Chosen);
+  if (dos::IsBound(c.Output)) return dos::ReplaceBoundFile(out, c.Output);
+  return dos::NameNewFile(out, c.OutputHostPath);
+}
+
 // What a copy's result means for the backup.
 BackupResult BackupResultOf(std::uint8_t copied) {
   switch (copied) {
@@ -112,11 +156,22 @@ Outcome ConvertFile(Conversion& c) {
   // while the steps run.
   platform::console::Present();
   c.Result.Reached = kNotChecked;
-  if (!CheckFile(c)) return c.Result;
+  const bool checked = CheckFile(c);
+  if (TakeTrapped(c, Step::Check) || !checked) return c.Result;
   c.Result.Reached = kNotLoaded;
-  if (!LoadFile(c)) return c.Result;
-  BackupFile(c);
+  const bool loaded = LoadFile(c);
+  if (TakeTrapped(c, Step::Load) || !loaded) return c.Result;
+  c.Result.Reached = kNotWritten;
+  if (c.Backup != BackupRule::None) {
+    const BackupResult backup = BackupFile(c);
+    if (TakeTrapped(c, Step::Backup)) return c.Result;
+    if (backup != BackupResult::Made && c.Backup == BackupRule::Required) {
+      EndConversion(c);
+      return c.Result;
+    }
+  }
   WriteConverted(c);
+  if (TakeTrapped(c, Step::Write)) return c.Result;
   c.Result.Reached = kConverted;
   return c.Result;
 }
@@ -125,7 +180,7 @@ bool CheckFile(Conversion& c) {
   const std::uint32_t recordSize = c.Pair->Source->Size;
   int code = dos::kOk;
   if (!dos::IsBound(c.Chosen)) code = dos::BindDosPath(c.Chosen, View(c.FileName));
-  if (code == dos::kOk) code = dos::OpenBound(c.Input, c.Chosen, recordSize);
+  if (code == dos::kOk) code = OpenInput(c, recordSize);
   if (code != dos::kOk) {
     c.Result.Refused = Refusal::NotOpened;
     c.Result.OpenError = code;
@@ -153,8 +208,8 @@ bool CheckFirstRecord(Conversion& c) {
     ShowNotVersion(c);
     return false;
   }
-  const int code = dos::OpenBound(c.Input, c.Chosen, c.Pair->Source->Size);
-  if (code != dos::kOk) platform::RunError(code);
+  const int code = OpenInput(c, c.Pair->Source->Size);
+  if (code != dos::kOk) LostBoundFile(c, code);
   return true;
 }
 
@@ -237,7 +292,7 @@ BackupResult BackupFile(Conversion& c) {
   BackupResult result = backup.empty() ? BackupResult::NoFreeName : FreeBackupName(backup, c.Chosen);
   if (result == BackupResult::NotTried) result = BackupResultOf(CopyBoundFile(c.Chosen, backup));
   c.Result.Backup = result;
-  if (result != BackupResult::Made) ShowNoBackup(c);
+  if (result != BackupResult::Made && c.Backup != BackupRule::Required) ShowNoBackup(c);
   return result;
 }
 
@@ -256,13 +311,40 @@ void WriteNode(const Conversion& c, dos::File& out, const GoodsNode* node) {
 }
 
 void WriteConverted(Conversion& c) {
+  const std::uint32_t recordSize = c.Pair->Target->Size;
+  if (c.OutputFd >= 0) {
+    dos::File out;
+    dos::AttachFile(out, fcntl(c.OutputFd, F_DUPFD_CLOEXEC, 0), "", recordSize);
+    WriteNode(c, out, c.Root);
+    dos::Close(out);
+    EndConversion(c);
+    return;
+  }
+  const std::string& target = c.OutputHostPath.empty() ? c.Chosen.HostPath
+                              : dos::IsBound(c.Output) ? c.Output.HostPath
+                                                       : c.OutputHostPath;
   dos::NewFile out;
-  int code = dos::CreateNewFile(out, dos::HostDirectoryOf(c.Chosen.HostPath), c.Chosen.HostPath,
-                                c.Pair->Target->Size);
-  if (code != dos::kOk) platform::RunError(code);
+  int code = dos::CreateNewFile(out, dos::HostDirectoryOf(target), target, recordSize);
+  if (code != dos::kOk) {
+    platform::RunError(code);
+    EndConversion(c);
+    return;
+  }
   WriteNode(c, out.Out, c.Root);
-  code = dos::ReplaceBoundFile(out, c.Chosen);
-  if (code != dos::kOk) platform::RunError(code);
+  // A trapped run-time error: the new file is not whole and is never put
+  // in place.
+  if (platform::RunErrorTrapped()) {
+    dos::DiscardNewFile(out);
+    EndConversion(c);
+    return;
+  }
+  if (c.HoldStopSignals) platform::HoldStopSignals();
+  code = PutInPlace(c, out);
+  if (code == dos::kFileNotFound) {
+    LostBoundFile(c, code);
+  } else if (code != dos::kOk) {
+    platform::RunError(code);
+  }
   EndConversion(c);
 }
 
@@ -278,22 +360,24 @@ std::string_view VersionOf(const RecordLayout& layout) {
   return version == nullptr ? std::string_view() : version->Name;
 }
 
-bool IsWholeFileOf(const dos::BoundFile& file, const RecordLayout& layout) {
+bool IsWholeFileOf(const dos::BoundFile& file, const RecordLayout& layout, int inputFd) {
   const ConversionPair asLayout = {&layout, &layout};
   Conversion c;
   c.Pair = &asLayout;
   c.Show = nullptr;
   c.Chosen = file;
+  c.InputFd = inputFd;
   const bool loaded = CheckFile(c) && LoadFile(c);
   EndConversion(c);
   return loaded && c.Result.RecordsLoaded == c.Result.Records;
 }
 
-const RecordLayout* OtherVersionOf(const dos::BoundFile& file, const ConversionPair& pair) {
+const RecordLayout* OtherVersionOf(const dos::BoundFile& file, const ConversionPair& pair,
+                                   int inputFd) {
   const RecordLayout* found = nullptr;
   for (const FileVersion& version : kFileVersions) {
     const RecordLayout* layout = &version.Layout;
-    if (layout == pair.Source || !IsWholeFileOf(file, *layout)) continue;
+    if (layout == pair.Source || !IsWholeFileOf(file, *layout, inputFd)) continue;
     if (found != nullptr) return nullptr;
     found = layout;
   }

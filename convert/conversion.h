@@ -73,6 +73,11 @@ constexpr std::string_view kNoMemoryMessage = " Not enough memory to add record 
 // The default sink: clears the screen and shows the message with ShowError.
 void ShowOnClearScreen(std::string_view message);
 
+// What a conversion does about the backup: show a failure and convert all
+// the same (the full-screen program), convert only with a whole backup (the
+// failure is only noted, for the caller to tell), or make none.
+enum class BackupRule : std::uint8_t { ShowAndGoOn, Required, None };
+
 // The state of the conversion of the file in hand. A caller sets Pair and
 // FileName, and may set Show, bind Chosen itself (dos::BindHostPath) before
 // CheckFile, and give the backup a host path of its own.
@@ -84,6 +89,18 @@ struct Conversion {
   platform::dos::BoundFile Chosen;  // the chosen file; bound by CheckFile unless bound before
   std::string BackupHostPath;       // the backup's host path; empty: BackupName in the
                                     // current directory
+  BackupRule Backup = BackupRule::ShowAndGoOn;
+  int InputFd = -1;                 // >= 0: the bound file, held open by the caller for
+                                    // reading; the steps read it through copies of this
+                                    // descriptor and never open the file by its name
+  std::string OutputHostPath;       // not empty: the converted file goes to this new
+                                    // file, or replaces Output when bound; the chosen
+                                    // file is left as it is
+  platform::dos::BoundFile Output;  // the existing file OutputHostPath named, if any
+  int OutputFd = -1;                // >= 0: the converted file is written to it
+  bool HoldStopSignals = false;     // the stop signals are held from just before the
+                                    // rename that puts the converted file in place; the
+                                    // caller releases them
   platform::dos::File Input;        // source-size records
   std::int32_t FileSize = 0;        // in bytes
   Outcome Result;                   // what the steps came to so far
@@ -94,6 +111,9 @@ struct Conversion {
 };
 
 // Shows the screen as it is, then runs the four steps; gives the Result.
+// While run-time errors are trapped (platform::TrapRunErrors) a trapped
+// error stops the steps where it came, before anything is put in place, and
+// goes into the Result with the step it came in.
 Outcome ConvertFile(Conversion& c);
 
 // Binds FileName to its host file (unless Chosen is bound already), opens it
@@ -122,7 +142,8 @@ bool LoadFile(Conversion& c);
 // Gives (and notes in Result) what became of the backup.
 BackupResult BackupFile(Conversion& c);
 
-// Rewrites the chosen file from the tree in the target layout. The records
+// Rewrites the chosen file from the tree in the target layout (or writes
+// it to the output the conversion names). The records
 // go to a new file in the chosen file's directory that replaces it only
 // once complete and on disk, so the file is never seen half-written, and
 // only while its name still means the bound file (otherwise run-time error
@@ -139,11 +160,14 @@ std::string_view VersionOf(const RecordLayout& layout);
 // True when the bound file is a whole file of the layout: a whole number of
 // its records, the first without a parent, and a tree that reads every one.
 // Shows nothing and keeps no node (a file too large for memory is not).
-bool IsWholeFileOf(const platform::dos::BoundFile& file, const RecordLayout& layout);
+// With inputFd >= 0 it reads through copies of that descriptor of the file.
+bool IsWholeFileOf(const platform::dos::BoundFile& file, const RecordLayout& layout,
+                   int inputFd = -1);
 
 // The one version other than the pair's source that the bound file is a
 // whole file of; nullptr when none is, or more than one.
-const RecordLayout* OtherVersionOf(const platform::dos::BoundFile& file, const ConversionPair& pair);
+const RecordLayout* OtherVersionOf(const platform::dos::BoundFile& file, const ConversionPair& pair,
+                                   int inputFd = -1);
 
 // The steps inside LoadFile and WriteConverted.
 

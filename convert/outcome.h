@@ -8,7 +8,9 @@ namespace convert {
 // How far ConvertFile went.
 constexpr int kNotChecked = 0;  // CheckFile gave false
 constexpr int kNotLoaded = 1;   // LoadFile gave false
-constexpr int kConverted = 2;   // backed up (or the failure shown) and rewritten
+constexpr int kNotWritten = 2;  // loaded, but stopped before or in the rewrite: a backup that
+                                // had to be made was not, or a trapped run-time error
+constexpr int kConverted = 3;   // backed up (or the failure shown) and rewritten
 
 // Why the steps would not convert the file.
 enum class Refusal : std::uint8_t {
@@ -28,7 +30,11 @@ enum class BackupResult : std::uint8_t {
   IsChosenFile,  // the backup's name is the chosen file itself
   CannotCreate,  // the backup could not be created
   ShortCopy,     // the backup took fewer bytes than the file has
+  SourceChanged, // the file's size or time changed while it was copied: the copy is erased
 };
+
+// The step a trapped run-time error came in.
+enum class Step : std::uint8_t { None, Check, Load, Backup, Write };
 
 struct Outcome {
   int Reached = kNotChecked;
@@ -40,6 +46,9 @@ struct Outcome {
   BackupResult Backup = BackupResult::NotTried;
   int BackupErrno = 0;              // the host's error of the failed backup, when known
   int RunTimeError = 0;             // the run-time error that ended the conversion, if any
+  int RunTimeErrno = 0;             // the host's error behind it, when one was set
+  Step RunTimeStep = Step::None;    // the step it came in
+  bool FileReplaced = false;        // the chosen name came to mean another file meanwhile
 };
 
 }  // namespace convert

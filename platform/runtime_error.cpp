@@ -1,9 +1,12 @@
 #include "platform/runtime_error.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -13,6 +16,9 @@ std::vector<ExitHook>& Hooks() {
   static std::vector<ExitHook> hooks;
   return hooks;
 }
+
+bool trapping = false;
+TrappedError trapped;
 
 void WriteStderr(const std::string& text) {
   std::fflush(stdout);
@@ -55,9 +61,36 @@ std::string FormatRunError(int code, std::uint32_t place) {
 }
 
 void RunError(int code, std::uint32_t place) {
+  if (trapping) {
+    if (trapped.Code == 0) trapped = {code, errno};
+    return;
+  }
   RunExitHooks();
   WriteStderr(FormatRunError(code, place));
   std::_Exit(code & 0xFF);
+}
+
+void TrapRunErrors(bool on) {
+  trapping = on;
+  trapped = {};
+}
+
+bool RunErrorTrapped() { return trapping && trapped.Code != 0; }
+
+TrappedError TakeTrappedError() { return std::exchange(trapped, TrappedError{}); }
+
+void HoldStopSignals() {
+  sigset_t stops;
+  sigemptyset(&stops);
+  for (int s : kStopSignals) sigaddset(&stops, s);
+  sigprocmask(SIG_BLOCK, &stops, nullptr);
+}
+
+void ReleaseStopSignals() {
+  sigset_t stops;
+  sigemptyset(&stops);
+  for (int s : kStopSignals) sigaddset(&stops, s);
+  sigprocmask(SIG_UNBLOCK, &stops, nullptr);
 }
 
 void CtrlBreak() {

@@ -25,7 +25,30 @@ void RunExitHooks();
 std::string FormatRunError(int code, std::uint32_t place);
 
 // Writes the report to standard error and ends with the error number.
-[[noreturn]] void RunError(int code, std::uint32_t place = 0);
+// While run-time errors are trapped it only notes the first one (with the
+// host's errno of that moment) and returns: the caller goes on as if the
+// operation had failed, every later file operation does nothing, and the
+// code that owns the work tests TrappedRunError() before anything it cannot
+// undo, gives the work up and takes the error.
+void RunError(int code, std::uint32_t place = 0);
+
+// A run-time error noted while trapped.
+struct TrappedError {
+  int Code = 0;   // the run-time error number; 0: none
+  int Errno = 0;  // the host's error when it was noted; 0 when none was set
+};
+
+// Turns trapping on or off; either way forgets a noted error.
+void TrapRunErrors(bool on);
+// True once a run-time error has been noted while trapped.
+bool RunErrorTrapped();
+// Gives the noted error and forgets it, so the next file starts afresh.
+TrappedError TakeTrappedError();
+
+// Holds the stop signals (they wait, they are not lost) until released;
+// lets a caller finish what must follow an act before the program may stop.
+void HoldStopSignals();
+void ReleaseStopSignals();
 
 // Ctrl-Break while waiting for a key: "^C" and a line end, exit code 255.
 [[noreturn]] void CtrlBreak();

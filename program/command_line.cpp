@@ -44,7 +44,9 @@ int UsageError(const ProgramAbout& about, const std::string& problem) {
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
   CommandLine command;
+  RunOptions& options = command.Options;
   bool check = false;
+  bool output = false;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -58,12 +60,32 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       return Only(CommandForm::Version);
     } else if (arg == "--check") {
       check = true;
+    } else if (arg == "--no-backup") {
+      options.NoBackup = true;
+    } else if (arg == "-q" || arg == "--quiet") {
+      options.Quiet = true;
+    } else if (arg == "-o" || arg == "--output") {
+      if (i + 1 >= argc) {
+        return Only(CommandForm::UsageError, "option '" + std::string(arg) + "' needs a FILE");
+      }
+      options.Output = argv[++i];
+      output = true;
+    } else if (arg.rfind("--output=", 0) == 0 || (arg.rfind("-o", 0) == 0 && arg[1] == 'o')) {
+      options.Output = std::string(arg.substr(arg[1] == 'o' ? 2 : 9));
+      output = true;
     } else {
-      return Only(CommandForm::UsageError, "unknown option '" + std::string(arg) + "'");
+      return Only(CommandForm::UsageError, "unknown option '" + Printable(arg) + "'");
+    }
+    if (output && options.Output.empty()) {
+      return Only(CommandForm::UsageError, "option '-o' needs a FILE");
     }
   }
   if (check && command.Files.empty()) {
     return Only(CommandForm::UsageError, "--check needs at least one FILE");
+  }
+  if (check && output) return Only(CommandForm::UsageError, "-o cannot be used with --check");
+  if (output && command.Files.size() != 1) {
+    return Only(CommandForm::UsageError, "-o needs exactly one input FILE");
   }
   if (check) {
     command.Form = CommandForm::CheckFiles;
@@ -76,8 +98,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
 std::string UsageText(const ProgramAbout& about) {
   const std::string name(about.Name);
   return "Usage: " + name + "\n"
-         "       " + name + " [--] FILE...\n"
+         "       " + name + " [--no-backup] [-q] [--] FILE...\n"
          "       " + name + " --check [--] FILE...\n"
+         "       " + name + " -o OUTPUT [-q] [--] FILE\n"
          "\n"
          "Converts household goods files (*.HHG) from " + Described(*about.Pair->Source) + "\n"
          "to " + Described(*about.Pair->Target) + ".\n"
@@ -86,36 +109,54 @@ std::string UsageText(const ProgramAbout& about) {
          "them one by one. Each backup is NAME.$HG in the working directory, named\n"
          "from the file's DOS name.\n"
          "\n"
-         "With FILEs, converts each one without the full-screen interface. Each backup\n"
-         "goes beside its file, named from its host name with the last extension\n"
-         "replaced by .$HG (house.hhg gives house.$HG), or .$HG added to a name\n"
-         "without one.\n"
+         "With FILEs, converts each one in place without the full-screen interface.\n"
+         "Each backup goes beside its file, named from its host name with the last\n"
+         "extension replaced by .$HG (house.hhg gives house.$HG), or .$HG added to a\n"
+         "name without one. A file whose whole backup cannot be made is not\n"
+         "converted. A file already of the new version (or newer) is left as it is\n"
+         "and counts as done, so a second run changes nothing. A file named twice is\n"
+         "converted once. An error in one file is reported and the run goes on.\n"
          "\n"
          "In both forms an older backup of the same name is kept as .$H1 to .$H9.\n"
+         "To put a backup back: mv 'house.$HG' house.hhg (quote the $).\n"
          "\n"
          "Options:\n"
-         "  --check      change nothing; say for each FILE whether it would be\n"
-         "               converted, and why not\n"
-         "  -h, --help   show this text and exit\n"
-         "  --version    show the version and exit\n"
-         "  --           end of the options: every argument after it is a FILE\n"
+         "  --check              change nothing; say for each FILE whether it would\n"
+         "                       be converted here, and why not\n"
+         "  -o, --output=OUTPUT  write the one FILE converted to OUTPUT (created, or\n"
+         "                       replaced whole) and leave FILE as it is; no backup.\n"
+         "                       OUTPUT - is standard output (never a terminal);\n"
+         "                       with -o a FILE - is standard input (never a\n"
+         "                       terminal either)\n"
+         "      --no-backup      convert in place without making backups\n"
+         "  -q, --quiet          no lines on standard output; errors still on\n"
+         "                       standard error\n"
+         "  -h, --help           show this text and exit\n"
+         "      --version        show the version and licence and exit\n"
+         "  --                   end of the options: every argument after it is a FILE\n"
          "\n"
          "Exit status:\n"
          "  0      the full-screen program was left with Esc; every FILE was\n"
-         "         converted (with --check: would be converted)\n"
-         "  1      a FILE was refused or could not be opened; the full-screen\n"
-         "         program found no terminal\n"
+         "         converted or already of the new version (with --check: would\n"
+         "         be converted)\n"
+         "  1      a FILE was refused, could not be opened or backed up, or met an\n"
+         "         error; the full-screen program found no terminal\n"
          "  2      a usage error\n"
          "  130    Ctrl-C stopped a run over FILEs\n"
          "  255    Ctrl-C stopped the full-screen program\n"
-         "  other  a run-time error, by its number (100 a record read short,\n"
-         "         101 a record written short, or a DOS error number)\n"
+         "  other  the full-screen program met a run-time error, by its number\n"
+         "         (100 a record read short, 101 a record written short, or a DOS\n"
+         "         error number)\n"
          "\n"
          "The manual page tells more: man " + name + "\n";
 }
 
 std::string VersionText(const ProgramAbout& about) {
-  return std::string(about.Name) + " (hhgconvert) " HHG_VERSION "\n";
+  return std::string(about.Name) + " (hhgconvert) " HHG_VERSION "\n"
+         "Copyright (c) 2026 the hhgconvert developers\n"
+         "License: MIT <https://opensource.org/licenses/MIT>\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 int RunCommandLine(const CommandLine& command, const ProgramTexts& texts,
@@ -126,9 +167,9 @@ int RunCommandLine(const CommandLine& command, const ProgramTexts& texts,
     case CommandForm::Version:
       return Print(about, VersionText(about));
     case CommandForm::ConvertFiles:
-      return ConvertNamedFiles(*texts.Pair, command.Files, about.Name);
+      return ConvertNamedFiles(*texts.Pair, command.Files, about.Name, command.Options);
     case CommandForm::CheckFiles:
-      return CheckNamedFiles(*texts.Pair, command.Files, about.Name);
+      return CheckNamedFiles(*texts.Pair, command.Files, about.Name, command.Options);
     case CommandForm::UsageError:
       return UsageError(about, command.Problem);
     case CommandForm::FullScreen:

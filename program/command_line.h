@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "program/main_program.h"
+#include "program/named_files.h"
 
 namespace program {
 
@@ -16,6 +17,7 @@ enum class CommandForm { FullScreen, ConvertFiles, CheckFiles, Help, Version, Us
 struct CommandLine {
   CommandForm Form = CommandForm::FullScreen;
   std::vector<std::string> Files;  // for ConvertFiles and CheckFiles
+  RunOptions Options;              // for ConvertFiles and CheckFiles
   std::string Problem;             // for UsageError: what was wrong
 };
 
@@ -28,10 +30,13 @@ struct ProgramAbout {
 // Options may stand anywhere before "--"; every argument after it, and
 // every argument that does not start with "-" (and "-" itself), is a file.
 // The first of --help, --version or an unknown option decides the form.
+// -o takes its FILE as the next argument or joined (-oFILE); --output as
+// --output=FILE or the next argument.
 CommandLine ParseCommandLine(int argc, const char* const* argv);
 
 std::string UsageText(const ProgramAbout& about);
-std::string VersionText(const ProgramAbout& about);  // "convert103 (hhgconvert) 1.0.0\n"
+// "convert103 (hhgconvert) 1.0.0", the copyright line and the licence.
+std::string VersionText(const ProgramAbout& about);
 
 // Carries out the form and gives the exit code; the full-screen program
 // ends the process itself.

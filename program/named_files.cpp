@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <utility>
 
 #include "platform/dos/replace.h"
@@ -17,6 +19,7 @@
 
 namespace program {
 using convert::BackupResult;
+using convert::BackupRule;
 using convert::CheckFile;
 using convert::Conversion;
 using convert::ConversionPair;
@@ -35,22 +38,69 @@ namespace dos = platform::dos;
 
 namespace {
 
+// Writes the bytes whole to the descriptor; false when it could not.
+bool WriteAllTo(int fd, const char* data, std::size_t count) {
+  while (count > 0) {
+    const ssize_t n = write(fd, data, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    count -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 // Writes the line and a line end whole to the stream; false when it could not.
 bool WriteLine(std::FILE* stream, const std::string& line) { return WriteAll(stream, line + "\n"); }
+
+constexpr std::int64_t kTooLarge = std::int64_t{1} << 31;  // the format's sizes are 32-bit
+
+// A host file by its device and inode.
+struct FileId {
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  bool operator<(const FileId& o) const {
+    return Device != o.Device ? Device < o.Device : Inode < o.Inode;
+  }
+};
+
+FileId IdOf(const dos::BoundFile& b) { return {b.Device, b.Inode}; }
+
+// The file a path names now, links followed; false when none.
+bool IdAt(const std::string& path, FileId& id) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return false;
+  id = {st.st_dev, st.st_ino};
+  return true;
+}
+
+// A FILE as the run found it before its first step.
+struct Named {
+  std::string Path;      // as given
+  dos::BoundFile File;   // bound when Problem is empty
+  std::string Problem;   // why it cannot be converted, found when it was bound
+};
 
 // The state of one run over the named files.
 struct Run {
   std::string_view Program;
+  const ConversionPair* Pair = nullptr;
+  RunOptions Options;
   bool OutputFailed = false;
-  bool AllDone = true;  // every file converted (or, with --check, would be)
+  bool AllDone = true;                   // every file converted (or, with --check, would be)
+  std::map<FileId, std::string> Converted;  // the original of each converted FILE: its path
+  std::map<FileId, std::string> Made;       // each file the run made: what it is
+  std::map<FileId, std::string> Backups;    // each backup the run made: its FILE's path
 };
 
 void Say(Run& run, const std::string& line) {
+  if (run.Options.Quiet) return;
   if (!WriteLine(stdout, line)) run.OutputFailed = true;
 }
 
-void Complain(std::string_view path, std::string_view text) {
-  WriteLine(stderr, Printable(path) + ": " + Printable(text));
+// "convert103: FILE: text" on standard error.
+void Complain(const Run& run, std::string_view path, std::string_view text) {
+  WriteLine(stderr, std::string(run.Program) + ": " + Printable(path) + ": " + Printable(text));
 }
 
 int ExitCodeOf(const Run& run) {
@@ -61,136 +111,532 @@ int ExitCodeOf(const Run& run) {
   return run.AllDone ? platform::kExitDone : platform::kExitRefused;
 }
 
-// Why the path cannot be converted before any step runs: it does not exist,
-// is not a regular file or cannot be opened for reading and writing, as
-// the steps open it; empty when it can.
-std::string OpenProblem(const std::string& path) {
+// Why the file at path cannot be read by the steps, or (forWriting) also
+// replaced by this user; empty when it can. Opens nothing.
+std::string Unusable(const std::string& path, bool forWriting) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return std::strerror(errno);
   if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
   if (!S_ISREG(st.st_mode)) return "not a regular file";
-  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return std::strerror(errno);
-  close(fd);
+  if (st.st_size >= kTooLarge) return "too large for the format (2 GiB or more)";
+  if (faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) return std::strerror(errno);
+  if (!forWriting) return "";
+  // A file without write bits is read-only for the superuser too.
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return "read-only file";
+  if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+    return errno == EACCES ? "read-only file" : std::strerror(errno);
+  }
   return "";
 }
 
-// A conversion of the named file, bound to it, its messages to sink; false
-// (with the line on standard error) when it cannot be opened.
-bool Prepare(Conversion& c, const ConversionPair& pair, const std::string& path,
-             MessageSink sink) {
-  std::string problem = OpenProblem(path);
-  if (problem.empty() && dos::BindHostPath(c.Chosen, path) != dos::kOk) {
-    problem = "cannot be opened";
+// Every FILE bound before the first step.
+std::vector<Named> BindAll(const std::vector<std::string>& files, bool forWriting) {
+  std::vector<Named> named;
+  for (const std::string& path : files) {
+    Named n;
+    n.Path = path;
+    n.Problem = Unusable(path, forWriting);
+    if (n.Problem.empty() && dos::BindHostPath(n.File, path) != dos::kOk) {
+      n.Problem = std::strerror(errno);
+    }
+    named.push_back(std::move(n));
   }
-  if (!problem.empty()) {
-    Complain(path, problem);
-    return false;
-  }
-  c.Pair = &pair;
-  c.ShownName = std::string(dos::HostNameOf(path));
-  platform::Assign(c.FileName, c.ShownName);
-  c.Show = std::move(sink);
-  return true;
+  return named;
 }
 
-bool ConvertOne(Run& run, const ConversionPair& pair, const std::string& path) {
-  Conversion c;
-  const auto complain = [&path](std::string_view message) { Complain(path, Unpadded(message)); };
-  if (!Prepare(c, pair, path, complain)) return false;
-  c.BackupHostPath = BackupPathFor(path);
-  const Outcome outcome = ConvertFile(c);
-  if (outcome.Reached != kConverted) {
-    if (outcome.Refused == Refusal::NotOpened) Complain(path, "cannot be opened");
-    return false;
-  }
-  Say(run, ConvertedLine(path, pair, outcome.RecordsLoaded,
-                         outcome.Records - outcome.RecordsLoaded,
-                         outcome.Backup == BackupResult::Made ? c.BackupHostPath : ""));
-  return true;
+// A conversion of the bound file; the steps' messages are kept in messages,
+// to be told only when the run has decided what to say of the file.
+void Prepare(Conversion& c, const Run& run, const Named& n, std::vector<std::string>& messages) {
+  c.Pair = run.Pair;
+  c.Chosen = n.File;
+  c.ShownName = std::string(dos::HostNameOf(n.Path));
+  platform::Assign(c.FileName, c.ShownName);
+  c.Show = [&messages](std::string_view message) { messages.emplace_back(Unpadded(message)); };
+  errno = 0;
 }
 
 std::string Plural(std::int32_t n, const char* what) {
   return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
 }
 
-// Why the steps refused the file.
-std::string RefusalReason(const Conversion& c) {
-  const Outcome& outcome = c.Result;
-  switch (outcome.Refused) {
-    case Refusal::WrongSize:
-      return "its size, " + Plural(c.FileSize, "byte") + ", is not a whole number of " +
-             std::to_string(c.Pair->Source->Size) + "-byte records";
-    case Refusal::HasParent:
-      return "its first record has a parent";
+// The host's reason for a run-time error.
+std::string ReasonOf(const Outcome& outcome) {
+  if (outcome.FileReplaced) return "it was replaced or moved by another program";
+  switch (outcome.RunTimeError) {
+    case platform::kErrorReadShort:
+      return "it ended before its last record (another program cut it short)";
     default:
-      return "its tree ends after " + std::to_string(outcome.RecordsLoaded) + " of its " +
-             Plural(outcome.Records, "record");
+      break;
   }
+  if (outcome.RunTimeErrno != 0) return std::strerror(outcome.RunTimeErrno);
+  switch (outcome.RunTimeError) {
+    case platform::kErrorWriteShort:
+      return "a record written short";
+    case dos::kAccessDenied:
+      return "access denied";
+    case dos::kWriteFault:
+      return "write fault";
+    case dos::kReadFault:
+      return "read fault";
+    default:
+      return "DOS error";
+  }
+}
+
+// "cannot write the converted file: No space left on device (run-time error 101)"
+std::string RunTimeErrorText(const Outcome& outcome, const std::string& backup) {
+  std::string doing;
+  switch (outcome.RunTimeStep) {
+    case convert::Step::Backup:
+      doing = "make the backup " + backup;
+      break;
+    case convert::Step::Write:
+      doing = "write the converted file";
+      break;
+    default:
+      doing = "read the file";
+      break;
+  }
+  return "cannot " + doing + ": " + ReasonOf(outcome) + " (run-time error " +
+         std::to_string(outcome.RunTimeError) + ")";
+}
+
+// Why the backup was not made.
+std::string BackupReason(const Outcome& outcome) {
+  switch (outcome.Backup) {
+    case BackupResult::NoFreeName:
+      return "it and the older backup names .$H1 to .$H9 are all taken";
+    case BackupResult::IsChosenFile:
+      return "it is the file itself";
+    case BackupResult::ShortCopy:
+      return outcome.BackupErrno != 0 ? std::strerror(outcome.BackupErrno)
+                                      : "the copy was cut short (no room)";
+    default:
+      return outcome.BackupErrno != 0 ? std::strerror(outcome.BackupErrno)
+                                      : "it cannot be created";
+  }
+}
+
+// The program that converts a file of the layout's version: the one named
+// for the version after it ("convert103" for v1.01/1.02); empty for the newest.
+std::string ConverterOf(const RecordLayout& layout) {
+  for (std::size_t i = 0; i + 1 < convert::kFileVersionCount; ++i) {
+    if (&convert::kFileVersions[i].Layout == &layout) {
+      return "convert" + std::to_string(convert::kFileVersions[i + 1].Number);
+    }
+  }
+  return "";
+}
+
+// True when the layout's version comes after the source version of the pair.
+bool IsNewer(const RecordLayout& layout, const ConversionPair& pair) {
+  const convert::FileVersion* version = convert::VersionOfLayout(layout);
+  const convert::FileVersion* source = convert::VersionOfLayout(*pair.Source);
+  return version != nullptr && source != nullptr && version->Number > source->Number;
+}
+
+// A file the steps refused as not of the source version: when it is a
+// whole file of exactly one other version, that version; otherwise nullptr.
+// Reads through inputFd when it is not -1.
+const RecordLayout* RefusedAsVersion(const Conversion& c, int inputFd) {
+  switch (c.Result.Refused) {
+    case Refusal::WrongSize:
+    case Refusal::HasParent:
+    case Refusal::OtherVersion:
+      return OtherVersionOf(c.Chosen, *c.Pair, inputFd);
+    default:
+      return nullptr;
+  }
+}
+
+// What a run says of a file of another version: true when it counts as
+// done (already of this program's target version or newer).
+bool TellOtherVersion(Run& run, const std::string& path, const RecordLayout& other,
+                      std::string_view nothingWritten) {
+  if (IsNewer(other, *run.Pair)) {
+    if (nothingWritten.empty()) {
+      Say(run, Printable(path) + ": already " + std::string(VersionOf(other)) + ", left as it is");
+      return true;
+    }
+    Complain(run, path, "already " + std::string(VersionOf(other)) + ": nothing written to " +
+                            std::string(nothingWritten));
+    return false;
+  }
+  Complain(run, path, "a " + std::string(VersionOf(other)) + " file: convert it with " +
+                          ConverterOf(other) + " first");
+  return false;
+}
+
+// Tells why the conversion did not come to its end; true when the file
+// counts as done all the same (already converted). A run-time error is
+// taken from the Outcome; the steps' own messages are told when nothing
+// better is known.
+bool TellNotConverted(Run& run, const std::string& path, const Conversion& c,
+                      const std::vector<std::string>& messages, const std::string& backup,
+                      std::string_view output) {
+  const Outcome& outcome = c.Result;
+  if (outcome.RunTimeError != 0) {
+    Complain(run, path, RunTimeErrorText(outcome, backup));
+    return false;
+  }
+  if (outcome.Reached == convert::kNotWritten) {
+    if (outcome.Backup == BackupResult::SourceChanged) {
+      Complain(run, path, "changed by another program while being converted; left as it is");
+    } else {
+      Complain(run, path, "cannot make the backup " + backup + ": " + BackupReason(outcome) +
+                              "; not converted");
+    }
+    return false;
+  }
+  if (outcome.Refused == Refusal::NotOpened) {
+    Complain(run, path, "cannot be opened");
+    return false;
+  }
+  if (const RecordLayout* other = RefusedAsVersion(c, c.InputFd); other != nullptr) {
+    if (platform::RunErrorTrapped()) {
+      Outcome trapped = outcome;
+      const platform::TrappedError error = platform::TakeTrappedError();
+      trapped.RunTimeError = error.Code;
+      trapped.RunTimeErrno = error.Errno;
+      Complain(run, path, RunTimeErrorText(trapped, backup));
+      return false;
+    }
+    return TellOtherVersion(run, path, *other, output);
+  }
+  for (const std::string& message : messages) Complain(run, path, message);
+  return false;
+}
+
+// The file at path was made by this run: what it is; empty when not.
+std::string MadeByRun(const Run& run, const std::string& path) {
+  FileId id;
+  if (!IdAt(path, id)) return "";
+  const auto made = run.Made.find(id);
+  return made == run.Made.end() ? "" : made->second;
+}
+
+bool ConvertOne(Run& run, const Named& n) {
+  const std::string& path = n.Path;
+  if (!n.Problem.empty()) {
+    Complain(run, path, n.Problem);
+    return false;
+  }
+  // Converted under another name of it: its name now means the converted
+  // file. (A hard link to the original still holds the original: it is
+  // converted as any file.)
+  if (run.Converted.count(IdOf(n.File)) != 0 && !dos::StillBound(n.File)) {
+    Say(run, Printable(path) + ": already converted in this run");
+    return true;
+  }
+  if (!dos::StillBound(n.File)) {
+    const std::string made = MadeByRun(run, path);
+    Complain(run, path, made.empty() ? "cannot read the file: it was replaced or moved by another "
+                                       "program (run-time error 2)"
+                                     : "its name now holds " + made + " made in this run; "
+                                       "not converted");
+    return false;
+  }
+  const std::string backup = run.Options.NoBackup ? "" : BackupPathFor(path);
+  if (!backup.empty()) {
+    FileId id;
+    if (struct stat st {}; lstat(backup.c_str(), &st) == 0) {
+      id = {st.st_dev, st.st_ino};
+      if (const auto taken = run.Backups.find(id); taken != run.Backups.end()) {
+        Complain(run, path, "its backup name " + backup + " is taken by the backup of " +
+                                taken->second + " made in this run");
+        return false;
+      }
+    }
+  }
+  Conversion c;
+  std::vector<std::string> messages;
+  Prepare(c, run, n, messages);
+  c.Backup = run.Options.NoBackup ? BackupRule::None : BackupRule::Required;
+  c.BackupHostPath = backup;
+  c.HoldStopSignals = true;
+  const Outcome outcome = ConvertFile(c);
+  bool done = false;
+  if (outcome.Reached == kConverted) {
+    // The line is written before a stop signal held since just before the
+    // rename may end the run.
+    run.Converted[IdOf(n.File)] = path;
+    if (FileId id; IdAt(n.File.HostPath, id)) run.Made[id] = "the converted " + path;
+    const bool backedUp = outcome.Backup == BackupResult::Made;
+    if (FileId id; backedUp && IdAt(backup, id)) {
+      run.Made[id] = "the backup of " + path;
+      run.Backups[id] = path;
+    }
+    Say(run, ConvertedLine(path, *run.Pair, outcome.RecordsLoaded,
+                           outcome.Records - outcome.RecordsLoaded, backedUp ? backup : ""));
+    done = true;
+  } else {
+    done = TellNotConverted(run, path, c, messages, backup, "");
+  }
+  platform::ReleaseStopSignals();
+  return done;
+}
+
+// Opens the bound file for reading only, once; -1 (with the line told)
+// when it cannot be, or is no longer the bound file.
+int OpenForReading(const Run& run, const Named& n) {
+  const int fd = open(n.Path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0 || st.st_dev != n.File.Device || st.st_ino != n.File.Inode) {
+    Complain(run, n.Path, fd < 0 ? std::strerror(errno)
+                                 : "cannot read the file: it was replaced or moved by another "
+                                   "program (run-time error 2)");
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Why a file that would convert cannot be converted in place by this user:
+// the file or a directory it needs cannot be written, or no backup name is
+// free. Empty when it can.
+std::string ConversionProblem(const Named& n, bool noBackup) {
+  if (std::string problem = Unusable(n.File.HostPath, true); !problem.empty()) return problem;
+  const std::string backup = BackupPathFor(n.Path);
+  std::vector<std::string> dirs = {dos::HostDirectoryOf(n.File.HostPath)};
+  if (!noBackup) dirs.push_back(dos::HostDirectoryOf(backup));
+  for (const std::string& dir : dirs) {
+    if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+      return errno == EROFS ? std::strerror(errno) : "its directory cannot be written";
+    }
+  }
+  if (noBackup) return "";
+  struct stat st {};
+  if (lstat(backup.c_str(), &st) != 0) return "";
+  FileId id;
+  if (IdAt(backup, id) && id.Device == n.File.Device && id.Inode == n.File.Inode) {
+    return "its backup name " + backup + " is the file itself";
+  }
+  std::string kept = backup;
+  for (char digit = '1'; digit <= '9'; ++digit) {
+    kept.back() = digit;
+    if (lstat(kept.c_str(), &st) != 0) return "";
+  }
+  return "no backup name is free: " + backup + " and .$H1 to .$H9 are all taken";
 }
 
 // What --check says of a file the steps refused.
-std::string RefusedVerdict(const Conversion& c) {
+std::string RefusedVerdict(const Conversion& c, int fd) {
   const ConversionPair& pair = *c.Pair;
-  if (const RecordLayout* other = OtherVersionOf(c.Chosen, pair); other != nullptr) {
-    if (other->Size > pair.Source->Size) return "already " + std::string(VersionOf(*other));
+  if (const RecordLayout* other = OtherVersionOf(c.Chosen, pair, fd); other != nullptr) {
+    if (IsNewer(*other, pair)) return "already " + std::string(VersionOf(*other));
     return std::string(VersionOf(*other)) + ": convert it to " +
            std::string(VersionOf(*pair.Source)) + " first";
   }
-  return "not a household goods file of a version this program converts: " + RefusalReason(c);
+  const Outcome& outcome = c.Result;
+  std::string reason;
+  switch (outcome.Refused) {
+    case Refusal::WrongSize:
+      reason = "its size, " + Plural(c.FileSize, "byte") + ", is not a whole number of " +
+               std::to_string(pair.Source->Size) + "-byte records";
+      break;
+    case Refusal::HasParent:
+      reason = "its first record has a parent";
+      break;
+    default:
+      reason = "its tree ends after " + std::to_string(outcome.RecordsLoaded) + " of its " +
+               Plural(outcome.Records, "record");
+      break;
+  }
+  return "not a household goods file of a version this program converts: " + reason;
 }
 
-bool CheckOne(Run& run, const ConversionPair& pair, const std::string& path) {
+bool CheckOne(Run& run, const Named& n) {
+  if (!n.Problem.empty()) {
+    Complain(run, n.Path, n.Problem);
+    return false;
+  }
+  const int fd = OpenForReading(run, n);
+  if (fd < 0) return false;
   Conversion c;
-  if (!Prepare(c, pair, path, nullptr)) return false;
+  std::vector<std::string> messages;
+  Prepare(c, run, n, messages);
+  c.InputFd = fd;
   const bool loaded = CheckFile(c) && LoadFile(c);
   EndConversion(c);
   const Outcome& outcome = c.Result;
-  if (outcome.Refused == Refusal::NotOpened) {
-    Complain(path, "cannot be opened");
-    return false;
-  }
   std::string verdict;
+  bool would = false;
   if (loaded) {
-    verdict = "would convert (" + std::string(VersionOf(*pair.Source)) + ", " +
-              Plural(outcome.RecordsLoaded, "record") + ")";
+    std::string what = std::string(VersionOf(*run.Pair->Source)) + ", " +
+                       Plural(outcome.RecordsLoaded, "record");
+    const std::string problem = ConversionProblem(n, run.Options.NoBackup);
+    would = problem.empty();
+    verdict = would ? "would convert (" + what + ")" : "cannot be converted (" + what + "): " + problem;
     const std::int32_t leftOut = outcome.Records - outcome.RecordsLoaded;
     if (leftOut > 0) verdict += "; " + Plural(leftOut, "record") + " after its tree left out";
   } else if (outcome.Refused == Refusal::OutOfMemory) {
     verdict = "cannot tell: " + std::string(Unpadded(kNoMemoryMessage));
+  } else if (outcome.Refused == Refusal::NotOpened) {
+    verdict = "cannot tell: it cannot be read";
   } else {
-    verdict = RefusedVerdict(c);
+    verdict = RefusedVerdict(c, fd);
   }
-  Say(run, Printable(path) + ": " + verdict);
-  return loaded;
+  close(fd);
+  if (platform::RunErrorTrapped() || outcome.RunTimeError != 0) {
+    Outcome trapped = outcome;
+    if (platform::RunErrorTrapped()) {
+      const platform::TrappedError error = platform::TakeTrappedError();
+      trapped.RunTimeError = error.Code;
+      trapped.RunTimeErrno = error.Errno;
+    }
+    Complain(run, n.Path, RunTimeErrorText(trapped, ""));
+    return false;
+  }
+  Say(run, Printable(n.Path) + ": " + verdict);
+  return would;
 }
 
-using FileStep = bool (*)(Run&, const ConversionPair&, const std::string&);
+// Standard input copied whole to a file without a name, so the steps can
+// read it as often as they need; -1 (with the line told) when it cannot be.
+int TakeStandardInput(const Run& run) {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string dir = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    std::string name = dir + "/hhgconvert.XXXXXX";
+    fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) unlink(name.c_str());
+  }
+  if (fd < 0) {
+    Complain(run, "-", std::string("cannot hold standard input: ") + std::strerror(errno));
+    return -1;
+  }
+  char buffer[64 * 1024];
+  std::int64_t total = 0;
+  for (;;) {
+    const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    std::string problem;
+    if (n < 0) problem = std::string("cannot read standard input: ") + std::strerror(errno);
+    if (n > 0 && (total += n) >= kTooLarge) problem = "too large for the format (2 GiB or more)";
+    if (n > 0 && problem.empty() && !WriteAllTo(fd, buffer, static_cast<std::size_t>(n))) {
+      problem = std::string("cannot hold standard input: ") + std::strerror(errno);
+    }
+    if (!problem.empty()) {
+      Complain(run, "-", problem);
+      close(fd);
+      return -1;
+    }
+    if (n == 0) return fd;
+  }
+}
+
+// The one FILE converted to the output; the FILE is only read.
+bool ConvertToOutput(Run& run, const std::string& input) {
+  const std::string& output = run.Options.Output;
+  const bool toStdout = output == "-";
+  if (toStdout && isatty(STDOUT_FILENO)) {
+    Complain(run, "-", "will not write a household goods file to a terminal");
+    return false;
+  }
+  if (input == "-" && isatty(STDIN_FILENO)) {
+    Complain(run, "-", "will not read a household goods file from a terminal");
+    return false;
+  }
+  Named n;
+  n.Path = input;
+  int fd = -1;
+  if (input == "-") {
+    fd = TakeStandardInput(run);
+    if (fd < 0) return false;
+    struct stat st {};
+    fstat(fd, &st);
+    n.File.HostPath = "-";
+    n.File.Device = st.st_dev;
+    n.File.Inode = st.st_ino;
+  } else {
+    n = BindAll({input}, false).front();
+    if (!n.Problem.empty()) {
+      Complain(run, input, n.Problem);
+      return false;
+    }
+    fd = OpenForReading(run, n);
+    if (fd < 0) return false;
+  }
+  Conversion c;
+  std::vector<std::string> messages;
+  Prepare(c, run, n, messages);
+  c.InputFd = fd;
+  c.Backup = BackupRule::None;
+  if (toStdout) {
+    c.OutputFd = STDOUT_FILENO;
+  } else {
+    c.OutputHostPath = output;
+    struct stat st {};
+    if (lstat(output.c_str(), &st) == 0) {
+      FileId id;
+      std::string problem;
+      if (!IdAt(output, id)) {
+        problem = std::strerror(errno);
+      } else if (id.Device == n.File.Device && id.Inode == n.File.Inode) {
+        problem = "it is the file to convert";
+      } else if (stat(output.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        problem = "not a regular file";
+      } else if (dos::BindHostPath(c.Output, output) != dos::kOk) {
+        problem = std::strerror(errno);
+      }
+      if (!problem.empty()) {
+        Complain(run, output, "cannot write the converted file there: " + problem);
+        close(fd);
+        return false;
+      }
+    }
+  }
+  c.HoldStopSignals = true;
+  const Outcome outcome = ConvertFile(c);
+  bool done = false;
+  if (outcome.Reached == kConverted) {
+    if (!toStdout) {
+      Say(run, ConvertedHead(input, *run.Pair, outcome.RecordsLoaded,
+                             outcome.Records - outcome.RecordsLoaded) +
+                   ", written to " + Printable(output));
+    }
+    done = true;
+  } else {
+    done = TellNotConverted(run, input, c, messages, "", toStdout ? "standard output" : output);
+  }
+  platform::ReleaseStopSignals();
+  close(fd);
+  return done;
+}
 
 int RunOver(const ConversionPair& pair, const std::vector<std::string>& files,
-            std::string_view program, FileStep step) {
+            std::string_view program, const RunOptions& options, bool check) {
   // A signal ends the run as it ends the full-screen program: the exit hooks
   // erase what was being made, so the file in hand stays whole.
   platform::CatchStopSignals(platform::StopBySignal);
   platform::heap::Start(platform::heap::DefaultBudget());
+  platform::TrapRunErrors(true);
   Run run;
   run.Program = program;
-  for (const std::string& path : files) {
-    if (!step(run, pair, path)) run.AllDone = false;
+  run.Pair = &pair;
+  run.Options = options;
+  if (!options.Output.empty()) {
+    if (files.size() == 1 && !ConvertToOutput(run, files.front())) run.AllDone = false;
+  } else {
+    for (const Named& n : BindAll(files, !check)) {
+      if (!(check ? CheckOne(run, n) : ConvertOne(run, n))) run.AllDone = false;
+    }
   }
+  platform::TrapRunErrors(false);
   return ExitCodeOf(run);
 }
 
 }  // namespace
 
 int ConvertNamedFiles(const ConversionPair& pair, const std::vector<std::string>& files,
-                      std::string_view program) {
-  return RunOver(pair, files, program, ConvertOne);
+                      std::string_view program, const RunOptions& options) {
+  return RunOver(pair, files, program, options, false);
 }
 
 int CheckNamedFiles(const ConversionPair& pair, const std::vector<std::string>& files,
-                    std::string_view program) {
-  return RunOver(pair, files, program, CheckOne);
+                    std::string_view program, const RunOptions& options) {
+  return RunOver(pair, files, program, options, true);
 }
 
 bool WriteAll(std::FILE* stream, const std::string& text) {
@@ -213,12 +659,18 @@ std::string_view Unpadded(std::string_view message) {
   return message.substr(first, message.find_last_not_of(' ') - first + 1);
 }
 
-std::string ConvertedLine(std::string_view path, const ConversionPair& pair,
-                          std::int32_t records, std::int32_t leftOut, std::string_view backup) {
+std::string ConvertedHead(std::string_view path, const ConversionPair& pair,
+                          std::int32_t records, std::int32_t leftOut) {
   std::string line = Printable(path) + ": converted from " +
                      std::string(VersionOf(*pair.Source)) + " to " +
                      std::string(VersionOf(*pair.Target)) + ", " + Plural(records, "record");
   if (leftOut > 0) line += " (" + Plural(leftOut, "record") + " after its tree left out)";
+  return line;
+}
+
+std::string ConvertedLine(std::string_view path, const ConversionPair& pair,
+                          std::int32_t records, std::int32_t leftOut, std::string_view backup) {
+  std::string line = ConvertedHead(path, pair, records, leftOut);
   line += backup.empty() ? ", no backup" : ", backup " + Printable(backup);
   return line;
 }

@@ -3,6 +3,13 @@
 // full-screen interface, through the same conversion steps. Each form gives
 // the run's exit code; a signal that stops a run ends it with 128 plus its
 // number once the exit hooks have run, so the file in hand stays whole.
+//
+// Every FILE is bound to its host file (device and inode) before the first
+// is converted. A file is converted only with a whole backup (or with
+// --no-backup), once however often it is named, never when the run itself
+// made it, and never when its backup would take the name of a backup this
+// run made. Run-time errors are trapped: one ends only the file in hand,
+// which is left whole, and the run goes on with the next.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -16,10 +23,18 @@ namespace program {
 
 using convert::Printable;  // the escaping of names, shared with hhgdump
 
+// How a run over named files goes.
+struct RunOptions {
+  bool NoBackup = false;  // convert in place without a backup
+  bool Quiet = false;     // no lines on standard output
+  std::string Output;     // not empty: the one FILE goes there converted ("-": standard
+                          // output), the FILE is left as it is; a FILE "-" is standard input
+};
+
 int ConvertNamedFiles(const convert::ConversionPair& pair, const std::vector<std::string>& files,
-                      std::string_view program);
+                      std::string_view program, const RunOptions& options = {});
 int CheckNamedFiles(const convert::ConversionPair& pair, const std::vector<std::string>& files,
-                    std::string_view program);
+                    std::string_view program, const RunOptions& options = {});
 
 // Writes the text whole to the stream and flushes it; false when it could
 // not (a full disk, a closed pipe), so that a script never takes a lost
@@ -33,6 +48,10 @@ std::string BackupPathFor(std::string_view path);
 
 // A step's message without the blanks that pad it in its window.
 std::string_view Unpadded(std::string_view message);
+
+// The start of that line: the path, the versions and the records.
+std::string ConvertedHead(std::string_view path, const convert::ConversionPair& pair,
+                          std::int32_t records, std::int32_t leftOut);
 
 // The line for a converted file: its path, the versions, the records
 // written (and those after the tree that were left out), the backup's path

@@ -37,9 +37,16 @@ namespace {
 constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
 constexpr std::int64_t kMaxOpenSize = std::int64_t{1} << 31;
 
-FileBuffer& BufferOf(File& f) {
-  if (!IsOpen(f) || !f.Buffer) RunError(kFileNotOpen);
-  return *f.Buffer;
+// The file's buffer; nullptr (after the run-time error, when the file is
+// not open) when the operation must do nothing: a file that is not open, or
+// a run-time error noted while errors are trapped.
+FileBuffer* BufferOf(File& f) {
+  if (RunErrorTrapped()) return nullptr;
+  if (!IsOpen(f) || !f.Buffer) {
+    RunError(kFileNotOpen);
+    return nullptr;
+  }
+  return f.Buffer.get();
 }
 
 // Writes at the host position; returns how many bytes the file took, fewer
@@ -54,6 +61,7 @@ std::size_t WriteOut(int fd, const char* data, std::size_t count) {
       break;
     } else if (errno != EINTR) {
       RunError(kWriteFault);
+      break;
     }
   }
   return done;
@@ -103,12 +111,17 @@ bool Refill(int fd, FileBuffer& b) {
       b.Fill = static_cast<std::size_t>(n);
       return n > 0;
     }
-    if (errno != EINTR) RunError(kReadFault);
+    if (errno != EINTR) {
+      RunError(kReadFault);
+      return false;
+    }
   }
 }
 
 std::size_t ReadBytes(File& f, char* out, std::size_t count) {
-  FileBuffer& b = BufferOf(f);
+  FileBuffer* buffer = BufferOf(f);
+  if (buffer == nullptr) return 0;
+  FileBuffer& b = *buffer;
   ToReading(f.Fd, b);
   std::size_t done = 0;
   while (done < count) {
@@ -203,7 +216,9 @@ std::uint32_t ReadBlock(File& f, void* buffer, std::uint32_t count) {
 }
 
 std::uint32_t WriteBlock(File& f, const void* buffer, std::uint32_t count) {
-  FileBuffer& b = BufferOf(f);
+  FileBuffer* held = BufferOf(f);
+  if (held == nullptr) return 0;
+  FileBuffer& b = *held;
   ToWriting(f.Fd, b);
   const char* data = static_cast<const char*>(buffer);
   std::size_t reached = 0;   // bytes of this block already in the file
@@ -227,7 +242,9 @@ std::uint32_t WriteBlock(File& f, const void* buffer, std::uint32_t count) {
 }
 
 bool FlushBlocks(File& f) {
-  FileBuffer& b = BufferOf(f);
+  FileBuffer* buffer = BufferOf(f);
+  if (buffer == nullptr) return false;
+  FileBuffer& b = *buffer;
   if (!b.Writing) return true;
   const std::size_t held = b.Pos;
   return WriteBuffered(f.Fd, b) == held;
@@ -240,12 +257,16 @@ std::int32_t FileSize(File& f) {
 }
 
 std::int64_t ByteSize(File& f) {
-  FlushWrites(f.Fd, BufferOf(f));
+  FileBuffer* b = BufferOf(f);
+  if (b == nullptr) return 0;
+  FlushWrites(f.Fd, *b);
   return HostSize(f.Fd);
 }
 
 bool Eof(File& f) {
-  FileBuffer& b = BufferOf(f);
+  FileBuffer* buffer = BufferOf(f);
+  if (buffer == nullptr) return true;
+  FileBuffer& b = *buffer;
   if (b.Writing) {
     FlushWrites(f.Fd, b);
     return b.Start >= HostSize(f.Fd);
@@ -254,8 +275,9 @@ bool Eof(File& f) {
 }
 
 void Flush(File& f) {
-  FileBuffer& b = BufferOf(f);
-  FlushWrites(f.Fd, b);
+  FileBuffer* b = BufferOf(f);
+  if (b == nullptr) return;
+  FlushWrites(f.Fd, *b);
   if (fsync(f.Fd) != 0 && errno != EINVAL) {
     RunError(IsOutOfRoom(errno) ? kErrorWriteShort : kWriteFault);
   }
@@ -263,10 +285,11 @@ void Flush(File& f) {
 
 void Close(File& f) {
   if (!IsOpen(f)) return;
-  if (f.Buffer) FlushWrites(f.Fd, *f.Buffer);
+  // After a trapped run-time error what is still buffered is dropped.
+  if (f.Buffer && !RunErrorTrapped()) FlushWrites(f.Fd, *f.Buffer);
   const int fd = f.Fd;
   f = File();
-  if (close(fd) != 0 && errno != EINTR) {
+  if (close(fd) != 0 && errno != EINTR && !RunErrorTrapped()) {
     RunError(IsOutOfRoom(errno) ? kErrorWriteShort : kWriteFault);
   }
 }

@@ -191,7 +191,9 @@ int ReplaceOpenFile(NewFile& n, const BoundFile& target, const struct stat& st) 
   int error = kOk;
   {
     SignalsHeld held;
-    if (!StillBound(target)) {
+    if (RunErrorTrapped()) {
+      error = kWriteFault;  // a trapped run-time error: the new file is not whole
+    } else if (!StillBound(target)) {
       error = kFileNotFound;
     } else if (std::rename(n.Hidden.c_str(), target.HostPath.c_str()) != 0) {
       error = OpenError(errno);
@@ -269,7 +271,9 @@ int CreateNewFile(NewFile& n, const std::string& directory, std::string_view nam
 int NameNewFile(NewFile& n, const std::string& hostPath) {
   Flush(n.Out);
   int error = kOk;
-  if (n.Hidden.empty()) {
+  if (RunErrorTrapped()) {
+    error = kWriteFault;  // a trapped run-time error: the new file is not whole
+  } else if (n.Hidden.empty()) {
     if (LinkUnnamed(n.Out.Fd, hostPath) != 0) error = OpenError(errno);
   } else {
     SignalsHeld held;

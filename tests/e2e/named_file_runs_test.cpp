@@ -99,12 +99,12 @@ TEST_F(NamedFiles, RefusedAndUnopenableFilesAreReportedAndTheRunGoesOn) {
                                       "pipe.hhg", "good.hhg"});
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Stderr,
-            "HOME.HHG: Sorry, but HOME.HHG is not a v1.01/1.02 file\n"
-            "missing.hhg: No such file or directory\n"
-            "bad size.hhg: Sorry, but bad size.hhg is not a v1.01/1.02 file\n"
-            "folder.hhg: Is a directory\n"
-            "pipe.hhg: not a regular file\n");
+            "convert103: missing.hhg: No such file or directory\n"
+            "convert103: bad size.hhg: Sorry, but bad size.hhg is not a v1.01/1.02 file\n"
+            "convert103: folder.hhg: Is a directory\n"
+            "convert103: pipe.hhg: not a regular file\n");
   EXPECT_EQ(run.Stdout,
+            "HOME.HHG: already v1.03, left as it is\n"
             "good.hhg: converted from v1.01/1.02 to v1.03, 5 records, backup good.$HG\n");
   EXPECT_TRUE(Get("HOME.HHG") == HouseholdFile(103, 20));
   EXPECT_EQ(Get("bad size.hhg"), "not a household goods file");
@@ -112,28 +112,73 @@ TEST_F(NamedFiles, RefusedAndUnopenableFilesAreReportedAndTheRunGoesOn) {
                                                        "good.$HG", "folder.hhg", "pipe.hhg"}));
 }
 
-TEST_F(NamedFiles, AFileThatCannotBeOpenedForWritingIsReported) {
-  if (geteuid() == 0) GTEST_SKIP() << "root opens every file";
+// A file of 2 GiB or more does not fit the format's sizes (a sparse file
+// here, so the test costs no disk).
+TEST_F(NamedFiles, AFileTooLargeForTheFormatSaysSo) {
+  Put("huge.hhg", "");
+  ASSERT_EQ(truncate((dir / "huge.hhg").c_str(), off_t{1} << 31), 0);
+  for (const char* program : {"convert103", "convert104"}) {
+    const auto run = Run(program, {"huge.hhg"});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Stderr,
+              std::string(program) + ": huge.hhg: too large for the format (2 GiB or more)\n");
+  }
+  EXPECT_EQ(NamesIn(dir.Path), std::set<std::string>{"huge.hhg"});
+}
+
+// A file without write bits is read-only for every user, root included.
+TEST_F(NamedFiles, AReadOnlyFileIsReportedAsOne) {
   Put("locked.hhg", HouseholdFile(102, 5));
   chmod((dir / "locked.hhg").c_str(), 0444);
   const auto run = Run("convert103", {"locked.hhg"});
   EXPECT_EQ(run.ExitCode, 1);
-  EXPECT_EQ(run.Stderr, "locked.hhg: Permission denied\n");
+  EXPECT_EQ(run.Stderr, "convert103: locked.hhg: read-only file\n");
   EXPECT_TRUE(Get("locked.hhg") == HouseholdFile(102, 5));
 }
 
-// With all nine older backups taken the backup cannot be made: said on
-// standard error, and the file is converted all the same.
-TEST_F(NamedFiles, ABackupThatCannotBeMadeIsReportedAndTheFileConverted) {
+// With all nine older backups taken the backup cannot be made: the file is
+// not converted. Only --no-backup converts it, and says so.
+TEST_F(NamedFiles, AFileIsConvertedOnlyWithAWholeBackupOrWithNoBackup) {
   Put("home.hhg", HouseholdFile(102, 3));
   Put("home.$HG", "old");
   for (char d = '1'; d <= '9'; ++d) Put(std::string("home.$H") + d, "old");
-  const auto run = Run("convert103", {"home.hhg"});
-  EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(run.Stderr, "home.hhg: Unable to create backup:  home.$HG\n");
-  EXPECT_EQ(run.Stdout, "home.hhg: converted from v1.01/1.02 to v1.03, 3 records, no backup\n");
+  const std::set<std::string> names = NamesIn(dir.Path);
+  const auto refused = Run("convert103", {"home.hhg"});
+  EXPECT_EQ(refused.ExitCode, 1);
+  EXPECT_EQ(refused.Stderr,
+            "convert103: home.hhg: cannot make the backup home.$HG: it and the older backup "
+            "names .$H1 to .$H9 are all taken; not converted\n");
+  EXPECT_EQ(refused.Stdout, "");
+  EXPECT_TRUE(Get("home.hhg") == HouseholdFile(102, 3));
+  EXPECT_EQ(NamesIn(dir.Path), names);
+
+  const auto forced = Run("convert103", {"--no-backup", "home.hhg"});
+  EXPECT_EQ(forced.ExitCode, 0);
+  EXPECT_EQ(forced.Stderr, "");
+  EXPECT_EQ(forced.Stdout, "home.hhg: converted from v1.01/1.02 to v1.03, 3 records, no backup\n");
   EXPECT_TRUE(Get("home.hhg") == HouseholdFile(103, 3));
   EXPECT_EQ(Get("home.$HG"), "old");
+  EXPECT_EQ(NamesIn(dir.Path), names);
+}
+
+// A backup whose place cannot be written (beside /proc/self/fd/0): not
+// converted, with the reason.
+TEST_F(NamedFiles, ABackupThatCannotBeCreatedLeavesTheFileAsItIs) {
+  Put("home.hhg", HouseholdFile(102, 3));
+  testsupport::PipedRun run;
+  run.Program = "/bin/sh";
+  run.Args = {"-c", "exec \"$0\" /proc/self/fd/0 < home.hhg", BinaryPath("convert103")};
+  run.WorkDir = dir.Path;
+  ASSERT_TRUE(testsupport::Run(run)) << run.Stderr;
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Stdout, "");
+  EXPECT_EQ(run.Stderr.rfind("convert103: /proc/self/fd/0: cannot make the backup "
+                             "/proc/self/fd/0.$HG: ", 0),
+            0u)
+      << run.Stderr;
+  EXPECT_NE(run.Stderr.find("; not converted\n"), std::string::npos) << run.Stderr;
+  EXPECT_TRUE(Get("home.hhg") == HouseholdFile(102, 3));
+  EXPECT_EQ(NamesIn(dir.Path), std::set<std::string>{"home.hhg"});
 }
 
 TEST_F(NamedFiles, DoubleDashLetsAFileNameStartWithADash) {
@@ -158,7 +203,8 @@ TEST_F(NamedFiles, ControlCharactersInANameAreEscaped) {
   EXPECT_EQ(run.Stdout,
             "a\\x1b]0;owned\\x07\\x1b[2J.hhg: converted from v1.01/1.02 to v1.03, 2 records, "
             "backup a\\x1b]0;owned\\x07\\x1b[2J.$HG\n");
-  EXPECT_EQ(run.Stderr, "b\\x1b[31m.hhg: Sorry, but b\\x1b[31m.hhg is not a v1.01/1.02 file\n");
+  EXPECT_EQ(run.Stderr,
+            "convert103: b\\x1b[31m.hhg: Sorry, but b\\x1b[31m.hhg is not a v1.01/1.02 file\n");
 }
 
 // Both programs over the same files take them from v1.01/1.02 to v1.04,
@@ -179,14 +225,144 @@ TEST_F(NamedFiles, Convert103ThenConvert104) {
     EXPECT_TRUE(Get(backup + "G") == HouseholdFile(103, 30 + i)) << files[i];
     EXPECT_TRUE(Get(backup + "1") == HouseholdFile(102, 30 + i)) << files[i];
   }
-  // A third run refuses them all: they are v1.04 now.
-  EXPECT_EQ(Run("convert104", files).ExitCode, 1);
+  // A third run leaves them all as they are: they are v1.04 now.
+  const auto third = Run("convert104", files);
+  EXPECT_EQ(third.ExitCode, 0) << third.Stderr;
+  EXPECT_EQ(third.Stdout,
+            "a/one.hhg: already v1.04, left as it is\n"
+            "b/two.HHG: already v1.04, left as it is\n"
+            "three: already v1.04, left as it is\n");
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    EXPECT_TRUE(Get(files[i]) == HouseholdFile(104, 30 + i)) << files[i];
+  }
 }
 
-// An I/O failure stops the run with the run-time error report: here the
-// host's file-size limit refuses the backup and then the rewrite, so the
-// record written short (101) ends the run with the file as it was.
-TEST_F(NamedFiles, AnIoFailureStopsTheRunWithTheRunTimeError) {
+// A re-run changes nothing and exits 0, as `find -exec convert103 {} +` run
+// twice does; the program after this one's says which program comes first.
+TEST_F(NamedFiles, AReRunLeavesConvertedFilesAsTheyAreAndSucceeds) {
+  Put("house.hhg", HouseholdFile(102, 57));
+  Put("flat.hhg", HouseholdFile(102, 8));
+  EXPECT_EQ(Run("convert103", {"house.hhg", "flat.hhg"}).ExitCode, 0);
+  const std::set<std::string> names = NamesIn(dir.Path);
+  const auto again = Run("convert103", {"house.hhg", "flat.hhg"});
+  EXPECT_EQ(again.ExitCode, 0) << again.Stderr;
+  EXPECT_EQ(again.Stderr, "");
+  EXPECT_EQ(again.Stdout,
+            "house.hhg: already v1.03, left as it is\n"
+            "flat.hhg: already v1.03, left as it is\n");
+  EXPECT_EQ(NamesIn(dir.Path), names);
+  EXPECT_TRUE(Get("house.hhg") == HouseholdFile(103, 57));
+
+  Put("old.hhg", HouseholdFile(102, 5));
+  const auto early = Run("convert104", {"old.hhg"});
+  EXPECT_EQ(early.ExitCode, 1);
+  EXPECT_EQ(early.Stdout, "");
+  EXPECT_EQ(early.Stderr,
+            "convert104: old.hhg: a v1.01/1.02 file: convert it with convert103 first\n");
+  EXPECT_TRUE(Get("old.hhg") == HouseholdFile(102, 5));
+}
+
+// One file named twice, by another path or through a link, is converted
+// once; the second naming counts as done.
+TEST_F(NamedFiles, TheSameFileNamedTwiceIsConvertedOnce) {
+  Put("a.hhg", HouseholdFile(102, 4));
+  fs::create_directory(dir / "sub");
+  fs::create_symlink("../a.hhg", dir / "sub/link.hhg");
+  // A hard link keeps the original when the other name is converted: it is
+  // converted in its turn, with a backup of its own.
+  fs::create_hard_link(dir / "a.hhg", dir / "hard.hhg");
+  const auto run = Run("convert103",
+                       {"a.hhg", "./a.hhg", "sub/link.hhg", dir / "a.hhg", "hard.hhg", "hard.hhg"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
+  EXPECT_EQ(run.Stderr, "");
+  EXPECT_EQ(run.Stdout,
+            "a.hhg: converted from v1.01/1.02 to v1.03, 4 records, backup a.$HG\n"
+            "./a.hhg: already converted in this run\n"
+            "sub/link.hhg: already converted in this run\n" +
+                dir / "a.hhg" + ": already converted in this run\n"
+                "hard.hhg: converted from v1.01/1.02 to v1.03, 4 records, backup hard.$HG\n"
+                "hard.hhg: already converted in this run\n");
+  EXPECT_TRUE(Get("a.hhg") == HouseholdFile(103, 4));
+  EXPECT_TRUE(Get("a.$HG") == HouseholdFile(102, 4));
+  EXPECT_TRUE(Get("hard.hhg") == HouseholdFile(103, 4));
+  EXPECT_TRUE(Get("hard.$HG") == HouseholdFile(102, 4));
+  EXPECT_EQ(NamesIn(dir.Path),
+            (std::set<std::string>{"a.hhg", "a.$HG", "hard.hhg", "hard.$HG", "sub"}));
+  EXPECT_EQ(NamesIn(dir / "sub"), std::set<std::string>{"link.hhg"});
+}
+
+// Two FILEs of one run whose backups would have one name: the second is
+// not converted, so every backup line names the file with its original.
+TEST_F(NamedFiles, TheSecondFileWhoseBackupNameIsTakenByThisRunIsNotConverted) {
+  const std::vector<std::vector<std::string>> pairs = {
+      {"a.hhg", "a.HHG"}, {"a", "a.hhg"}, {"a.hhg", "a.HHX"}};
+  for (const auto& names : pairs) {
+    testsupport::TempDir here;
+    WriteHostFile(here / names[0], HouseholdFile(102, 3));
+    WriteHostFile(here / names[1], HouseholdFile(102, 5));
+    testsupport::PipedRun run;
+    run.Program = BinaryPath("convert103");
+    run.Args = names;
+    run.WorkDir = here.Path;
+    ASSERT_TRUE(testsupport::Run(run)) << run.Stderr;
+    EXPECT_EQ(run.ExitCode, 1) << names[1];
+    EXPECT_EQ(run.Stdout, names[0] + ": converted from v1.01/1.02 to v1.03, 3 records, backup a.$HG\n");
+    EXPECT_EQ(run.Stderr, "convert103: " + names[1] +
+                              ": its backup name a.$HG is taken by the backup of " + names[0] +
+                              " made in this run\n");
+    EXPECT_TRUE(ReadHostFile(here / "a.$HG") == HouseholdFile(102, 3)) << names[1];
+    EXPECT_TRUE(ReadHostFile(here / names[1]) == HouseholdFile(102, 5)) << names[1];
+    EXPECT_EQ(NamesIn(here.Path), (std::set<std::string>{names[0], names[1], "a.$HG"}));
+  }
+}
+
+// A FILE whose name the run's own new backup has taken is not converted:
+// the fresh backup keeps the original, the older one its place as .$H1.
+TEST_F(NamedFiles, AFileTheRunMadeIsNeverConverted) {
+  Put("a.hhg", HouseholdFile(102, 3));
+  Put("a.$HG", HouseholdFile(102, 7));
+  const auto run = Run("convert103", {"a.hhg", "a.$HG"});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Stdout, "a.hhg: converted from v1.01/1.02 to v1.03, 3 records, backup a.$HG\n");
+  EXPECT_EQ(run.Stderr,
+            "convert103: a.$HG: its name now holds the backup of a.hhg made in this run; not "
+            "converted\n");
+  EXPECT_TRUE(Get("a.$HG") == HouseholdFile(102, 3));
+  EXPECT_TRUE(Get("a.$H1") == HouseholdFile(102, 7));
+  EXPECT_EQ(NamesIn(dir.Path), (std::set<std::string>{"a.hhg", "a.$HG", "a.$H1"}));
+}
+
+// A disk that fills in the middle of a run of three files, as the host's
+// file-size limit (ulimit -f 100 in bash: 100 KiB) does it: the second file's backup of
+// 94,000 bytes fits, its rewrite of 114,000 does not. That file is left
+// whole with the run-time error named, and the run goes on.
+TEST_F(NamedFiles, ARunTimeErrorEndsOnlyTheFileInHand) {
+  Put("d/a.hhg", HouseholdFile(102, 5));
+  Put("d/big.hhg", HouseholdFile(102, 1000));
+  Put("d/c.hhg", HouseholdFile(102, 6));
+  testsupport::PipedRun run;
+  run.Program = "/bin/bash";  // its ulimit -f counts KiB
+  run.Args = {"-c", "ulimit -f 100 && exec \"$0\" \"$@\"", BinaryPath("convert103"),
+              "d/a.hhg", "d/big.hhg", "d/c.hhg"};
+  run.WorkDir = dir.Path;
+  ASSERT_TRUE(testsupport::Run(run)) << run.Stderr;
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Stdout,
+            "d/a.hhg: converted from v1.01/1.02 to v1.03, 5 records, backup d/a.$HG\n"
+            "d/c.hhg: converted from v1.01/1.02 to v1.03, 6 records, backup d/c.$HG\n");
+  EXPECT_EQ(run.Stderr,
+            "convert103: d/big.hhg: cannot write the converted file: File too large (run-time "
+            "error 101)\n");
+  EXPECT_TRUE(Get("d/big.hhg") == HouseholdFile(102, 1000));
+  EXPECT_TRUE(Get("d/c.hhg") == HouseholdFile(103, 6));
+  // The backup of the file left as it is stays: a whole copy of it.
+  EXPECT_TRUE(Get("d/big.$HG") == HouseholdFile(102, 1000));
+  EXPECT_EQ(NamesIn(dir / "d"), (std::set<std::string>{"a.hhg", "a.$HG", "big.hhg", "big.$HG",
+                                                        "c.hhg", "c.$HG"}));
+}
+
+// The same limit met by the backup: the file is not converted.
+TEST_F(NamedFiles, ABackupCutShortByAFullDiskLeavesTheFileAsItIs) {
   Put("big.hhg", HouseholdFile(102, 2000));
   Put("next.hhg", HouseholdFile(102, 5));
   testsupport::PipedRun run;
@@ -195,13 +371,14 @@ TEST_F(NamedFiles, AnIoFailureStopsTheRunWithTheRunTimeError) {
               "next.hhg"};
   run.WorkDir = dir.Path;
   ASSERT_TRUE(testsupport::Run(run)) << run.Stderr;
-  EXPECT_EQ(run.ExitCode, 101);
-  EXPECT_EQ(run.Stdout, "");
-  EXPECT_EQ(run.Stderr,
-            "big.hhg: Unable to create backup:  big.$HG\nRuntime error 101 at 0000:0000.\n");
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Stdout,
+            "next.hhg: converted from v1.01/1.02 to v1.03, 5 records, backup next.$HG\n");
+  EXPECT_EQ(run.Stderr.rfind("convert103: big.hhg: cannot make the backup big.$HG: ", 0), 0u)
+      << run.Stderr;
+  EXPECT_NE(run.Stderr.find("; not converted\n"), std::string::npos) << run.Stderr;
   EXPECT_TRUE(Get("big.hhg") == HouseholdFile(102, 2000));
-  EXPECT_TRUE(Get("next.hhg") == HouseholdFile(102, 5));
-  EXPECT_EQ(NamesIn(dir.Path), (std::set<std::string>{"big.hhg", "next.hhg"}));
+  EXPECT_EQ(NamesIn(dir.Path), (std::set<std::string>{"big.hhg", "next.hhg", "next.$HG"}));
 }
 
 // Ctrl-C in the middle of a run: the run stops with exit code 130 and every
@@ -240,7 +417,8 @@ TEST_F(NamedFiles, AnInterruptStopsTheRunAndLeavesEveryFileWhole) {
   }
   EXPECT_GE(done, 1);
   EXPECT_LT(done, int(args.size()));
-  EXPECT_LE(std::count(stdoutText.begin(), stdoutText.end(), '\n'), done);
+  // Every converted file has its line, also the one the signal came after.
+  EXPECT_EQ(std::count(stdoutText.begin(), stdoutText.end(), '\n'), done);
   // Backups are whole too; nothing else is left behind.
   for (const std::string& name : NamesIn(dir.Path)) {
     if (expected.count(name) != 0) continue;
@@ -282,7 +460,8 @@ TEST_F(NamedFiles, CheckSaysWhatWouldBeDoneAndChangesNothing) {
             "parent.hhg" + refused + "its first record has a parent\n"
             "short tree.hhg" + refused + "its tree ends after 40 of its 57 records\n"
             "empty.hhg: would convert (v1.01/1.02, 0 records)\n");
-  EXPECT_EQ(run.Stderr, "missing.hhg: No such file or directory\ndir: Is a directory\n");
+  EXPECT_EQ(run.Stderr,
+            "convert103: missing.hhg: No such file or directory\nconvert103: dir: Is a directory\n");
   EXPECT_EQ(NamesIn(dir.Path), before);
   EXPECT_TRUE(Get("home.hhg") == HouseholdFile(102, 57));
 
@@ -304,6 +483,143 @@ TEST_F(NamedFiles, CheckExitsZeroWhenEveryFileWouldBeConverted) {
             "a.hhg: would convert (v1.01/1.02, 3 records)\n"
             "b c.hhg: would convert (v1.01/1.02, 4 records)\n");
   EXPECT_EQ(run.Stderr, "");
+}
+
+// --check says "would convert" only of a file this user could convert: the
+// file and its directory writable, a backup name free. The superuser writes
+// every directory, so as root the run is made as the user nobody.
+TEST_F(NamedFiles, CheckSaysWhyAFileCouldNotBeConvertedHere) {
+  Put("ok.hhg", HouseholdFile(102, 3));
+  Put("locked.hhg", HouseholdFile(102, 3));
+  Put("shut/in.hhg", HouseholdFile(102, 4));
+  Put("full.hhg", HouseholdFile(102, 2));
+  Put("full.$HG", "old");
+  for (char d = '1'; d <= '9'; ++d) Put(std::string("full.$H") + d, "old");
+  chmod((dir / "locked.hhg").c_str(), 0444);
+  std::vector<std::string> args = {"--check", "ok.hhg", "locked.hhg", "shut/in.hhg", "full.hhg"};
+  testsupport::PipedRun run;
+  run.Program = BinaryPath("convert103");
+  if (geteuid() == 0) {
+    for (const auto& entry : fs::recursive_directory_iterator(dir.Path)) {
+      ASSERT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(chown(dir.Path.c_str(), 65534, 65534), 0);
+    args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", run.Program});
+    run.Program = "/usr/bin/setpriv";
+  }
+  chmod((dir / "shut").c_str(), 0555);
+  run.Args = args;
+  run.WorkDir = dir.Path;
+  ASSERT_TRUE(testsupport::Run(run)) << run.Stderr;
+  chmod((dir / "shut").c_str(), 0755);
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Stderr, "");
+  EXPECT_EQ(run.Stdout,
+            "ok.hhg: would convert (v1.01/1.02, 3 records)\n"
+            "locked.hhg: cannot be converted (v1.01/1.02, 3 records): read-only file\n"
+            "shut/in.hhg: cannot be converted (v1.01/1.02, 4 records): its directory cannot be "
+            "written\n"
+            "full.hhg: cannot be converted (v1.01/1.02, 2 records): no backup name is free: "
+            "full.$HG and .$H1 to .$H9 are all taken\n");
+  // With --no-backup no backup name is needed.
+  const auto forced = Run("convert103", {"--check", "--no-backup", "full.hhg"});
+  EXPECT_EQ(forced.Stdout, "full.hhg: would convert (v1.01/1.02, 2 records)\n");
+  EXPECT_EQ(forced.ExitCode, 0);
+}
+
+// The converted file without a line on standard output; errors still on
+// standard error.
+TEST_F(NamedFiles, QuietWritesNoLines) {
+  Put("a.hhg", HouseholdFile(102, 3));
+  Put("bad.hhg", "x");
+  const auto run = Run("convert103", {"-q", "a.hhg", "a.hhg", "bad.hhg"});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Stdout, "");
+  EXPECT_EQ(run.Stderr, "convert103: bad.hhg: Sorry, but bad.hhg is not a v1.01/1.02 file\n");
+  EXPECT_TRUE(Get("a.hhg") == HouseholdFile(103, 3));
+  EXPECT_TRUE(Get("a.$HG") == HouseholdFile(102, 3));
+}
+
+// ---- -o ----
+
+// The converted file goes to FILE; the input is only read, and no backup
+// is made. An existing FILE is replaced whole.
+TEST_F(NamedFiles, OutputGoesToTheFileAndTheInputStaysAsItIs) {
+  Put("old.hhg", HouseholdFile(102, 9));
+  chmod((dir / "old.hhg").c_str(), 0444);  // only read
+  const auto run = Run("convert103", {"-o", "new.hhg", "old.hhg"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
+  EXPECT_EQ(run.Stdout, "old.hhg: converted from v1.01/1.02 to v1.03, 9 records, written to new.hhg\n");
+  EXPECT_TRUE(Get("new.hhg") == HouseholdFile(103, 9));
+  EXPECT_TRUE(Get("old.hhg") == HouseholdFile(102, 9));
+  EXPECT_EQ(NamesIn(dir.Path), (std::set<std::string>{"old.hhg", "new.hhg"}));
+
+  Put("older.hhg", HouseholdFile(102, 4));
+  const auto replaced = Run("convert103", {"--output=new.hhg", "older.hhg"});
+  EXPECT_EQ(replaced.ExitCode, 0) << replaced.Stderr;
+  EXPECT_TRUE(Get("new.hhg") == HouseholdFile(103, 4));
+  EXPECT_EQ(NamesIn(dir.Path), (std::set<std::string>{"old.hhg", "older.hhg", "new.hhg"}));
+}
+
+TEST_F(NamedFiles, OutputThatIsTheInputOrNotAFileIsRefused) {
+  Put("old.hhg", HouseholdFile(102, 9));
+  fs::create_symlink("old.hhg", dir / "same.hhg");
+  fs::create_directory(dir / "folder");
+  for (const char* output : {"old.hhg", "same.hhg", "folder"}) {
+    const auto run = Run("convert103", {"-o", output, "old.hhg"});
+    EXPECT_EQ(run.ExitCode, 1) << output;
+    EXPECT_EQ(run.Stdout, "") << output;
+    EXPECT_EQ(run.Stderr.rfind(std::string("convert103: ") + output +
+                                   ": cannot write the converted file there: ",
+                               0),
+              0u)
+        << run.Stderr;
+    EXPECT_TRUE(Get("old.hhg") == HouseholdFile(102, 9));
+  }
+  EXPECT_EQ(NamesIn(dir.Path), (std::set<std::string>{"old.hhg", "same.hhg", "folder"}));
+  // A file already of the target version: nothing is written.
+  Put("new.hhg", HouseholdFile(103, 47));
+  const auto already = Run("convert103", {"-o", "out.hhg", "new.hhg"});
+  EXPECT_EQ(already.ExitCode, 1);
+  EXPECT_EQ(already.Stderr, "convert103: new.hhg: already v1.03: nothing written to out.hhg\n");
+  EXPECT_FALSE(fs::exists(dir / "out.hhg"));
+}
+
+// From v1.01/1.02 to v1.04 in one line through a pipe, the file untouched.
+TEST_F(NamedFiles, StandardInputAndOutputMakeAPipeline) {
+  Put("old.hhg", HouseholdFile(102, 30));
+  testsupport::PipedRun run;
+  run.Program = "/bin/sh";
+  run.Args = {"-c", "\"$0\" -o - old.hhg | \"$1\" -o new.hhg -", BinaryPath("convert103"),
+              BinaryPath("convert104")};
+  run.WorkDir = dir.Path;
+  ASSERT_TRUE(testsupport::Run(run)) << run.Stderr;
+  EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
+  EXPECT_EQ(run.Stderr, "");
+  EXPECT_EQ(run.Stdout, "-: converted from v1.03 to v1.04, 30 records, written to new.hhg\n");
+  EXPECT_TRUE(Get("new.hhg") == HouseholdFile(104, 30));
+  EXPECT_TRUE(Get("old.hhg") == HouseholdFile(102, 30));
+  EXPECT_EQ(NamesIn(dir.Path), (std::set<std::string>{"old.hhg", "new.hhg"}));
+
+  // Standard input that is no household goods file, and a full output.
+  testsupport::PipedRun bad;
+  bad.Program = BinaryPath("convert103");
+  bad.Args = {"-o", "-", "-"};
+  bad.Input = "not a household goods file";
+  ASSERT_TRUE(testsupport::Run(bad)) << bad.Stderr;
+  EXPECT_EQ(bad.ExitCode, 1);
+  EXPECT_EQ(bad.Stdout, "");
+  EXPECT_EQ(bad.Stderr, "convert103: -: Sorry, but - is not a v1.01/1.02 file\n");
+  testsupport::PipedRun full;
+  full.Program = BinaryPath("convert103");
+  full.Args = {"-o", "-", "old.hhg"};
+  full.WorkDir = dir.Path;
+  full.OutputFile = "/dev/full";
+  ASSERT_TRUE(testsupport::Run(full)) << full.Stderr;
+  EXPECT_EQ(full.ExitCode, 1);
+  EXPECT_EQ(full.Stderr,
+            "convert103: old.hhg: cannot write the converted file: No space left on device "
+            "(run-time error 101)\n");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,12 @@ TEST_P(Options, HelpPrintsTheUsageOnStandardOutput) {
 TEST_P(Options, VersionIsTheProjectVersion) {
   const testsupport::PipedRun run = OutcomeOf(Name(), {"--version"});
   EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(run.Stdout, Name() + " (hhgconvert) " HHG_VERSION "\n");
+  EXPECT_EQ(run.Stdout.rfind(Name() + " (hhgconvert) " HHG_VERSION "\n"
+                             "Copyright (c) 2026 the hhgconvert developers\n"
+                             "License: MIT",
+                             0),
+            0u)
+      << run.Stdout;
   EXPECT_EQ(run.Stderr, "");
 }
 
@@ -59,37 +65,30 @@ TEST_P(Options, AnUnknownOptionIsOneLineOnStandardErrorAndExitTwo) {
   }
 }
 
-TEST_P(Options, CheckWithoutFilesIsAUsageError) {
-  const testsupport::PipedRun run = OutcomeOf(Name(), {"--check"});
+// Each usage error is one line naming the problem and pointing to --help.
+TEST_P(Options, UsageErrorsAreOneLineAndExitTwo) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--check"}, "--check needs at least one FILE"},
+      {{"-o", "out.hhg", "a.hhg", "b.hhg"}, "-o needs exactly one input FILE"},
+      {{"-o", "out.hhg"}, "-o needs exactly one input FILE"},
+      {{"--check", "-o", "out.hhg", "a.hhg"}, "-o cannot be used with --check"},
+      {{"a.hhg", "-o"}, "option '-o' needs a FILE"},
+      {{"--output=", "a.hhg"}, "option '-o' needs a FILE"},
+  };
+  for (const auto& [args, problem] : cases) {
+    const testsupport::PipedRun run = OutcomeOf(Name(), args);
+    EXPECT_EQ(run.ExitCode, 2) << problem;
+    EXPECT_EQ(run.Stdout, "");
+    EXPECT_EQ(run.Stderr, Name() + ": " + problem + "; see '" + Name() + " --help'\n");
+  }
+}
+
+// An unknown option reaches the terminal with its controls escaped.
+TEST_P(Options, AnUnknownOptionIsEchoedEscaped) {
+  const testsupport::PipedRun run = OutcomeOf(Name(), {"-\x1b]0;x\a\x1b[2J.hhg"});
   EXPECT_EQ(run.ExitCode, 2);
-  EXPECT_EQ(run.Stdout, "");
-  EXPECT_EQ(LineCount(run.Stderr), 1) << run.Stderr;
-}
-
-// With no arguments, and with "--" alone, the program is the full-screen
-// one, which without a terminal says so and ends with exit code 1.
-TEST_P(Options, NoArgumentsIsTheFullScreenProgram) {
-  const testsupport::PipedRun bare = OutcomeOf(Name(), {});
-  EXPECT_EQ(bare.ExitCode, 1);
-  EXPECT_EQ(bare.Stdout, "");
-  EXPECT_NE(bare.Stderr.find("terminal"), std::string::npos) << bare.Stderr;
-  const testsupport::PipedRun dashes = OutcomeOf(Name(), {"--"});
-  EXPECT_EQ(dashes.ExitCode, bare.ExitCode);
-  EXPECT_EQ(dashes.Stderr, bare.Stderr);
-}
-
-// After "--" an option's name is a file name: no usage, no usage error;
-// the file does not exist, so the run fails with exit code 1.
-TEST_P(Options, DoubleDashEndsTheOptions) {
-  testsupport::TempDir dir;
-  testsupport::PipedRun run;
-  run.Program = testsupport::BinaryPath(Name());
-  run.Args = {"--", "--help", "-x.HHG"};
-  run.WorkDir = dir.Path;
-  ASSERT_TRUE(testsupport::Run(run)) << run.Stderr;
-  EXPECT_EQ(run.ExitCode, 1) << run.Stderr;
-  EXPECT_EQ(run.Stdout.find("Usage:"), std::string::npos) << run.Stdout;
-  EXPECT_EQ(run.Stderr.find("unknown option"), std::string::npos) << run.Stderr;
+  EXPECT_EQ(run.Stderr, Name() + ": unknown option '-\\x1b]0;x\\x07\\x1b[2J.hhg'; see '" + Name() +
+                            " --help'\n");
 }
 
 // A help text that cannot be written is not a success.

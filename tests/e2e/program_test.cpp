@@ -293,6 +293,30 @@ TEST_P(EachProgram, AFileOfTheWrongVersionShowsTheRejectionAndThePickerComesBack
   EXPECT_EQ(SnapshotOf(work.Path), before);
 }
 
+// -o never sends the converted file's bytes to a terminal, nor reads a
+// file from one.
+TEST_P(EachProgram, OutputToOrInputFromATerminalIsRefused) {
+  const Program& program = *GetParam();
+  WriteHostFile(work / "HOME.HHG", HouseholdFile(program.SourceVersion, 40, 3));
+  const Snapshot before = SnapshotOf(work.Path);
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"-o", "-", "HOME.HHG"}, "will not write a household goods file to a terminal"},
+      {{"-o", "NEW.HHG", "-"}, "will not read a household goods file from a terminal"},
+  };
+  for (const auto& [args, refusal] : cases) {
+    e2e::Options options;
+    options.Program = BinaryPath(program.Name);
+    options.Args = args;
+    options.WorkDir = work.Path;
+    run = std::make_unique<e2e::Session>();
+    ASSERT_TRUE(e2e::Start(S(), options)) << S().Stderr;
+    ASSERT_TRUE(e2e::WaitExit(S()));
+    EXPECT_EQ(S().ExitCode, 1);
+    EXPECT_EQ(S().Stderr, std::string(program.Name) + ": -: " + refusal + "\n");
+  }
+  EXPECT_EQ(SnapshotOf(work.Path), before);
+}
+
 TEST_P(EachProgram, WithoutATerminalItSaysSoAndEndsWithExitCodeOne) {
   const Program& program = *GetParam();
   WriteHostFile(work / "HOME.HHG", HouseholdFile(program.SourceVersion, 40, 3));

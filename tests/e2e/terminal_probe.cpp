@@ -124,6 +124,7 @@ int main() {
           platform::Exit(0);
         case 'r':
           platform::RunError(platform::kErrorReadShort);
+          break;  // only while errors are trapped, never here
         case 'm':
           highlight = (highlight + 1) % kHighlightWidth;
           DrawHighlight(highlight);

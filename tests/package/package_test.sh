@@ -66,7 +66,7 @@ grep -q '^License: Expat$' "$root/$doc/copyright" || fail "copyright names no li
 [[ $(gzip -dc "$root/$doc/changelog.gz" | head -n 1) == "hhgconvert ($version) "* ]] ||
   fail "changelog.gz has no entry for $version"
 for program in "$@"; do
-  got=$("$root/usr/bin/$program" --version </dev/null)
+  got=$("$root/usr/bin/$program" --version </dev/null | head -n 1)
   [ "$got" = "$program (hhgconvert) $version" ] || fail "$program --version said: $got"
 
   page=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$root/usr/share/man/man1/$program.1.gz" 2>"$scratch/man.err" </dev/null)

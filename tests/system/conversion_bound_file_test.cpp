@@ -8,6 +8,7 @@
 #include <string>
 
 #include "convert/conversion.h"
+#include "platform/runtime_error.h"
 #include "tests/support/child_run.h"
 #include "tests/support/conversion_run.h"
 #include "tests/support/goods_records.h"
@@ -56,6 +57,40 @@ TEST_F(ConversionTest, AFileReplacedBeforeTheRewriteStopsWithNothingTouched) {
   EXPECT_EQ(code, 2);
   EXPECT_EQ(Get("HOME.HHG"), replacement);
   EXPECT_EQ(Entries(), std::set<std::string>{"HOME.HHG"});
+}
+
+// The same while run-time errors are trapped, as in a run over named files:
+// the conversion gives up with the error in its outcome, the program goes
+// on, and a later conversion starts afresh.
+TEST_F(ConversionTest, AFileReplacedWhileTrappedIsAnOutcomeAndTheNextFileConverts) {
+  Put("HOME.HHG", OneSofa(kLayout102));
+  Put("NEXT.HHG", OneSofa(kLayout102));
+  const std::string replacement = "another file of the same name";
+  const int code = InChild([&] {
+    platform::TrapRunErrors(true);
+    Conversion c;
+    c.Pair = &kPair103;
+    c.Show = nullptr;
+    platform::Assign(c.FileName, "HOME.HHG");
+    if (!CheckFile(c) || !LoadFile(c)) return 50;
+    WriteHostFile(Path("NEW"), replacement);
+    fs::rename(Path("NEW"), Path("HOME.HHG"));
+    WriteConverted(c);
+    if (!platform::RunErrorTrapped()) return 51;
+    const platform::TrappedError error = platform::TakeTrappedError();
+    if (error.Code != 2) return 52;
+    Conversion next;
+    next.Pair = &kPair103;
+    next.Show = nullptr;
+    platform::Assign(next.FileName, "NEXT.HHG");
+    const Outcome outcome = ConvertFile(next);
+    if (outcome.Reached != kConverted || outcome.RunTimeError != 0) return 53;
+    return 0;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(Get("HOME.HHG"), replacement);
+  EXPECT_EQ(Get("NEXT.HHG"), OneSofa(kLayout103));
+  EXPECT_EQ(Entries(), (std::set<std::string>{"HOME.HHG", "NEXT.HHG", "NEXT.$HG"}));
 }
 
 }  // namespace

@@ -75,14 +75,49 @@ INSTANTIATE_TEST_SUITE_P(
                   CommandForm::ConvertFiles, {"a.hhg", "--check"}, ""}),
     [](const ::testing::TestParamInfo<ParseCase>& param) { return std::string(param.param.Name); });
 
+// The options of a run over FILEs, in every form they take.
+struct OptionCase {
+  std::vector<const char*> Args;
+  std::vector<std::string> Files;
+  std::string Output;
+  bool NoBackup;
+  bool Quiet;
+};
+
+TEST(ParseCommandLine, TakesTheRunOptions) {
+  const OptionCase cases[] = {
+      {{"-o", "new.hhg", "old.hhg"}, {"old.hhg"}, "new.hhg", false, false},
+      {{"old.hhg", "-onew.hhg"}, {"old.hhg"}, "new.hhg", false, false},
+      {{"--output=new.hhg", "old.hhg"}, {"old.hhg"}, "new.hhg", false, false},
+      {{"--output", "-", "-"}, {"-"}, "-", false, false},
+      {{"-o", "--", "a.hhg"}, {"a.hhg"}, "--", false, false},  // the option's FILE, whatever it is
+      {{"--no-backup", "a.hhg", "-q"}, {"a.hhg"}, "", true, true},
+      {{"--quiet", "a.hhg"}, {"a.hhg"}, "", false, true},
+  };
+  for (const OptionCase& c : cases) {
+    std::vector<const char*> argv{"convert103"};
+    argv.insert(argv.end(), c.Args.begin(), c.Args.end());
+    argv.push_back(nullptr);
+    const program::CommandLine command =
+        program::ParseCommandLine(int(argv.size() - 1), argv.data());
+    EXPECT_EQ(int(command.Form), int(CommandForm::ConvertFiles)) << command.Problem;
+    EXPECT_EQ(command.Files, c.Files);
+    EXPECT_EQ(command.Options.Output, c.Output);
+    EXPECT_EQ(command.Options.NoBackup, c.NoBackup);
+    EXPECT_EQ(command.Options.Quiet, c.Quiet);
+  }
+}
+
 const program::ProgramAbout kAbout = {"convert104", &convert::kPair104};
 
 TEST(UsageText, NamesTheProgramItsVersionsAndEveryForm) {
   const std::string usage = program::UsageText(kAbout);
   for (const char* part :
-       {"Usage: convert104\n", "convert104 [--] FILE...", "convert104 --check [--] FILE...",
+       {"Usage: convert104\n", "convert104 [--no-backup] [-q] [--] FILE...",
+        "convert104 -o OUTPUT", "convert104 --check [--] FILE...",
         "from v1.03 (114-byte records)\nto v1.04 (124-byte records).", "--help", "--version",
-        "NAME.$HG in the working directory", "house.$HG", ".$H1 to .$H9", "man convert104"}) {
+        "NAME.$HG in the working directory", "house.$HG", ".$H1 to .$H9", "man convert104",
+        "--output=OUTPUT", "--no-backup", "--quiet", "mv 'house.$HG' house.hhg"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part << " missing from:\n" << usage;
   }
 }

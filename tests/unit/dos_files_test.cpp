@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <utility>
 
 #include "platform/dos/errors.h"
+#include "platform/runtime_error.h"
 #include "tests/support/temp_dir.h"
 
 namespace dos = platform::dos;
@@ -284,6 +286,31 @@ TEST_F(Files, AWriteRefusedForWantOfRoomIsRunTimeError101) {
       ::testing::ExitedWithCode(101), "Runtime error 101 at ");
   // what did fit is in the file
   EXPECT_EQ(ReadHostFile(tmp / "FULL.HHG").size(), 1000u);
+}
+
+// While run-time errors are trapped the first one is noted with its errno,
+// the program goes on, and every later operation does nothing: the record
+// that did not fit is never half-written and the buffer is dropped.
+TEST_F(Files, ATrappedRunTimeErrorIsNotedAndLaterOperationsDoNothing) {
+  EXPECT_EXIT(
+      {
+        UnderFileSizeLimit(1000);
+        platform::TrapRunErrors(true);
+        dos::File f;
+        if (dos::CreateFile(f, dir + "FULL.HHG", kRecord) != dos::kOk) _exit(1);
+        const std::string record = RecordOf('w');
+        for (int i = 0; i < 100; ++i) dos::WriteRecord(f, record.data());
+        dos::Flush(f);  // the buffer goes out and finds the limit
+        if (!platform::RunErrorTrapped()) _exit(2);
+        if (!dos::Eof(f) || dos::WriteBlock(f, record.data(), kRecord) != 0) _exit(3);
+        dos::Close(f);
+        const platform::TrappedError error = platform::TakeTrappedError();
+        if (error.Code != platform::kErrorWriteShort || error.Errno != EFBIG) _exit(4);
+        if (platform::RunErrorTrapped()) _exit(5);  // taken: the next file starts afresh
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_LE(ReadHostFile(tmp / "FULL.HHG").size(), 1000u);
 }
 
 // The host would end the program with SIGXFSZ at its file-size limit; the
