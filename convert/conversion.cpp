@@ -1,8 +1,10 @@
 #include "convert/conversion.h"
 
 #include <sys/stat.h>
+#include <fcntl.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "convert/file_services.h"
 #include "convert/show_error.h"
@@ -47,30 +49,32 @@ void ShowNoBackup(const Conversion& c) {
   c.Show(View(message));
 }
 
-// The host path of the backup: BackupHostPath, or BackupName in the
-// current directory; empty when it cannot be had.
-std::string BackupPathOf(const Conversion& c) {
-  if (!c.BackupHostPath.empty()) return c.BackupHostPath;
-  std::string host;
-  return dos::ResolvePath(View(c.BackupName), host) == dos::kOk ? host : std::string();
-}
-
-// Moves an existing file of the backup's name NAME.$HG to the first free
-// NAME.$H1 .. NAME.$H9, so no earlier backup is ever overwritten. False when
-// the name stays taken.
-bool FreeBackupName(const std::string& backup, const dos::BoundFile& chosen) {
-  struct stat st {};
-  if (lstat(backup.c_str(), &st) != 0) return errno == ENOENT;
-  // The chosen file itself (a backup chosen for conversion, or another name
-  // of it) keeps its name: there is then no backup.
-  if (st.st_dev == chosen.Device && st.st_ino == chosen.Inode) return false;
-  std::string kept = backup;
+// Makes room in the directory for the backup of the chosen file at name:
+// an entry of that name in any letter case moves to the first free kept
+// name NAME.$H1 .. NAME.$H9 (free: no entry of that name in any case), so
+// no earlier backup is ever overwritten. The chosen file itself (a backup
+// chosen for conversion, or another name of it) keeps its name, and its
+// backup takes the first free kept name instead. Gives the name the backup
+// is to take; empty when none is free.
+std::string FreeBackupName(int directory, const std::string& name, const dos::BoundFile& chosen) {
+  std::vector<std::string> names{name};
   for (char digit = '1'; digit <= '9'; ++digit) {
-    kept.back() = digit;  // the G of .$HG
-    const int code = dos::RenameExclusive(backup, kept);
-    if (code != dos::kFileExists) return code == dos::kOk;
+    names.push_back(name);
+    names.back().back() = digit;  // the G of .$HG
   }
-  return false;
+  const std::vector<std::string> found = dos::EntriesNamed(directory, names);
+  if (found[0].empty()) return name;
+  struct stat st {};
+  const bool chosenFile = fstatat(directory, found[0].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          st.st_dev == chosen.Device && st.st_ino == chosen.Inode;
+  for (std::size_t i = 1; i < names.size(); ++i) {
+    if (!found[i].empty()) continue;
+    if (chosenFile) return names[i];
+    const int code = dos::RenameExclusiveAt(directory, found[0], names[i]);
+    if (code == dos::kOk) return name;
+    if (code != dos::kFileExists) return {};
+  }
+  return {};
 }
 
 // True when the file's size is also a whole number of records of a version
@@ -198,16 +202,41 @@ bool LoadNode(Conversion& c, GoodsNode* node, GoodsNode* parent) {
 }
 
 void BackupFile(Conversion& c) {
+  std::string name;
   if (c.BackupHostPath.empty()) {
     c.BackupName = platform::Str<80>(View(NameOfPath(View(c.FileName))));
     Append(c.BackupName, ".$HG");
+    name = std::string(View(c.BackupName));
   } else {
-    c.BackupName = platform::Str<80>(dos::HostNameOf(c.BackupHostPath));
+    name = std::string(dos::HostNameOf(c.BackupHostPath));
+    c.BackupName = platform::Str<80>(name);
   }
-  const std::string backup = BackupPathOf(c);
-  if (backup.empty() || !FreeBackupName(backup, c.Chosen) || CopyBoundFile(c.Chosen, backup) != kCopied) {
-    ShowNoBackup(c);
+  // The backup's directory, opened once: the current directory, the one the
+  // chosen file was named in, or the one BackupHostPath names.
+  const std::string in = c.BackupHostPath.empty() ? "." : dos::HostDirectoryOf(c.BackupHostPath);
+  dos::OwnedFd opened;
+  int directory = -1;
+  if (!c.BackupHostPath.empty() && in == c.Chosen.NamedIn) {
+    directory = dos::NamedDirectoryOf(c.Chosen);
+  } else {
+    opened.Reset(dos::OpenDirectory(in));
+    directory = opened;
   }
+  c.Backup = {kCopyNoDestination, errno};
+  if (directory >= 0) {
+    const dos::OwnedFd lock(dos::LockDirectory(directory));
+    const std::string free = FreeBackupName(directory, name, c.Chosen);
+    if (free.empty()) {
+      c.Backup = {kBackupNoFreeName, EEXIST};
+    } else {
+      if (free != name) {
+        c.BackupName = platform::Str<80>(free);
+        if (!c.BackupHostPath.empty()) c.BackupHostPath = dos::JoinHostPath(in, free);
+      }
+      c.Backup = CopyBoundFile(c.Chosen, directory, free);
+    }
+  }
+  if (c.Backup.Code != kCopied) ShowNoBackup(c);
 }
 
 void WriteNode(const Conversion& c, dos::File& out, const GoodsNode* node) {
@@ -226,8 +255,7 @@ void WriteNode(const Conversion& c, dos::File& out, const GoodsNode* node) {
 
 void WriteConverted(Conversion& c) {
   dos::NewFile out;
-  int code = dos::CreateNewFile(out, dos::HostDirectoryOf(c.Chosen.HostPath), c.Chosen.HostPath,
-                                c.Pair->Target->Size);
+  int code = dos::CreateNewFile(out, c.Chosen.Directory, c.Chosen.Name, c.Pair->Target->Size);
   if (code != dos::kOk) platform::RunError(code);
   WriteNode(c, out.Out, c.Root);
   code = dos::ReplaceBoundFile(out, c.Chosen);
@@ -252,7 +280,7 @@ bool IsWholeFileOf(const dos::BoundFile& file, const RecordLayout& layout) {
   Conversion c;
   c.Pair = &asLayout;
   c.Show = [](std::string_view) {};
-  c.Chosen = file;
+  c.Chosen = dos::SameBinding(file);
   const bool loaded = CheckFile(c) && LoadFile(c);
   EndConversion(c);
   return loaded && c.RecordsLoaded == c.FileSize / static_cast<std::int32_t>(layout.Size);

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "convert/file_services.h"
 #include "convert/goods_node.h"
 #include "convert/record_layout.h"
 #include "platform/dos/dos.h"
@@ -59,6 +60,7 @@ struct Conversion {
   std::int32_t RecordsLoaded = 0;   // by LoadFile; the rest of the file's records are unread
   GoodsNode* Root = nullptr;        // the first top-level node; none for an empty file
   platform::String<80> BackupName;  // NAME.$HG, set by BackupFile
+  CopyReport Backup{kBackupNotTried, 0};  // what BackupFile came to, and why
   platform::heap::Mark NodesMark = 0;
   bool HoldsNodes = false;
 };
@@ -89,10 +91,15 @@ bool LoadFile(Conversion& c);
 
 // Copies the untouched file to NAME.$HG in the current directory (or to
 // BackupHostPath, whose name the message then shows). An existing file of
-// that name is first moved to the first free NAME.$H1 .. NAME.$H9; when all
-// nine exist, the backup's name is the chosen file itself, or the copy
-// fails, the " Unable to create backup:  " message is shown. The backup exists
-// whole and on disk, or not at all. The conversion goes on in every case.
+// that name (in any letter case) is first moved to the first free NAME.$H1
+// .. NAME.$H9; when that name is the chosen file itself, the backup takes
+// the first free kept name instead (and BackupName, BackupHostPath say so).
+// The rotation and the naming of the backup hold a lock on the directory,
+// so programs converting there at once never move each other's backups.
+// When all nine exist, or the copy fails, the " Unable to create backup:  "
+// message is shown; Backup tells what happened. The backup exists whole and
+// on disk, as private as the file, or not at all. The conversion goes on in
+// every case.
 void BackupFile(Conversion& c);
 
 // Rewrites the chosen file from the tree in the target layout. The records

@@ -1,6 +1,9 @@
 #include "convert/file_services.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <cerrno>
 
 #include "platform/dos/dos.h"
 
@@ -23,11 +26,6 @@ std::string_view DottedExtOf(std::string_view path) {
   return dot == std::string_view::npos ? std::string_view() : name.substr(dot, 4);
 }
 
-bool Exists(const std::string& hostPath) {
-  struct stat st {};
-  return lstat(hostPath.c_str(), &st) == 0;
-}
-
 }  // namespace
 
 std::uint8_t CopyFile(std::string_view source, std::string_view destination) {
@@ -35,37 +33,52 @@ std::uint8_t CopyFile(std::string_view source, std::string_view destination) {
   dos::BoundFile from;
   if (dos::BindDosPath(from, source) != dos::kOk) return kCopyNoSource;
   std::string to;
-  if (dos::ResolvePath(destination, to) != dos::kOk) to.clear();  // cannot be created
-  return CopyBoundFile(from, to);
+  if (dos::ResolvePath(destination, to) != dos::kOk) return kCopyNoDestination;
+  const dos::OwnedFd directory(dos::OpenDirectory(dos::HostDirectoryOf(to)));
+  if (directory < 0) return kCopyNoDestination;
+  return CopyBoundFile(from, directory, std::string(dos::HostNameOf(to))).Code;
 }
 
-std::uint8_t CopyBoundFile(const dos::BoundFile& source, const std::string& destination) {
+CopyReport CopyBoundFile(const dos::BoundFile& source, int directory, const std::string& name) {
   dos::File in;
-  if (dos::OpenBound(in, source, 1) != dos::kOk) return kCopyNoSource;
+  if (dos::OpenBound(in, source, 1) != dos::kOk) return {kCopyNoSource, errno};
   dos::NewFile out;
-  if (destination.empty() || Exists(destination) ||
-      dos::CreateNewFile(out, dos::HostDirectoryOf(destination), destination, 1) != dos::kOk) {
+  struct stat st {};
+  if (name.empty() || fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     dos::Close(in);
-    return kCopyNoDestination;
+    return {kCopyNoDestination, EEXIST};
+  }
+  if (dos::CreateNewFile(out, directory, name, 1) != dos::kOk) {
+    const int error = errno;
+    dos::Close(in);
+    return {kCopyNoDestination, error};
   }
   char buffer[kCopyBuffer];
   std::uint32_t n = 0;
   std::uint32_t w = 0;
+  std::int64_t copied = 0;
   do {
     n = dos::ReadBlock(in, buffer, kCopyBuffer);
     w = dos::WriteBlock(out.Out, buffer, n);
+    copied += w;
   } while (n != 0 && w == n);
   // The last blocks are still in the file's buffer: a short write there is
   // a short copy too.
   const bool complete = w == n && dos::FlushBlocks(out.Out);
+  // The source as it is now: the copy is of the bytes that were bound, or
+  // none.
+  const bool unchanged = fstat(in.Fd, &st) == 0 && st.st_size == source.Size &&
+                         copied == source.Size && st.st_mtim.tv_sec == source.Modified.tv_sec &&
+                         st.st_mtim.tv_nsec == source.Modified.tv_nsec;
   dos::Close(in);
-  if (!complete) {
+  if (!complete || !unchanged) {
     dos::DiscardNewFile(out);
-    return kCopyShortWrite;
+    return {complete ? kCopySourceChanged : kCopyShortWrite, 0};
   }
-  return dos::NameNewFile(out, destination) == dos::kOk ? kCopied : kCopyNoDestination;
+  dos::KeepAttributesOf(out.Out.Fd, st);
+  if (dos::NameNewFile(out, name) != dos::kOk) return {kCopyNoDestination, errno};
+  return {kCopied, 0};
 }
-
 std::int32_t FileSizeOf(std::string_view name) {
   dos::File f;
   if (dos::OpenExisting(f, name, 1) != dos::kOk) return -1;

@@ -32,6 +32,11 @@ struct FileBuffer {
 
 void FreeBuffer::operator()(FileBuffer* buffer) const { delete buffer; }
 
+void OwnedFd::Reset(int fd) {
+  if (Value >= 0) close(Value);
+  Value = fd;
+}
+
 namespace {
 
 constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
@@ -131,8 +136,9 @@ std::int64_t HostSize(int fd) {
 // only when it is a regular file. Returns a DOS error number. At a file-size
 // limit the host refuses the write and also raises SIGXFSZ, whose default
 // ends the program; ignored, the refusal is a record written short.
-int OpenRegular(File& f, const std::string& host, int flags, std::uint32_t recordSize) {
-  const int fd = open(host.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+int OpenRegular(File& f, int dirFd, const std::string& host, int flags,
+                std::uint32_t recordSize) {
+  const int fd = openat(dirFd, host.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) return OpenError(errno);
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size >= kMaxOpenSize) {
@@ -148,7 +154,7 @@ int OpenRegular(File& f, const std::string& host, int flags, std::uint32_t recor
 
 void AttachFile(File& f, int fd, const std::string& hostPath, std::uint32_t recordSize) {
   std::signal(SIGXFSZ, SIG_IGN);
-  f.Fd = fd;
+  f.Fd.Reset(fd);
   f.RecordSize = std::max<std::uint32_t>(recordSize, 1);
   f.HostPath = hostPath;
   f.Buffer.reset(new FileBuffer());
@@ -170,7 +176,15 @@ int OpenExistingHost(File& f, const std::string& hostPath, std::uint32_t recordS
   // Devices and pipes are never opened; a file without write bits is
   // read-only for the superuser as well.
   if (!S_ISREG(st.st_mode) || (st.st_mode & kWriteBits) == 0) return kAccessDenied;
-  return OpenRegular(f, hostPath, O_RDWR, recordSize);
+  return OpenRegular(f, AT_FDCWD, hostPath, O_RDWR, recordSize);
+}
+
+int OpenExistingAt(File& f, int dirFd, const std::string& name, std::uint32_t recordSize) {
+  Close(f);
+  struct stat st {};
+  if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return OpenError(errno);
+  if (!S_ISREG(st.st_mode) || (st.st_mode & kWriteBits) == 0) return kAccessDenied;
+  return OpenRegular(f, dirFd, name, O_RDWR | O_NOFOLLOW, recordSize);
 }
 
 int CreateFile(File& f, std::string_view name, std::uint32_t recordSize) {
@@ -185,7 +199,7 @@ int CreateFile(File& f, std::string_view name, std::uint32_t recordSize) {
   } else if (lstat(host.c_str(), &st) == 0) {
     return kAccessDenied;  // a link that leads nowhere: never created through
   }
-  return OpenRegular(f, host, O_RDWR | O_CREAT | O_TRUNC, recordSize);
+  return OpenRegular(f, AT_FDCWD, host, O_RDWR | O_CREAT | O_TRUNC, recordSize);
 }
 
 void ReadRecord(File& f, void* record) {
@@ -264,7 +278,7 @@ void Flush(File& f) {
 void Close(File& f) {
   if (!IsOpen(f)) return;
   if (f.Buffer) FlushWrites(f.Fd, *f.Buffer);
-  const int fd = f.Fd;
+  const int fd = f.Fd.Release();
   f = File();
   if (close(fd) != 0 && errno != EINTR) {
     RunError(IsOutOfRoom(errno) ? kErrorWriteShort : kWriteFault);

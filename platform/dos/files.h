@@ -18,18 +18,23 @@ struct FreeBuffer {
   void operator()(FileBuffer* buffer) const;
 };
 
-// A host descriptor that moves but is never copied, so no two files share
-// one; a descriptor moved from is -1. It reads and is assigned as its int.
+// A host descriptor owned by one holder: it moves but is never copied, is
+// closed when its holder ends or takes another, and a descriptor moved from
+// is -1. It reads as its int. Release gives the descriptor up unclosed,
+// for a caller that must see how its close went.
 struct OwnedFd {
   int Value = -1;
   OwnedFd() = default;
-  OwnedFd(int fd) : Value(fd) {}
+  explicit OwnedFd(int fd) : Value(fd) {}
   OwnedFd(OwnedFd&& other) noexcept : Value(std::exchange(other.Value, -1)) {}
   OwnedFd& operator=(OwnedFd&& other) noexcept {
-    if (this != &other) Value = std::exchange(other.Value, -1);
+    if (this != &other) Reset(std::exchange(other.Value, -1));
     return *this;
   }
+  ~OwnedFd() { Reset(); }
   operator int() const { return Value; }
+  int Release() { return std::exchange(Value, -1); }
+  void Reset(int fd = -1);
 };
 
 // A file moves and is never copied; the file moved from is left closed.
@@ -50,6 +55,9 @@ bool IsOpen(const File& f);
 int OpenExisting(File& f, std::string_view name, std::uint32_t recordSize);
 // The same for a host path.
 int OpenExistingHost(File& f, const std::string& hostPath, std::uint32_t recordSize);
+// The same for the entry name of the directory open as dirFd (or AT_FDCWD);
+// a symbolic link there is not followed (5).
+int OpenExistingAt(File& f, int dirFd, const std::string& name, std::uint32_t recordSize);
 // Takes over an open descriptor of a regular file as a file of records.
 void AttachFile(File& f, int fd, const std::string& hostPath, std::uint32_t recordSize);
 
