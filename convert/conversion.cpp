@@ -224,9 +224,15 @@ void BackupFile(Conversion& c) {
   }
   c.Backup = {kCopyNoDestination, errno};
   if (directory >= 0) {
-    const dos::OwnedFd lock(dos::LockDirectory(directory));
-    const std::string free = FreeBackupName(directory, name, c.Chosen);
-    if (free.empty()) {
+    // Held until the conversion ends: for other programs converting there,
+    // the backup and the rewrite are one step, so a second run over the file
+    // finds it converted and leaves the backups alone.
+    c.Chosen.Lock.Reset(dos::LockDirectory(directory));
+    const bool bound = dos::StillBound(c.Chosen);
+    const std::string free = bound ? FreeBackupName(directory, name, c.Chosen) : std::string();
+    if (!bound) {
+      c.Backup = {kCopyNoSource, ENOENT};
+    } else if (free.empty()) {
       c.Backup = {kBackupNoFreeName, EEXIST};
     } else {
       if (free != name) {

@@ -41,6 +41,8 @@ struct BoundFile {
   ino_t Inode = 0;
   std::int64_t Size = 0;    // size and last write when bound
   struct timespec Modified {};
+  OwnedFd Lock;             // the backup's directory locked (LockDirectory) from the
+                            // backup until the binding ends
 };
 
 // Binds the file a DOS path names now (through a symbolic link, the file it
@@ -49,7 +51,8 @@ int BindDosPath(BoundFile& b, std::string_view dosPath);
 // Binds the file a host path names now. Returns a DOS error number.
 int BindHostPath(BoundFile& b, std::string_view hostPath);
 bool IsBound(const BoundFile& b);
-// A second binding of the same file, with descriptors of its own.
+// A second binding of the same file, with descriptors of its own (and no
+// lock).
 BoundFile SameBinding(const BoundFile& b);
 // The directory of the name the file was bound by.
 int NamedDirectoryOf(const BoundFile& b);
