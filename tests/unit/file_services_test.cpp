@@ -1,12 +1,17 @@
 #include "convert/file_services.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "platform/dos/errors.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -101,6 +106,48 @@ TEST_F(CopyFileTest, AnotherNameOfTheSourceIsNeverCreatedAnew) {
   EXPECT_EQ(CopyFile("SOURCE.HHG", "source.hhg"), kCopyNoDestination);
   EXPECT_EQ(CopyFile("SOURCE.HHG", ".\\SOURCE.HHG"), kCopyNoDestination);
   EXPECT_EQ(ReadHostFile(dir / "SOURCE.HHG"), "precious");
+}
+
+// The copy of a bound file holds exactly the bytes that were bound: a
+// source whose size or last write has changed since is not copied (5) and
+// leaves nothing; a destination that cannot be made says why.
+TEST_F(CopyFileTest, ABoundSourceChangedSinceItWasBoundIsNotCopied) {
+  struct Case {
+    const char* Name;
+    void (*Change)(const std::string& path);
+    std::uint8_t Code;
+  };
+  const Case cases[] = {
+      {"unchanged", [](const std::string&) {}, kCopied},
+      {"grown", [](const std::string& p) { WriteHostFile(p, std::string(5000, 'b')); }, kCopySourceChanged},
+      {"truncated", [](const std::string& p) { truncate(p.c_str(), 100); }, kCopySourceChanged},
+      {"rewritten", [](const std::string& p) {
+         const struct timespec times[2] = {{0, UTIME_OMIT}, {1, 0}};
+         utimensat(AT_FDCWD, p.c_str(), times, 0);
+       }, kCopySourceChanged},
+  };
+  const platform::dos::OwnedFd here(platform::dos::OpenDirectory(dir.Path));
+  for (const Case& c : cases) {
+    WriteHostFile(dir / "SOURCE.HHG", std::string(4000, 'a'));
+    platform::dos::BoundFile source;
+    ASSERT_EQ(platform::dos::BindHostPath(source, dir / "SOURCE.HHG"), platform::dos::kOk);
+    c.Change(dir / "SOURCE.HHG");
+    const CopyReport report = CopyBoundFile(source, here, "COPY.$HG");
+    EXPECT_EQ(report.Code, c.Code) << c.Name;
+    EXPECT_EQ(fs::exists(dir / "COPY.$HG"), c.Code == kCopied) << c.Name;
+    EXPECT_EQ(testsupport::NamesIn(dir.Path).size(), c.Code == kCopied ? 2u : 1u) << c.Name;
+    fs::remove(dir / "COPY.$HG");
+  }
+  WriteHostFile(dir / "COPY.$HG", "taken");
+  platform::dos::BoundFile source;
+  ASSERT_EQ(platform::dos::BindHostPath(source, dir / "SOURCE.HHG"), platform::dos::kOk);
+  const CopyReport taken = CopyBoundFile(source, here, "COPY.$HG");
+  EXPECT_EQ(taken.Code, kCopyNoDestination);
+  EXPECT_EQ(taken.Error, EEXIST);
+  const platform::dos::OwnedFd proc(platform::dos::OpenDirectory("/proc/self"));
+  const CopyReport refused = CopyBoundFile(source, proc, "COPY.$HG");
+  EXPECT_EQ(refused.Code, kCopyNoDestination);
+  EXPECT_NE(refused.Error, 0);
 }
 
 TEST_F(CopyFileTest, FileSizeOfOpensForReadingAndWriting) {
