@@ -129,13 +129,14 @@ bool CheckFirstRecord(Conversion& c) {
   if (dos::Eof(c.Input)) return true;  // an empty file: converted to an empty file
   GoodsRecord first;
   dos::ReadRecord(c.Input, first.Bytes);
-  dos::Close(c.Input);
   if (GetLink(first.Bytes, c.Pair->Source->ParentLink) != 0) {
+    dos::Close(c.Input);
     ShowNotVersion(c);
     return false;
   }
-  const int code = dos::OpenBound(c.Input, c.Chosen, c.Pair->Source->Size);
-  if (code != dos::kOk) platform::RunError(code);
+  // Back to the first record, on the file opened once: the records read so
+  // far are still in its buffer.
+  dos::Rewind(c.Input);
   return true;
 }
 

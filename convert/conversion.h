@@ -127,7 +127,7 @@ const RecordLayout* OtherVersionOf(const platform::dos::BoundFile& file, const C
 // The steps inside LoadFile and WriteConverted.
 
 // False, with the message shown, when the first record's ParentLink is not
-// zero; otherwise the input is opened again at its first record.
+// zero; otherwise the input goes back to its first record.
 bool CheckFirstRecord(Conversion& c);
 // A new node from the heap, or nullptr after " Not enough memory to add
 // record " has been shown: the largest free block is tested against the

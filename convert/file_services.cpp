@@ -1,14 +1,18 @@
 #include "convert/file_services.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 
 #include "platform/dos/dos.h"
+#include "platform/runtime_error.h"
 
 namespace convert {
 namespace dos = platform::dos;
+
+bool RefuseKernelCopy = false;
 
 namespace {
 
@@ -24,6 +28,49 @@ std::string_view DottedExtOf(std::string_view path) {
   const std::string_view name = FileNameOf(path);
   const std::size_t dot = name.find('.');
   return dot == std::string_view::npos ? std::string_view() : name.substr(dot, 4);
+}
+
+enum class CopyEnd { Whole, Short, Refused };
+
+// Copies the file open as in to out through the files' buffers, as far as
+// out takes it; copied counts the bytes out took.
+CopyEnd CopyBlocks(dos::File& in, dos::File& out, std::int64_t& copied) {
+  char buffer[kCopyBuffer];
+  std::uint32_t n = 0;
+  std::uint32_t w = 0;
+  do {
+    n = dos::ReadBlock(in, buffer, kCopyBuffer);
+    w = dos::WriteBlock(out, buffer, n);
+    copied += w;
+  } while (n != 0 && w == n);
+  // The last blocks are still in the file's buffer: a short write there is
+  // a short copy too.
+  return w == n && dos::FlushBlocks(out) ? CopyEnd::Whole : CopyEnd::Short;
+}
+
+// Copies in to out inside the kernel (which may share the blocks, as cp
+// --reflink=auto does); copied counts the bytes out took. Refused, with
+// nothing copied, where the kernel cannot copy between these two files.
+CopyEnd CopyByKernel(int in, int out, std::int64_t& copied) {
+  if (RefuseKernelCopy) return CopyEnd::Refused;
+  loff_t from = 0;
+  loff_t to = 0;
+  for (;;) {
+    const ssize_t n = copy_file_range(in, &from, out, &to, std::size_t{1} << 30, 0);
+    if (n > 0) {
+      copied += n;
+    } else if (n == 0) {
+      return CopyEnd::Whole;
+    } else if (errno == EINTR) {
+    } else if (dos::IsOutOfRoom(errno)) {
+      return CopyEnd::Short;
+    } else if (copied == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                               errno == EOPNOTSUPP || errno == EBADF)) {
+      return CopyEnd::Refused;
+    } else {
+      platform::RunError(dos::kReadFault);
+    }
+  }
 }
 
 }  // namespace
@@ -53,18 +100,10 @@ CopyReport CopyBoundFile(const dos::BoundFile& source, int directory, const std:
     dos::Close(in);
     return {kCopyNoDestination, error};
   }
-  char buffer[kCopyBuffer];
-  std::uint32_t n = 0;
-  std::uint32_t w = 0;
   std::int64_t copied = 0;
-  do {
-    n = dos::ReadBlock(in, buffer, kCopyBuffer);
-    w = dos::WriteBlock(out.Out, buffer, n);
-    copied += w;
-  } while (n != 0 && w == n);
-  // The last blocks are still in the file's buffer: a short write there is
-  // a short copy too.
-  const bool complete = w == n && dos::FlushBlocks(out.Out);
+  CopyEnd end = CopyByKernel(in.Fd, out.Out.Fd, copied);
+  if (end == CopyEnd::Refused) end = CopyBlocks(in, out.Out, copied);
+  const bool complete = end == CopyEnd::Whole;
   // The source as it is now: the copy is of the bytes that were bound, or
   // none.
   const bool unchanged = fstat(in.Fd, &st) == 0 && st.st_size == source.Size &&

@@ -18,6 +18,10 @@ constexpr std::uint8_t kCopyNoDestination = 3;  // cannot be created, or exists 
 constexpr std::uint8_t kCopyShortWrite = 4;   // the destination took fewer bytes
 constexpr std::uint8_t kCopySourceChanged = 5;  // the source changed since it was bound
 
+// Test hook: when set, copies are made as where the kernel refuses to copy
+// between the two files.
+extern bool RefuseKernelCopy;
+
 // What BackupFile came to beside the copy's results.
 constexpr std::uint8_t kBackupNoFreeName = 6;  // NAME.$HG and all nine kept names are taken
 constexpr std::uint8_t kBackupNotTried = 7;
@@ -29,11 +33,12 @@ struct CopyReport {
   int Error = 0;
 };
 
-// Copies source to a new destination through one 2048-byte buffer. The
-// destination is made without a name and named only once complete and on
-// disk, so it exists whole or not at all, also when the program is stopped
-// in the middle; an existing destination (another name of the source, a
-// symbolic link) is never opened or replaced: 3.
+// Copies source to a new destination, inside the kernel where it can
+// (copy_file_range), otherwise through a 2048-byte buffer between the two
+// files' own buffers. The destination is made without a name and named only
+// once complete and on disk, so it exists whole or not at all, also when the
+// program is stopped in the middle; an existing destination (another name
+// of the source, a symbolic link) is never opened or replaced: 3.
 std::uint8_t CopyFile(std::string_view source, std::string_view destination);
 // The same from a bound file to a new entry name of the directory open as
 // directory, made as private as the source (KeepAttributesOf). The copy

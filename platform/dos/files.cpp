@@ -23,14 +23,41 @@ constexpr std::size_t kBufferSize = 256 * 1024;
 // written at Start, the host position is Start). The file's own position is
 // Start + Pos in both.
 struct FileBuffer {
-  std::unique_ptr<char[]> Data = std::make_unique<char[]>(kBufferSize);
+  std::unique_ptr<char[]> Data{new char[kBufferSize]};  // never cleared: only read after a write
   std::int64_t Start = 0;
   std::size_t Pos = 0;
   std::size_t Fill = 0;
   bool Writing = false;
 };
 
-void FreeBuffer::operator()(FileBuffer* buffer) const { delete buffer; }
+namespace {
+
+// The buffers of closed files wait for the next files opened: a program has
+// a few files open at a time, so a few buffers serve every open and none is
+// allocated, cleared or given back to the system again.
+constexpr int kSpareBuffers = 4;
+FileBuffer* spare[kSpareBuffers];
+int spares = 0;
+
+FileBuffer* TakeBuffer() {
+  if (spares == 0) return new FileBuffer();
+  FileBuffer* buffer = spare[--spares];
+  buffer->Start = 0;
+  buffer->Pos = 0;
+  buffer->Fill = 0;
+  buffer->Writing = false;
+  return buffer;
+}
+
+}  // namespace
+
+void FreeBuffer::operator()(FileBuffer* buffer) const {
+  if (spares < kSpareBuffers) {
+    spare[spares++] = buffer;
+  } else {
+    delete buffer;
+  }
+}
 
 void OwnedFd::Reset(int fd) {
   if (Value >= 0) close(Value);
@@ -157,7 +184,7 @@ void AttachFile(File& f, int fd, const std::string& hostPath, std::uint32_t reco
   f.Fd.Reset(fd);
   f.RecordSize = std::max<std::uint32_t>(recordSize, 1);
   f.HostPath = hostPath;
-  f.Buffer.reset(new FileBuffer());
+  f.Buffer.reset(TakeBuffer());
 }
 
 bool IsOpen(const File& f) { return f.Fd >= 0; }
@@ -256,6 +283,19 @@ std::int32_t FileSize(File& f) {
 std::int64_t ByteSize(File& f) {
   FlushWrites(f.Fd, BufferOf(f));
   return HostSize(f.Fd);
+}
+
+void Rewind(File& f) {
+  FileBuffer& b = BufferOf(f);
+  ToReading(f.Fd, b);
+  if (b.Start == 0) {
+    b.Pos = 0;  // the start is still in the buffer
+    return;
+  }
+  if (lseek(f.Fd, 0, SEEK_SET) < 0) RunError(kReadFault);
+  b.Start = 0;
+  b.Pos = 0;
+  b.Fill = 0;
 }
 
 bool Eof(File& f) {

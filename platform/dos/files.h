@@ -85,6 +85,9 @@ bool FlushBlocks(File& f);
 std::int32_t FileSize(File& f);
 // The size in bytes.
 std::int64_t ByteSize(File& f);
+// Goes back to the first byte; what the buffer holds from there is not read
+// again.
+void Rewind(File& f);
 // True when the position is at (or past) the end of the file.
 bool Eof(File& f);
 // Writes out the buffer and asks the host to put the data on disk.

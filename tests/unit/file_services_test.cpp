@@ -1,12 +1,11 @@
 #include "convert/file_services.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -30,11 +29,11 @@ TEST(PathPartsTest, NameAndExtensionSplitTheDosWay) {
   const Case cases[] = {
       {"C:\\DATA\\HOME.HHG", "HOME", "HHG"},
       {"HOME.HHG", "HOME", "HHG"},
-      {"A.B.C", "A", "B.C"},              // the extension starts at the first dot
-      {"C:\\DATA\\HOME", "HOME", ""},      // no extension
-      {"HOME.", "HOME", "."},              // only the dot
-      {"C:HOME.HHG", "HOME", "HHG"},       // a drive without a directory
-      {"C:\\A.B\\HOME.HHG", "HOME", "HHG"}, // a dot in a directory is not the extension
+      {"A.B.C", "A", "B.C"},                 // the extension starts at the first dot
+      {"C:\\DATA\\HOME", "HOME", ""},        // no extension
+      {"HOME.", "HOME", "."},                // only the dot
+      {"C:HOME.HHG", "HOME", "HHG"},         // a drive without a directory
+      {"C:\\A.B\\HOME.HHG", "HOME", "HHG"},  // a dot in a directory is not the extension
       {"C:\\A.B\\HOME", "HOME", ""},
       {"LONGFILENAME.HHGX", "LONGFILE", "HHG"},
       {"C:\\DATA\\", "", ""},
@@ -54,15 +53,21 @@ class CopyFileTest : public testing::Test {
   void SetUp() override { cwd = std::make_unique<testsupport::ScopedCwd>(dir.Path); }
 };
 
+// Inside the kernel, and through the buffers where the kernel refuses.
 TEST_F(CopyFileTest, CopiesByteForByteAcrossManyBuffers) {
-  for (std::size_t size : {std::size_t{0}, std::size_t{2048}, std::size_t{5000}}) {
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + 3);
-    WriteHostFile(dir / "SOURCE.HHG", bytes);
-    EXPECT_EQ(CopyFile("SOURCE.HHG", "COPY.$HG"), kCopied) << size;
-    EXPECT_EQ(ReadHostFile(dir / "COPY.$HG"), bytes) << size;
-    fs::remove(dir / "COPY.$HG");
+  for (const bool refused : {false, true}) {
+    RefuseKernelCopy = refused;
+    for (std::size_t size :
+         {std::size_t{0}, std::size_t{2048}, std::size_t{5000}, std::size_t{600000}}) {
+      std::string bytes(size, '\0');
+      for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + 3 + i / 5000);
+      WriteHostFile(dir / "SOURCE.HHG", bytes);
+      EXPECT_EQ(CopyFile("SOURCE.HHG", "COPY.$HG"), kCopied) << size;
+      EXPECT_TRUE(ReadHostFile(dir / "COPY.$HG") == bytes) << size << " refused " << refused;
+      fs::remove(dir / "COPY.$HG");
+    }
   }
+  RefuseKernelCopy = false;
 }
 
 // The destination is made anew or not at all: an existing file, or a link
@@ -119,12 +124,15 @@ TEST_F(CopyFileTest, ABoundSourceChangedSinceItWasBoundIsNotCopied) {
   };
   const Case cases[] = {
       {"unchanged", [](const std::string&) {}, kCopied},
-      {"grown", [](const std::string& p) { WriteHostFile(p, std::string(5000, 'b')); }, kCopySourceChanged},
+      {"grown", [](const std::string& p) { WriteHostFile(p, std::string(5000, 'b')); },
+       kCopySourceChanged},
       {"truncated", [](const std::string& p) { truncate(p.c_str(), 100); }, kCopySourceChanged},
-      {"rewritten", [](const std::string& p) {
+      {"rewritten",
+       [](const std::string& p) {
          const struct timespec times[2] = {{0, UTIME_OMIT}, {1, 0}};
          utimensat(AT_FDCWD, p.c_str(), times, 0);
-       }, kCopySourceChanged},
+       },
+       kCopySourceChanged},
   };
   const platform::dos::OwnedFd here(platform::dos::OpenDirectory(dir.Path));
   for (const Case& c : cases) {
