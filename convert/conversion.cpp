@@ -62,7 +62,7 @@ std::string FreeBackupName(int directory, const std::string& name, const dos::Bo
     names.push_back(name);
     names.back().back() = digit;  // the G of .$HG
   }
-  const std::vector<std::string> found = dos::EntriesNamed(directory, names);
+  const std::vector<std::string> found = dos::BackupEntriesNamed(directory, names);
   if (found[0].empty()) return name;
   struct stat st {};
   const bool chosenFile = fstatat(directory, found[0].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&

@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/dos/errors.h"
 #include "platform/dos/paths.h"
@@ -65,6 +66,107 @@ struct SignalsHeld {
   SignalsHeld(const SignalsHeld&) = delete;
   SignalsHeld& operator=(const SignalsHeld&) = delete;
 };
+
+bool UpperEqual(unsigned char x, unsigned char y) {
+  if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
+  if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
+  return x == y;
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!UpperEqual(static_cast<unsigned char>(a[i]), static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// True for the names of backups: NAME.$HG and NAME.$H1 .. NAME.$H9, in any
+// letter case.
+bool IsBackupName(std::string_view name) {
+  if (name.size() < 4 || !EqualIgnoringCase(name.substr(name.size() - 4, 3), ".$H")) return false;
+  const char last = name.back();
+  return last == 'G' || last == 'g' || (last >= '1' && last <= '9');
+}
+
+// The backup names of the directory read last, kept while the directory
+// shows no change but the program's own, so converting many files of one
+// directory does not read it whole for each.
+struct Listing {
+  bool Current = false;
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  struct timespec Modified {};
+  struct timespec Changed {};
+  off_t Size = 0;
+  std::unordered_multimap<std::string, std::string> Names;  // by the upper-case form
+};
+Listing listing;
+
+std::string Upper(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+void Forget(const std::string& name) {
+  const auto [from, to] = listing.Names.equal_range(Upper(name));
+  for (auto it = from; it != to; ++it) {
+    if (it->second == name) {
+      listing.Names.erase(it);
+      return;
+    }
+  }
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool ListingShows(int directory, struct stat& st) {
+  return listing.Current && fstat(directory, &st) == 0 && st.st_dev == listing.Device &&
+         st.st_ino == listing.Inode && SameTime(st.st_mtim, listing.Modified) &&
+         SameTime(st.st_ctim, listing.Changed) && st.st_size == listing.Size;
+}
+
+void NoteState(const struct stat& st) {
+  listing.Device = st.st_dev;
+  listing.Inode = st.st_ino;
+  listing.Modified = st.st_mtim;
+  listing.Changed = st.st_ctim;
+  listing.Size = st.st_size;
+}
+
+// Runs change, a change of the program's own to the names removed and added
+// in the directory; a listing of it that was current stays current.
+template <typename Change>
+int OwnChange(int directory, const std::string& removed, const std::string& added,
+              Change change) {
+  struct stat st {};
+  const bool current = ListingShows(directory, st);
+  listing.Current = false;
+  const int result = change();
+  const int saved = errno;
+  if (current) {
+    for (const std::string* name : {&removed, &added}) {
+      if (name->empty() || !IsBackupName(*name)) continue;
+      Forget(*name);
+      if (fstatat(directory, name->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        listing.Names.emplace(Upper(*name), *name);
+      }
+    }
+    if (fstat(directory, &st) == 0) {
+      NoteState(st);
+      listing.Current = true;
+    }
+  }
+  errno = saved;
+  return result;
+}
 
 // A program makes one new file at a time, and at most one more while that
 // one waits: a full table is a programming error.
@@ -131,8 +233,10 @@ int OpenHidden(NewFile& n) {
     const std::string name = HiddenName(n, attempt);
     if (name.size() > NAME_MAX) break;
     SignalsHeld held;
-    const int fd = openat(n.Directory, name.c_str(),
-                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    const int fd = OwnChange(n.Directory, "", name, [&] {
+      return openat(n.Directory, name.c_str(),
+                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    });
     if (fd >= 0) {
       n.Hidden = name;
       NotePending(n.Directory, name);
@@ -176,7 +280,8 @@ int LinkHidden(NewFile& n) {
     const std::string name = HiddenName(n, attempt);
     if (name.size() > NAME_MAX) break;
     SignalsHeld held;
-    if (LinkUnnamed(n.Out.Fd, n.Directory, name) == 0) {
+    if (OwnChange(n.Directory, "", name,
+                  [&] { return LinkUnnamed(n.Out.Fd, n.Directory, name); }) == 0) {
       n.Hidden = name;
       NotePending(n.Directory, name);
       return kOk;
@@ -215,7 +320,10 @@ int ReplaceOpenFile(NewFile& n, const BoundFile& target, const struct stat& st) 
     SignalsHeld held;
     if (!StillBound(target)) {
       error = kFileNotFound;
-    } else if (renameat(n.Directory, n.Hidden.c_str(), target.Directory, target.Name.c_str()) != 0) {
+    } else if (OwnChange(n.Directory, n.Hidden, target.Name, [&] {
+                 return renameat(n.Directory, n.Hidden.c_str(), target.Directory,
+                                 target.Name.c_str());
+               }) != 0) {
       error = OpenError(errno);
     } else {
       ForgetPending(n.Directory, n.Hidden);
@@ -262,18 +370,6 @@ int Duplicate(int fd) { return fd < 0 ? -1 : fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 
 bool SameEntry(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-bool EqualIgnoringCase(const char* a, const std::string& b) {
-  std::size_t i = 0;
-  for (; a[i] != '\0' && i < b.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return a[i] == '\0' && i == b.size();
 }
 
 }  // namespace
@@ -391,7 +487,10 @@ int NameNewFile(NewFile& n, const std::string& name) {
   Flush(n.Out);
   int error = kOk;
   if (n.Hidden.empty()) {
-    if (LinkUnnamed(n.Out.Fd, n.Directory, name) != 0) error = OpenError(errno);
+    if (OwnChange(n.Directory, "", name,
+                  [&] { return LinkUnnamed(n.Out.Fd, n.Directory, name); }) != 0) {
+      error = OpenError(errno);
+    }
   } else {
     SignalsHeld held;
     error = RenameExclusiveAt(n.Directory, n.Hidden, name);
@@ -428,7 +527,8 @@ void DiscardNewFile(NewFile& n) {
   }
   if (!n.Hidden.empty()) {
     SignalsHeld held;
-    unlinkat(n.Directory, n.Hidden.c_str(), 0);
+    OwnChange(n.Directory, n.Hidden, "",
+              [&] { return unlinkat(n.Directory, n.Hidden.c_str(), 0); });
     ForgetPending(n.Directory, n.Hidden);
     n.Hidden.clear();
   }
@@ -447,12 +547,16 @@ void KeepAttributesOf(int fd, const struct stat& st) {
 }
 
 int RenameExclusiveAt(int directory, const std::string& from, const std::string& to) {
-  if (renameat2(directory, from.c_str(), directory, to.c_str(), RENAME_NOREPLACE) == 0) return kOk;
-  if (errno != EINVAL && errno != ENOSYS) return OpenError(errno);
-  // A file system without the exclusive rename: a new link never replaces.
-  if (linkat(directory, from.c_str(), directory, to.c_str(), 0) != 0) return OpenError(errno);
-  unlinkat(directory, from.c_str(), 0);
-  return kOk;
+  return OwnChange(directory, from, to, [&] {
+    if (renameat2(directory, from.c_str(), directory, to.c_str(), RENAME_NOREPLACE) == 0) {
+      return kOk;
+    }
+    if (errno != EINVAL && errno != ENOSYS) return OpenError(errno);
+    // A file system without the exclusive rename: a new link never replaces.
+    if (linkat(directory, from.c_str(), directory, to.c_str(), 0) != 0) return OpenError(errno);
+    unlinkat(directory, from.c_str(), 0);
+    return kOk;
+  });
 }
 
 int LockDirectory(int directory) {
@@ -463,33 +567,43 @@ int LockDirectory(int directory) {
   return fd;
 }
 
-std::vector<std::string> EntriesNamed(int directory, const std::vector<std::string>& names) {
+std::vector<std::string> BackupEntriesNamed(int directory, const std::vector<std::string>& names) {
   std::vector<std::string> found(names.size());
+  // The name itself where it exists, otherwise another of its letter case.
+  const auto match = [&] {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const auto [from, to] = listing.Names.equal_range(Upper(names[i]));
+      for (auto it = from; it != to && found[i] != names[i]; ++it) found[i] = it->second;
+    }
+    return found;
+  };
+  struct stat st {};
+  if (ListingShows(directory, st)) return match();
+  listing.Current = false;
   const int fd = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
+  if (fd < 0 || fstat(fd, &st) != 0) {
     // A directory that cannot be read: only the names as they are.
-    struct stat st {};
+    if (fd >= 0) close(fd);
     for (std::size_t i = 0; i < names.size(); ++i) {
       if (fstatat(directory, names[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) found[i] = names[i];
     }
     return found;
   }
+  // The state before the reading: a change while it reads is seen next time.
+  NoteState(st);
+  listing.Names.clear();
   alignas(8) char buffer[32768];
-  for (;;) {
-    const ssize_t got = getdents64(fd, buffer, sizeof buffer);
-    if (got <= 0) break;
+  ssize_t got = 0;
+  while ((got = getdents64(fd, buffer, sizeof buffer)) > 0) {
     for (ssize_t at = 0; at < got;) {
       const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
       at += entry->d_reclen;
-      for (std::size_t i = 0; i < names.size(); ++i) {
-        if (found[i] != names[i] && EqualIgnoringCase(entry->d_name, names[i])) {
-          found[i] = entry->d_name;
-        }
-      }
+      if (IsBackupName(entry->d_name)) listing.Names.emplace(Upper(entry->d_name), entry->d_name);
     }
   }
   close(fd);
-  return found;
+  listing.Current = got == 0;
+  return match();
 }
 
 }  // namespace platform::dos

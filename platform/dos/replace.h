@@ -113,8 +113,10 @@ int RenameExclusiveAt(int directory, const std::string& from, const std::string&
 // when the directory cannot be read (then there is no lock).
 int LockDirectory(int directory);
 
-// For each of names, the entry of the directory whose name is equal to it
-// ignoring ASCII case (the name itself when it exists), or "" for none.
-std::vector<std::string> EntriesNamed(int directory, const std::vector<std::string>& names);
+// For each of names, backup names all (NAME.$HG, NAME.$H1 .. NAME.$H9), the
+// entry of the directory whose name is equal to it ignoring ASCII case (the
+// name itself when it exists), or "" for none. The directory's backup names
+// are read once and kept while it shows no change but the program's own.
+std::vector<std::string> BackupEntriesNamed(int directory, const std::vector<std::string>& names);
 
 }  // namespace platform::dos

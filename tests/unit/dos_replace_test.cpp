@@ -219,12 +219,22 @@ TEST(RenameExclusive, NeverReplaces) {
 
 // Names are found whatever their letter case; a name that exists as it is
 // is found as it is.
-TEST(EntriesNamed, FindsNamesIgnoringCase) {
+// Another program's change is seen at once, the program's own are kept.
+TEST(BackupEntriesNamed, FindsNamesIgnoringCase) {
   testsupport::TempDir dir;
   const dos::OwnedFd d(dos::OpenDirectory(dir.Path));
-  for (const char* name : {"home.$h1", "HOME.$HG", "home.$hg", "Other"}) WriteHostFile(dir / name, "");
-  EXPECT_EQ(dos::EntriesNamed(d, {"HOME.$HG", "HOME.$H1", "HOME.$H2", "OTHER"}),
-            (std::vector<std::string>{"HOME.$HG", "home.$h1", "", "Other"}));
+  for (const char* name : {"home.$h1", "HOME.$HG", "home.$hg"}) WriteHostFile(dir / name, "");
+  const std::vector<std::string> names{"HOME.$HG", "HOME.$H1", "HOME.$H2", "HOME.$H3"};
+  EXPECT_EQ(dos::BackupEntriesNamed(d, names),
+            (std::vector<std::string>{"HOME.$HG", "home.$h1", "", ""}));
+  WriteHostFile(dir / "Home.$H2", "");
+  EXPECT_EQ(dos::RenameExclusiveAt(d, "HOME.$HG", "HOME.$H3"), dos::kOk);
+  EXPECT_EQ(dos::BackupEntriesNamed(d, names),
+            (std::vector<std::string>{"home.$hg", "home.$h1", "Home.$H2", "HOME.$H3"}));
+  EXPECT_EQ(dos::RenameExclusiveAt(d, "home.$hg", "x"), dos::kOk);
+  fs::remove(dir / "home.$h1");
+  EXPECT_EQ(dos::BackupEntriesNamed(d, names),
+            (std::vector<std::string>{"", "", "Home.$H2", "HOME.$H3"}));
 }
 
 // Only one holder of a directory's lock at a time.
