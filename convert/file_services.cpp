@@ -118,14 +118,6 @@ CopyReport CopyBoundFile(const dos::BoundFile& source, int directory, const std:
   if (dos::NameNewFile(out, name) != dos::kOk) return {kCopyNoDestination, errno};
   return {kCopied, 0};
 }
-std::int32_t FileSizeOf(std::string_view name) {
-  dos::File f;
-  if (dos::OpenExisting(f, name, 1) != dos::kOk) return -1;
-  const std::int32_t size = dos::FileSize(f);
-  dos::Close(f);
-  return size;
-}
-
 platform::String<8> NameOfPath(std::string_view path) {
   const std::string_view name = FileNameOf(path);
   return platform::Str<8>(name.substr(0, name.find('.')));

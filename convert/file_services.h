@@ -1,6 +1,6 @@
 #pragma once
-// The utility module: copying a file, a file's size, and the name and
-// extension parts of a DOS path.
+// The utility module: copying a file, and the name and extension parts of a
+// DOS path.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -46,10 +46,6 @@ std::uint8_t CopyFile(std::string_view source, std::string_view destination);
 // or last write differs by the end of the copy, there is no copy (5).
 CopyReport CopyBoundFile(const platform::dos::BoundFile& source, int directory,
                          const std::string& name);
-
-// The size in bytes of a file opened for reading and writing; -1 when it
-// cannot be opened.
-std::int32_t FileSizeOf(std::string_view name);
 
 // The name part of a path: after the last "\" or ":", up to the first ".",
 // at most 8 characters.

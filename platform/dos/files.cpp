@@ -189,13 +189,6 @@ void AttachFile(File& f, int fd, const std::string& hostPath, std::uint32_t reco
 
 bool IsOpen(const File& f) { return f.Fd >= 0; }
 
-int OpenExisting(File& f, std::string_view name, std::uint32_t recordSize) {
-  Close(f);
-  std::string host;
-  if (const int error = ResolvePath(name, host); error != kOk) return error;
-  return OpenExistingHost(f, host, recordSize);
-}
-
 int OpenExistingHost(File& f, const std::string& hostPath, std::uint32_t recordSize) {
   Close(f);
   struct stat st {};
@@ -212,21 +205,6 @@ int OpenExistingAt(File& f, int dirFd, const std::string& name, std::uint32_t re
   if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return OpenError(errno);
   if (!S_ISREG(st.st_mode) || (st.st_mode & kWriteBits) == 0) return kAccessDenied;
   return OpenRegular(f, dirFd, name, O_RDWR | O_NOFOLLOW, recordSize);
-}
-
-int CreateFile(File& f, std::string_view name, std::uint32_t recordSize) {
-  Close(f);
-  std::string host;
-  if (const int error = ResolvePath(name, host); error != kOk) return error;
-  struct stat st {};
-  if (stat(host.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode) || (st.st_mode & kWriteBits) == 0) return kAccessDenied;
-  } else if (errno != ENOENT) {
-    return OpenError(errno);
-  } else if (lstat(host.c_str(), &st) == 0) {
-    return kAccessDenied;  // a link that leads nowhere: never created through
-  }
-  return OpenRegular(f, AT_FDCWD, host, O_RDWR | O_CREAT | O_TRUNC, recordSize);
 }
 
 void ReadRecord(File& f, void* record) {
@@ -323,31 +301,6 @@ void Close(File& f) {
   if (close(fd) != 0 && errno != EINTR) {
     RunError(IsOutOfRoom(errno) ? kErrorWriteShort : kWriteFault);
   }
-}
-
-bool Exists(std::string_view name) {
-  std::string host;
-  struct stat st {};
-  return ResolvePath(name, host) == kOk && stat(host.c_str(), &st) == 0;
-}
-
-int RenameFile(std::string_view from, std::string_view to) {
-  std::string hostFrom;
-  std::string hostTo;
-  if (const int error = ResolvePath(from, hostFrom); error != kOk) return error;
-  if (const int error = ResolvePath(to, hostTo); error != kOk) return error;
-  if (rename(hostFrom.c_str(), hostTo.c_str()) != 0) return OpenError(errno);
-  return kOk;
-}
-
-int EraseFile(std::string_view name) {
-  std::string host;
-  if (const int error = ResolvePath(name, host); error != kOk) return error;
-  struct stat st {};
-  if (stat(host.c_str(), &st) != 0) return OpenError(errno);
-  if (S_ISDIR(st.st_mode) || (st.st_mode & kWriteBits) == 0) return kAccessDenied;
-  if (unlink(host.c_str()) != 0) return OpenError(errno);
-  return kOk;
 }
 
 }  // namespace platform::dos

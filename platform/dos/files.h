@@ -47,24 +47,17 @@ struct File {
 
 bool IsOpen(const File& f);
 
-// Opens an existing file for reading and writing, as a file of records of
-// the given size (0 counts as 1). A read-only file (for every user, the
+// Opens an existing host file for reading and writing, as a file of records
+// of the given size (0 counts as 1). A read-only file (for every user, the
 // superuser included), a directory, a device or pipe (never opened), or a
 // file of 2 GiB or more fails (5). An open f is closed first. Returns a DOS
 // error number.
-int OpenExisting(File& f, std::string_view name, std::uint32_t recordSize);
-// The same for a host path.
 int OpenExistingHost(File& f, const std::string& hostPath, std::uint32_t recordSize);
 // The same for the entry name of the directory open as dirFd (or AT_FDCWD);
 // a symbolic link there is not followed (5).
 int OpenExistingAt(File& f, int dirFd, const std::string& name, std::uint32_t recordSize);
 // Takes over an open descriptor of a regular file as a file of records.
 void AttachFile(File& f, int fd, const std::string& hostPath, std::uint32_t recordSize);
-
-// Creates a file, or truncates an existing one, for reading and writing
-// records of the given size. An existing read-only file, directory, device
-// or pipe fails (5). Returns a DOS error number.
-int CreateFile(File& f, std::string_view name, std::uint32_t recordSize);
 
 // Reads one record; a record read short is run-time error 100.
 void ReadRecord(File& f, void* record);
@@ -94,15 +87,5 @@ bool Eof(File& f);
 void Flush(File& f);
 // Writes out the buffer and closes the file; a closed file is left alone.
 void Close(File& f);
-
-// Host services beside the DOS ones, for the safe rewrite of a file.
-// True when the DOS path names an existing entry.
-bool Exists(std::string_view name);
-// Renames (and moves within the drive) a file; an existing target is
-// replaced in one step. Returns a DOS error number.
-int RenameFile(std::string_view from, std::string_view to);
-// Erases a file; a read-only file or a directory fails (5). Returns a DOS
-// error number.
-int EraseFile(std::string_view name);
 
 }  // namespace platform::dos

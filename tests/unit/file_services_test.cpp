@@ -158,15 +158,4 @@ TEST_F(CopyFileTest, ABoundSourceChangedSinceItWasBoundIsNotCopied) {
   EXPECT_NE(refused.Error, 0);
 }
 
-TEST_F(CopyFileTest, FileSizeOfOpensForReadingAndWriting) {
-  WriteHostFile(dir / "A.HHG", std::string(940, 'a'));
-  WriteHostFile(dir / "RO.HHG", std::string(94, 'a'));
-  chmod((dir / "RO.HHG").c_str(), 0444);
-  EXPECT_EQ(FileSizeOf("A.HHG"), 940);
-  fs::create_symlink(dir / "A.HHG", dir / "LINK.HHG");
-  EXPECT_EQ(FileSizeOf("LINK.HHG"), 940);  // a link is followed
-  EXPECT_EQ(FileSizeOf("MISSING.HHG"), -1);
-  EXPECT_EQ(FileSizeOf("RO.HHG"), -1);
-}
-
 }  // namespace
