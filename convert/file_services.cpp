@@ -90,11 +90,8 @@ CopyReport CopyBoundFile(const dos::BoundFile& source, int directory, const std:
   dos::File in;
   if (dos::OpenBound(in, source, 1) != dos::kOk) return {kCopyNoSource, errno};
   dos::NewFile out;
+  // An existing destination makes the naming fail (EEXIST).
   struct stat st {};
-  if (name.empty() || fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    dos::Close(in);
-    return {kCopyNoDestination, EEXIST};
-  }
   if (dos::CreateNewFile(out, directory, name, 1) != dos::kOk) {
     const int error = errno;
     dos::Close(in);

@@ -163,16 +163,15 @@ std::int64_t HostSize(int fd) {
 // only when it is a regular file. Returns a DOS error number. At a file-size
 // limit the host refuses the write and also raises SIGXFSZ, whose default
 // ends the program; ignored, the refusal is a record written short.
-int OpenRegular(File& f, int dirFd, const std::string& host, int flags,
-                std::uint32_t recordSize) {
+int OpenRegular(File& f, int dirFd, const std::string& host, int flags, std::uint32_t recordSize,
+                struct stat& st) {
   const int fd = openat(dirFd, host.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) return OpenError(errno);
-  struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size >= kMaxOpenSize) {
     close(fd);
     return kAccessDenied;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  fcntl(fd, F_SETFL, 0);  // opened without any flag F_SETFL sets, but O_NONBLOCK
   AttachFile(f, fd, host, recordSize);
   return kOk;
 }
@@ -196,15 +195,15 @@ int OpenExistingHost(File& f, const std::string& hostPath, std::uint32_t recordS
   // Devices and pipes are never opened; a file without write bits is
   // read-only for the superuser as well.
   if (!S_ISREG(st.st_mode) || (st.st_mode & kWriteBits) == 0) return kAccessDenied;
-  return OpenRegular(f, AT_FDCWD, hostPath, O_RDWR, recordSize);
+  return OpenRegular(f, AT_FDCWD, hostPath, O_RDWR, recordSize, st);
 }
 
-int OpenExistingAt(File& f, int dirFd, const std::string& name, std::uint32_t recordSize) {
+int OpenExistingAt(File& f, int dirFd, const std::string& name, std::uint32_t recordSize,
+                   struct stat& opened) {
   Close(f);
-  struct stat st {};
-  if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return OpenError(errno);
-  if (!S_ISREG(st.st_mode) || (st.st_mode & kWriteBits) == 0) return kAccessDenied;
-  return OpenRegular(f, dirFd, name, O_RDWR | O_NOFOLLOW, recordSize);
+  if (fstatat(dirFd, name.c_str(), &opened, AT_SYMLINK_NOFOLLOW) != 0) return OpenError(errno);
+  if (!S_ISREG(opened.st_mode) || (opened.st_mode & kWriteBits) == 0) return kAccessDenied;
+  return OpenRegular(f, dirFd, name, O_RDWR | O_NOFOLLOW, recordSize, opened);
 }
 
 void ReadRecord(File& f, void* record) {

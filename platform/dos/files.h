@@ -5,6 +5,8 @@
 // other failure is the run-time error: 100 for a record read short, 101 for
 // a record written short (a full disk, a file-size limit), otherwise the DOS
 // error number (29 write fault, 30 read fault).
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -54,8 +56,10 @@ bool IsOpen(const File& f);
 // error number.
 int OpenExistingHost(File& f, const std::string& hostPath, std::uint32_t recordSize);
 // The same for the entry name of the directory open as dirFd (or AT_FDCWD);
-// a symbolic link there is not followed (5).
-int OpenExistingAt(File& f, int dirFd, const std::string& name, std::uint32_t recordSize);
+// a symbolic link there is not followed (5). opened gets the status of the
+// file opened.
+int OpenExistingAt(File& f, int dirFd, const std::string& name, std::uint32_t recordSize,
+                   struct stat& opened);
 // Takes over an open descriptor of a regular file as a file of records.
 void AttachFile(File& f, int fd, const std::string& hostPath, std::uint32_t recordSize);
 

@@ -449,11 +449,11 @@ bool StillBound(const BoundFile& b) {
 
 int OpenBound(File& f, const BoundFile& b, std::uint32_t recordSize) {
   if (!IsBound(b)) return kFileNotFound;
-  if (const int error = OpenExistingAt(f, b.Directory, b.Name, recordSize); error != kOk) {
+  struct stat st {};
+  if (const int error = OpenExistingAt(f, b.Directory, b.Name, recordSize, st); error != kOk) {
     return error;
   }
-  struct stat st {};
-  if (fstat(f.Fd, &st) != 0 || !Matches(b, st)) {
+  if (!Matches(b, st)) {
     Close(f);
     return kFileNotFound;
   }
