@@ -86,7 +86,7 @@ std::uint8_t CopyFile(std::string_view source, std::string_view destination) {
   return CopyBoundFile(from, directory, std::string(dos::HostNameOf(to))).Code;
 }
 
-CopyReport CopyBoundFile(const dos::BoundFile& source, int directory, const std::string& name) {
+CopyReport CopyBoundFile(dos::BoundFile& source, int directory, const std::string& name) {
   dos::File in;
   if (dos::OpenBound(in, source, 1) != dos::kOk) return {kCopyNoSource, errno};
   dos::NewFile out;

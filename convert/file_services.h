@@ -44,7 +44,7 @@ std::uint8_t CopyFile(std::string_view source, std::string_view destination);
 // directory, made as private as the source (KeepAttributesOf). The copy
 // holds exactly the bytes the source held when it was bound: when its size
 // or last write differs by the end of the copy, there is no copy (5).
-CopyReport CopyBoundFile(const platform::dos::BoundFile& source, int directory,
+CopyReport CopyBoundFile(platform::dos::BoundFile& source, int directory,
                          const std::string& name);
 
 // The name part of a path: after the last "\" or ":", up to the first ".",

@@ -447,8 +447,17 @@ bool StillBound(const BoundFile& b) {
          Matches(b, st);
 }
 
-int OpenBound(File& f, const BoundFile& b, std::uint32_t recordSize) {
+int OpenBound(File& f, BoundFile& b, std::uint32_t recordSize) {
   if (!IsBound(b)) return kFileNotFound;
+  if (b.Opened >= 0) {
+    if (!StillBound(b)) return kFileNotFound;
+    const int fd = Duplicate(b.Opened);
+    if (fd < 0) return OpenError(errno);
+    if (lseek(fd, 0, SEEK_SET) != 0) RunError(kReadFault);
+    Close(f);
+    AttachFile(f, fd, b.Name, recordSize);
+    return kOk;
+  }
   struct stat st {};
   if (const int error = OpenExistingAt(f, b.Directory, b.Name, recordSize, st); error != kOk) {
     return error;
@@ -457,6 +466,7 @@ int OpenBound(File& f, const BoundFile& b, std::uint32_t recordSize) {
     Close(f);
     return kFileNotFound;
   }
+  b.Opened.Reset(Duplicate(f.Fd));
   return kOk;
 }
 
@@ -505,18 +515,19 @@ int NameNewFile(NewFile& n, const std::string& name) {
 int ReplaceBoundFile(NewFile& n, const BoundFile& target) {
   // The replaced file stays open until after the rename, so the rename
   // only moves names and the freeing of the old data comes after it.
-  const int old = IsBound(target) ? openat(target.Directory, target.Name.c_str(),
-                                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
-                                  : -1;
+  OwnedFd opened;  // where the binding did not open it
+  int old = target.Opened;
+  if (old < 0 && IsBound(target)) {
+    opened.Reset(openat(target.Directory, target.Name.c_str(),
+                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    old = opened;
+  }
   struct stat st {};
   if (old < 0 || fstat(old, &st) != 0 || !Matches(target, st)) {
-    if (old >= 0) close(old);
     DiscardNewFile(n);
     return kFileNotFound;
   }
-  const int error = ReplaceOpenFile(n, target, st);
-  close(old);
-  return error;
+  return ReplaceOpenFile(n, target, st);
 }
 
 void DiscardNewFile(NewFile& n) {
@@ -560,11 +571,19 @@ int RenameExclusiveAt(int directory, const std::string& from, const std::string&
 }
 
 int LockDirectory(int directory) {
-  const int fd = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return -1;
+  // A directory open for reading takes the lock itself; one opened only to
+  // find files by is opened again for reading.
+  OwnedFd readable;
+  int fd = directory;
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return Duplicate(fd);
+  if (errno == EBADF) {
+    readable.Reset(openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    fd = readable;
+    if (fd < 0) return -1;
+  }
   while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
   }
-  return fd;
+  return readable >= 0 ? readable.Release() : Duplicate(fd);
 }
 
 std::vector<std::string> BackupEntriesNamed(int directory, const std::vector<std::string>& names) {

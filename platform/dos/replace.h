@@ -41,6 +41,7 @@ struct BoundFile {
   ino_t Inode = 0;
   std::int64_t Size = 0;    // size and last write when bound
   struct timespec Modified {};
+  OwnedFd Opened;           // the file, opened once by OpenBound; -1 before
   OwnedFd Lock;             // the backup's directory locked (LockDirectory) from the
                             // backup until the binding ends
 };
@@ -51,16 +52,17 @@ int BindDosPath(BoundFile& b, std::string_view dosPath);
 // Binds the file a host path names now. Returns a DOS error number.
 int BindHostPath(BoundFile& b, std::string_view hostPath);
 bool IsBound(const BoundFile& b);
-// A second binding of the same file, with descriptors of its own (and no
-// lock).
+// A second binding of the same file, with descriptors of its own (the file
+// not yet opened, no lock).
 BoundFile SameBinding(const BoundFile& b);
 // The directory of the name the file was bound by.
 int NamedDirectoryOf(const BoundFile& b);
 // True when the bound name still names the bound file.
 bool StillBound(const BoundFile& b);
-// Opens the bound file as OpenExistingAt does; 2 when its name now names
-// another file or none.
-int OpenBound(File& f, const BoundFile& b, std::uint32_t recordSize);
+// Opens the bound file as OpenExistingAt does, once: every later open of
+// the binding shares that open file, from its first byte. 2 when its name
+// now names another file or none.
+int OpenBound(File& f, BoundFile& b, std::uint32_t recordSize);
 
 // Opens a host directory for the steps that work in it, for reading where
 // that is allowed; -1 with errno set on failure.
@@ -109,8 +111,9 @@ void KeepAttributesOf(int fd, const struct stat& st);
 int RenameExclusiveAt(int directory, const std::string& from, const std::string& to);
 
 // An exclusive lock on a directory (flock), for programs that rotate names
-// in it; the lock ends with the descriptor. Waits for another holder; -1
-// when the directory cannot be read (then there is no lock).
+// in it: a descriptor that holds it until it and every other descriptor of
+// the same open directory are closed. Waits for another holder; -1 when the
+// directory cannot be read (then there is no lock).
 int LockDirectory(int directory);
 
 // For each of names, backup names all (NAME.$HG, NAME.$H1 .. NAME.$H9), the
