@@ -1,7 +1,7 @@
 #include "convert/conversion.h"
 
-#include <sys/stat.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <vector>
@@ -222,8 +222,8 @@ void BackupFile(Conversion& c) {
   } else {
     opened.Reset(dos::OpenDirectory(in));
     directory = opened;
+    c.Backup = {kCopyNoDestination, errno};
   }
-  c.Backup = {kCopyNoDestination, errno};
   if (directory >= 0) {
     // Held until the conversion ends: for other programs converting there,
     // the backup and the rewrite are one step, so a second run over the file
