@@ -57,7 +57,6 @@ void WriteBlocks(int fd, std::vector<char>& block, std::size_t bytes) {
 
 struct FloorTiming {
   double Read = 0, Copy = 0, Write = 0;
-  double Copy2048 = 0;  // the same copy in the backup's 2048-byte blocks
   double Total() const { return Read + Copy + Write; }
 };
 
@@ -70,12 +69,11 @@ void SyncWithDirectory(int fd) {
   close(dir);
 }
 
-void CopyBlocks(const char* from, const char* to, std::vector<char>& block,
-                std::size_t blockSize = kBlock, bool sync = true) {
+void CopyBlocks(const char* from, const char* to, std::vector<char>& block, bool sync = true) {
   const int in = open(from, O_RDONLY);
   const int out = open(to, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   Check(in >= 0 && out >= 0, "copy");
-  for (ssize_t n; (n = read(in, block.data(), blockSize)) > 0;) {
+  for (ssize_t n; (n = read(in, block.data(), kBlock)) > 0;) {
     Check(write(out, block.data(), static_cast<std::size_t>(n)) == n, "copy");
   }
   if (sync) SyncWithDirectory(out);
@@ -87,7 +85,7 @@ void CopyBlocks(const char* from, const char* to, std::vector<char>& block,
 // the source size.
 FloorTiming Floor(std::size_t targetBytes) {
   std::vector<char> block(kBlock, 'x');
-  CopyBlocks("HOME.HHG", "FLOOR.HHG", block, kBlock, false);  // the old contents to replace
+  CopyBlocks("HOME.HHG", "FLOOR.HHG", block, false);  // the old contents to replace
   FloorTiming t;
   auto start = Clock::now();
   ReadAll("HOME.HHG", block);
@@ -104,9 +102,6 @@ FloorTiming Floor(std::size_t targetBytes) {
     close(out);
   }
   t.Write = Seconds(start);
-  start = Clock::now();
-  CopyBlocks("HOME.HHG", "FLOOR.$HG", block, 2048);
-  t.Copy2048 = Seconds(start);
   unlink("FLOOR.$HG");
   unlink("FLOOR.HHG");
   return t;
@@ -178,9 +173,6 @@ void Run(std::int64_t records) {
               " %.3f; 1 MiB blocks)\n",
               bestFloor.Total(), bestFloor.Read, bestFloor.Copy, bestFloor.Write);
   std::printf("  ratio conversion / floor  %.2f   (aim <= 1.3)\n", best.Total() / bestFloor.Total());
-  const double floor2048 = bestFloor.Total() - bestFloor.Copy + bestFloor.Copy2048;
-  std::printf("  ratio with the floor's copy in 2048-byte blocks, as CopyFile must: %.2f\n",
-              best.Total() / floor2048);
   std::printf("  peak heap per record      %.1f bytes   (aim <= %.0f: 1.5 x (94 + 3 links))\n",
               perRecord, aimBytes);
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "convert/file_services.h"
 #include "convert/record_reader.h"
@@ -53,36 +54,6 @@ void ShowNoBackup(const Conversion& c) {
   Tell(c, View(message));
 }
 
-// The host path of the backup: BackupHostPath, or BackupName in the
-// current directory; empty when it cannot be had.
-std::string BackupPathOf(const Conversion& c) {
-  if (!c.BackupHostPath.empty()) return c.BackupHostPath;
-  std::string host;
-  return dos::ResolvePath(View(c.BackupName), host) == dos::kOk ? host : std::string();
-}
-
-// Moves an existing file of the backup's name NAME.$HG to the first free
-// NAME.$H1 .. NAME.$H9, so no earlier backup is ever overwritten. NotTried
-// when the name is free for the backup; otherwise why it stays taken.
-BackupResult FreeBackupName(const std::string& backup, const dos::BoundFile& chosen) {
-  struct stat st {};
-  if (lstat(backup.c_str(), &st) != 0) {
-    return errno == ENOENT ? BackupResult::NotTried : BackupResult::NoFreeName;
-  }
-  // The chosen file itself (a backup chosen for conversion, or another name
-  // of it) keeps its name: there is then no backup.
-  if (st.st_dev == chosen.Device && st.st_ino == chosen.Inode) return BackupResult::IsChosenFile;
-  std::string kept = backup;
-  for (char digit = '1'; digit <= '9'; ++digit) {
-    kept.back() = digit;  // the G of .$HG
-    const int code = dos::RenameExclusive(backup, kept);
-    if (code != dos::kFileExists) {
-      return code == dos::kOk ? BackupResult::NotTried : BackupResult::NoFreeName;
-    }
-  }
-  return BackupResult::NoFreeName;
-}
-
 // Opens the input at its start: the bound file by its name, or a copy of the
 // descriptor the caller holds. Returns a DOS error number.
 int OpenInput(Conversion& c, std::uint32_t recordSize) {
@@ -122,19 +93,53 @@ void LostBoundFile(Conversion& c, int code) {
 int PutInPlace(Conversion& c, dos::NewFile& out) {
   if (c.OutputHostPath.empty()) return dos::ReplaceBoundFile(out, c.Chosen);
   if (dos::IsBound(c.Output)) return dos::ReplaceBoundFile(out, c.Output);
-  return dos::NameNewFile(out, c.OutputHostPath);
+  return dos::NameNewFile(out, std::string(dos::HostNameOf(c.OutputHostPath)));
 }
 
-// What a copy's result means for the backup.
-BackupResult BackupResultOf(std::uint8_t copied) {
-  switch (copied) {
+// What a backup's copy report means for the outcome.
+BackupResult BackupResultOf(std::uint8_t code) {
+  switch (code) {
     case kCopied:
       return BackupResult::Made;
     case kCopyShortWrite:
       return BackupResult::ShortCopy;
+    case kCopySourceChanged:
+      return BackupResult::SourceChanged;
+    case kBackupNoFreeName:
+      return BackupResult::NoFreeName;
+    case kBackupNotTried:
+      return BackupResult::NotTried;
     default:
       return BackupResult::CannotCreate;
   }
+}
+
+// Makes room in the directory for the backup of the chosen file at name:
+// an entry of that name in any letter case moves to the first free kept
+// name NAME.$H1 .. NAME.$H9 (free: no entry of that name in any case), so
+// no earlier backup is ever overwritten. The chosen file itself (a backup
+// chosen for conversion, or another name of it) keeps its name, and its
+// backup takes the first free kept name instead. Gives the name the backup
+// is to take; empty when none is free.
+std::string FreeBackupName(int directory, const std::string& name, const dos::BoundFile& chosen) {
+  std::vector<std::string> names{name};
+  for (char digit = '1'; digit <= '9'; ++digit) {
+    names.push_back(name);
+    names.back().back() = digit;  // the G of .$HG
+  }
+  const std::vector<std::string> found = dos::BackupEntriesNamed(directory, names);
+  if (found[0].empty()) return name;
+  struct stat st {};
+  const bool chosenFile = fstatat(directory, found[0].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          st.st_dev == chosen.Device && st.st_ino == chosen.Inode;
+  for (std::size_t i = 1; i < names.size(); ++i) {
+    if (!found[i].empty()) continue;
+    if (chosenFile) return names[i];
+    const int code = dos::RenameExclusiveAt(directory, found[0], names[i]);
+    if (code == dos::kOk) return name;
+    if (code != dos::kFileExists) return {};
+  }
+  return {};
 }
 
 // True when the file's size is also a whole number of records of a version
@@ -202,14 +207,15 @@ bool CheckFirstRecord(Conversion& c) {
   if (dos::Eof(c.Input)) return true;  // an empty file: converted to an empty file
   GoodsRecord first;
   dos::ReadRecord(c.Input, first.Bytes);
-  dos::Close(c.Input);
   if (GetLink(first.Bytes, c.Pair->Source->ParentLink) != 0) {
+    dos::Close(c.Input);
     c.Result.Refused = Refusal::HasParent;
     ShowNotVersion(c);
     return false;
   }
-  const int code = OpenInput(c, c.Pair->Source->Size);
-  if (code != dos::kOk) LostBoundFile(c, code);
+  // Back to the first record, on the file opened once: the records read so
+  // far are still in its buffer.
+  dos::Rewind(c.Input);
   return true;
 }
 
@@ -282,16 +288,49 @@ bool LoadNode(Conversion& c, GoodsNode* node, GoodsNode* parent) {
 }
 
 BackupResult BackupFile(Conversion& c) {
+  std::string name;
   if (c.BackupHostPath.empty()) {
     c.BackupName = platform::Str<80>(View(NameOfPath(View(c.FileName))));
     Append(c.BackupName, ".$HG");
+    name = std::string(View(c.BackupName));
   } else {
-    c.BackupName = platform::Str<80>(dos::HostNameOf(c.BackupHostPath));
+    name = std::string(dos::HostNameOf(c.BackupHostPath));
+    c.BackupName = platform::Str<80>(name);
   }
-  const std::string backup = BackupPathOf(c);
-  BackupResult result = backup.empty() ? BackupResult::NoFreeName : FreeBackupName(backup, c.Chosen);
-  if (result == BackupResult::NotTried) result = BackupResultOf(CopyBoundFile(c.Chosen, backup));
+  // The backup's directory, opened once: the current directory, the one the
+  // chosen file was named in, or the one BackupHostPath names.
+  const std::string in = c.BackupHostPath.empty() ? "." : dos::HostDirectoryOf(c.BackupHostPath);
+  dos::OwnedFd opened;
+  int directory = -1;
+  if (!c.BackupHostPath.empty() && in == c.Chosen.NamedIn) {
+    directory = dos::NamedDirectoryOf(c.Chosen);
+  } else {
+    opened.Reset(dos::OpenDirectory(in));
+    directory = opened;
+    c.BackupReport = {kCopyNoDestination, errno};
+  }
+  if (directory >= 0) {
+    // Held until the conversion ends: for other programs converting there,
+    // the backup and the rewrite are one step, so a second run over the file
+    // finds it converted and leaves the backups alone.
+    c.Chosen.Lock.Reset(dos::LockDirectory(directory));
+    const bool bound = dos::StillBound(c.Chosen);
+    const std::string free = bound ? FreeBackupName(directory, name, c.Chosen) : std::string();
+    if (!bound) {
+      c.BackupReport = {kCopyNoSource, ENOENT};
+    } else if (free.empty()) {
+      c.BackupReport = {kBackupNoFreeName, EEXIST};
+    } else {
+      if (free != name) {
+        c.BackupName = platform::Str<80>(free);
+        if (!c.BackupHostPath.empty()) c.BackupHostPath = dos::JoinHostPath(in, free);
+      }
+      c.BackupReport = CopyBoundFile(c.Chosen, directory, free);
+    }
+  }
+  const BackupResult result = BackupResultOf(c.BackupReport.Code);
   c.Result.Backup = result;
+  if (result != BackupResult::Made) c.Result.BackupErrno = c.BackupReport.Error;
   if (result != BackupResult::Made && c.Backup != BackupRule::Required) ShowNoBackup(c);
   return result;
 }
@@ -320,11 +359,22 @@ void WriteConverted(Conversion& c) {
     EndConversion(c);
     return;
   }
-  const std::string& target = c.OutputHostPath.empty() ? c.Chosen.HostPath
-                              : dos::IsBound(c.Output) ? c.Output.HostPath
+  const std::string& target = c.OutputHostPath.empty() ? c.Chosen.Name
+                              : dos::IsBound(c.Output) ? c.Output.Name
                                                        : c.OutputHostPath;
   dos::NewFile out;
-  int code = dos::CreateNewFile(out, dos::HostDirectoryOf(target), target, recordSize);
+  dos::OwnedFd outputDirectory;
+  int directory = c.Chosen.Directory;
+  if (!c.OutputHostPath.empty()) {
+    if (dos::IsBound(c.Output)) {
+      directory = c.Output.Directory;
+    } else {
+      outputDirectory.Reset(dos::OpenDirectory(dos::HostDirectoryOf(c.OutputHostPath)));
+      directory = outputDirectory;
+    }
+  }
+  int code = directory < 0 ? dos::OpenError(errno)
+                           : dos::CreateNewFile(out, directory, target, recordSize);
   if (code != dos::kOk) {
     platform::RunError(code);
     EndConversion(c);
@@ -365,7 +415,7 @@ bool IsWholeFileOf(const dos::BoundFile& file, const RecordLayout& layout, int i
   Conversion c;
   c.Pair = &asLayout;
   c.Show = nullptr;
-  c.Chosen = file;
+  c.Chosen = dos::SameBinding(file);
   c.InputFd = inputFd;
   const bool loaded = CheckFile(c) && LoadFile(c);
   EndConversion(c);

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "convert/file_services.h"
 #include "convert/goods_node.h"
 #include "convert/outcome.h"
 #include "convert/record_layout.h"
@@ -106,6 +107,7 @@ struct Conversion {
   Outcome Result;                   // what the steps came to so far
   GoodsNode* Root = nullptr;        // the first top-level node; none for an empty file
   platform::String<80> BackupName;  // NAME.$HG, set by BackupFile
+  CopyReport BackupReport{kBackupNotTried, 0};  // what BackupFile came to, and why
   platform::heap::Mark NodesMark = 0;
   bool HoldsNodes = false;
 };
@@ -135,10 +137,15 @@ bool LoadFile(Conversion& c);
 
 // Copies the untouched file to NAME.$HG in the current directory (or to
 // BackupHostPath, whose name the message then shows). An existing file of
-// that name is first moved to the first free NAME.$H1 .. NAME.$H9; when all
-// nine exist, the backup's name is the chosen file itself, or the copy
-// fails, the " Unable to create backup:  " message is shown. The backup exists
-// whole and on disk, or not at all. The conversion goes on in every case.
+// that name (in any letter case) is first moved to the first free NAME.$H1
+// .. NAME.$H9; when that name is the chosen file itself, the backup takes
+// the first free kept name instead (and BackupName, BackupHostPath say so).
+// The rotation and the naming of the backup hold a lock on the directory,
+// so programs converting there at once never move each other's backups.
+// When all nine exist, or the copy fails, the " Unable to create backup:  "
+// message is shown; BackupReport tells what happened. The backup exists whole and
+// on disk, as private as the file, or not at all. The conversion goes on in
+// every case.
 // Gives (and notes in Result) what became of the backup.
 BackupResult BackupFile(Conversion& c);
 
@@ -172,7 +179,7 @@ const RecordLayout* OtherVersionOf(const platform::dos::BoundFile& file, const C
 // The steps inside LoadFile and WriteConverted.
 
 // False, with the message shown, when the first record's ParentLink is not
-// zero; otherwise the input is opened again at its first record.
+// zero; otherwise the input goes back to its first record.
 bool CheckFirstRecord(Conversion& c);
 // A new node from the heap, or nullptr after kNoMemoryMessage has been
 // shown (OutOfMemory at the record it was for): the largest free block is

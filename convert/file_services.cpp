@@ -1,11 +1,18 @@
 #include "convert/file_services.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "platform/dos/dos.h"
+#include "platform/runtime_error.h"
 
 namespace convert {
 namespace dos = platform::dos;
+
+bool RefuseKernelCopy = false;
 
 namespace {
 
@@ -23,9 +30,47 @@ std::string_view DottedExtOf(std::string_view path) {
   return dot == std::string_view::npos ? std::string_view() : name.substr(dot, 4);
 }
 
-bool Exists(const std::string& hostPath) {
-  struct stat st {};
-  return lstat(hostPath.c_str(), &st) == 0;
+enum class CopyEnd { Whole, Short, Refused };
+
+// Copies the file open as in to out through the files' buffers, as far as
+// out takes it; copied counts the bytes out took.
+CopyEnd CopyBlocks(dos::File& in, dos::File& out, std::int64_t& copied) {
+  char buffer[kCopyBuffer];
+  std::uint32_t n = 0;
+  std::uint32_t w = 0;
+  do {
+    n = dos::ReadBlock(in, buffer, kCopyBuffer);
+    w = dos::WriteBlock(out, buffer, n);
+    copied += w;
+  } while (n != 0 && w == n);
+  // The last blocks are still in the file's buffer: a short write there is
+  // a short copy too.
+  return w == n && dos::FlushBlocks(out) ? CopyEnd::Whole : CopyEnd::Short;
+}
+
+// Copies in to out inside the kernel (which may share the blocks, as cp
+// --reflink=auto does); copied counts the bytes out took. Refused, with
+// nothing copied, where the kernel cannot copy between these two files.
+CopyEnd CopyByKernel(int in, int out, std::int64_t& copied) {
+  if (RefuseKernelCopy) return CopyEnd::Refused;
+  loff_t from = 0;
+  loff_t to = 0;
+  for (;;) {
+    const ssize_t n = copy_file_range(in, &from, out, &to, std::size_t{1} << 30, 0);
+    if (n > 0) {
+      copied += n;
+    } else if (n == 0) {
+      return CopyEnd::Whole;
+    } else if (errno == EINTR) {
+    } else if (dos::IsOutOfRoom(errno)) {
+      return CopyEnd::Short;
+    } else if (copied == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                               errno == EOPNOTSUPP || errno == EBADF)) {
+      return CopyEnd::Refused;
+    } else {
+      platform::RunError(dos::kReadFault);
+    }
+  }
 }
 
 }  // namespace
@@ -35,45 +80,41 @@ std::uint8_t CopyFile(std::string_view source, std::string_view destination) {
   dos::BoundFile from;
   if (dos::BindDosPath(from, source) != dos::kOk) return kCopyNoSource;
   std::string to;
-  if (dos::ResolvePath(destination, to) != dos::kOk) to.clear();  // cannot be created
-  return CopyBoundFile(from, to);
+  if (dos::ResolvePath(destination, to) != dos::kOk) return kCopyNoDestination;
+  const dos::OwnedFd directory(dos::OpenDirectory(dos::HostDirectoryOf(to)));
+  if (directory < 0) return kCopyNoDestination;
+  return CopyBoundFile(from, directory, std::string(dos::HostNameOf(to))).Code;
 }
 
-std::uint8_t CopyBoundFile(const dos::BoundFile& source, const std::string& destination) {
+CopyReport CopyBoundFile(dos::BoundFile& source, int directory, const std::string& name) {
   dos::File in;
-  if (dos::OpenBound(in, source, 1) != dos::kOk) return kCopyNoSource;
+  if (dos::OpenBound(in, source, 1) != dos::kOk) return {kCopyNoSource, errno};
   dos::NewFile out;
-  if (destination.empty() || Exists(destination) ||
-      dos::CreateNewFile(out, dos::HostDirectoryOf(destination), destination, 1) != dos::kOk) {
+  // An existing destination makes the naming fail (EEXIST).
+  struct stat st {};
+  if (dos::CreateNewFile(out, directory, name, 1) != dos::kOk) {
+    const int error = errno;
     dos::Close(in);
-    return kCopyNoDestination;
+    return {kCopyNoDestination, error};
   }
-  char buffer[kCopyBuffer];
-  std::uint32_t n = 0;
-  std::uint32_t w = 0;
-  do {
-    n = dos::ReadBlock(in, buffer, kCopyBuffer);
-    w = dos::WriteBlock(out.Out, buffer, n);
-  } while (n != 0 && w == n);
-  // The last blocks are still in the file's buffer: a short write there is
-  // a short copy too.
-  const bool complete = w == n && dos::FlushBlocks(out.Out);
+  std::int64_t copied = 0;
+  CopyEnd end = CopyByKernel(in.Fd, out.Out.Fd, copied);
+  if (end == CopyEnd::Refused) end = CopyBlocks(in, out.Out, copied);
+  const bool complete = end == CopyEnd::Whole;
+  // The source as it is now: the copy is of the bytes that were bound, or
+  // none.
+  const bool unchanged = fstat(in.Fd, &st) == 0 && st.st_size == source.Size &&
+                         copied == source.Size && st.st_mtim.tv_sec == source.Modified.tv_sec &&
+                         st.st_mtim.tv_nsec == source.Modified.tv_nsec;
   dos::Close(in);
-  if (!complete) {
+  if (!complete || !unchanged) {
     dos::DiscardNewFile(out);
-    return kCopyShortWrite;
+    return {complete ? kCopySourceChanged : kCopyShortWrite, 0};
   }
-  return dos::NameNewFile(out, destination) == dos::kOk ? kCopied : kCopyNoDestination;
+  dos::KeepAttributesOf(out.Out.Fd, st);
+  if (dos::NameNewFile(out, name) != dos::kOk) return {kCopyNoDestination, errno};
+  return {kCopied, 0};
 }
-
-std::int32_t FileSizeOf(std::string_view name) {
-  dos::File f;
-  if (dos::OpenExisting(f, name, 1) != dos::kOk) return -1;
-  const std::int32_t size = dos::FileSize(f);
-  dos::Close(f);
-  return size;
-}
-
 platform::String<8> NameOfPath(std::string_view path) {
   const std::string_view name = FileNameOf(path);
   return platform::Str<8>(name.substr(0, name.find('.')));

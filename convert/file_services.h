@@ -1,6 +1,6 @@
 #pragma once
-// The utility module: copying a file, a file's size, and the name and
-// extension parts of a DOS path.
+// The utility module: copying a file, and the name and extension parts of a
+// DOS path.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,19 +16,36 @@ constexpr std::uint8_t kCopySameName = 1;     // the names are equal as strings
 constexpr std::uint8_t kCopyNoSource = 2;     // the source fails to open
 constexpr std::uint8_t kCopyNoDestination = 3;  // cannot be created, or exists already
 constexpr std::uint8_t kCopyShortWrite = 4;   // the destination took fewer bytes
+constexpr std::uint8_t kCopySourceChanged = 5;  // the source changed since it was bound
 
-// Copies source to a new destination through one 2048-byte buffer. The
-// destination is made without a name and named only once complete and on
-// disk, so it exists whole or not at all, also when the program is stopped
-// in the middle; an existing destination (another name of the source, a
-// symbolic link) is never opened or replaced: 3.
+// Test hook: when set, copies are made as where the kernel refuses to copy
+// between the two files.
+extern bool RefuseKernelCopy;
+
+// What BackupFile came to beside the copy's results.
+constexpr std::uint8_t kBackupNoFreeName = 6;  // NAME.$HG and all nine kept names are taken
+constexpr std::uint8_t kBackupNotTried = 7;
+
+// What a copy came to: its result and, for a failure, the host's reason
+// (errno; 0 when there is none, as for a short copy).
+struct CopyReport {
+  std::uint8_t Code = kCopied;
+  int Error = 0;
+};
+
+// Copies source to a new destination, inside the kernel where it can
+// (copy_file_range), otherwise through a 2048-byte buffer between the two
+// files' own buffers. The destination is made without a name and named only
+// once complete and on disk, so it exists whole or not at all, also when the
+// program is stopped in the middle; an existing destination (another name
+// of the source, a symbolic link) is never opened or replaced: 3.
 std::uint8_t CopyFile(std::string_view source, std::string_view destination);
-// The same from a bound file to a host path.
-std::uint8_t CopyBoundFile(const platform::dos::BoundFile& source, const std::string& destination);
-
-// The size in bytes of a file opened for reading and writing; -1 when it
-// cannot be opened.
-std::int32_t FileSizeOf(std::string_view name);
+// The same from a bound file to a new entry name of the directory open as
+// directory, made as private as the source (KeepAttributesOf). The copy
+// holds exactly the bytes the source held when it was bound: when its size
+// or last write differs by the end of the copy, there is no copy (5).
+CopyReport CopyBoundFile(platform::dos::BoundFile& source, int directory,
+                         const std::string& name);
 
 // The name part of a path: after the last "\" or ":", up to the first ".",
 // at most 8 characters.

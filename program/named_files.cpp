@@ -148,7 +148,7 @@ std::vector<Named> BindAll(const std::vector<std::string>& files, bool forWritin
 // to be told only when the run has decided what to say of the file.
 void Prepare(Conversion& c, const Run& run, const Named& n, std::vector<std::string>& messages) {
   c.Pair = run.Pair;
-  c.Chosen = n.File;
+  c.Chosen = dos::SameBinding(n.File);
   c.ShownName = std::string(dos::HostNameOf(n.Path));
   platform::Assign(c.FileName, c.ShownName);
   c.Show = [&messages](std::string_view message) { messages.emplace_back(Unpadded(message)); };
@@ -550,7 +550,7 @@ bool ConvertToOutput(Run& run, const std::string& input) {
     n.File.Device = st.st_dev;
     n.File.Inode = st.st_ino;
   } else {
-    n = BindAll({input}, false).front();
+    n = std::move(BindAll({input}, false).front());
     if (!n.Problem.empty()) {
       Complain(run, input, n.Problem);
       return false;

@@ -23,14 +23,46 @@ constexpr std::size_t kBufferSize = 256 * 1024;
 // written at Start, the host position is Start). The file's own position is
 // Start + Pos in both.
 struct FileBuffer {
-  std::unique_ptr<char[]> Data = std::make_unique<char[]>(kBufferSize);
+  std::unique_ptr<char[]> Data{new char[kBufferSize]};  // never cleared: only read after a write
   std::int64_t Start = 0;
   std::size_t Pos = 0;
   std::size_t Fill = 0;
   bool Writing = false;
 };
 
-void FreeBuffer::operator()(FileBuffer* buffer) const { delete buffer; }
+namespace {
+
+// The buffers of closed files wait for the next files opened: a program has
+// a few files open at a time, so a few buffers serve every open and none is
+// allocated, cleared or given back to the system again.
+constexpr int kSpareBuffers = 4;
+FileBuffer* spare[kSpareBuffers];
+int spares = 0;
+
+FileBuffer* TakeBuffer() {
+  if (spares == 0) return new FileBuffer();
+  FileBuffer* buffer = spare[--spares];
+  buffer->Start = 0;
+  buffer->Pos = 0;
+  buffer->Fill = 0;
+  buffer->Writing = false;
+  return buffer;
+}
+
+}  // namespace
+
+void FreeBuffer::operator()(FileBuffer* buffer) const {
+  if (spares < kSpareBuffers) {
+    spare[spares++] = buffer;
+  } else {
+    delete buffer;
+  }
+}
+
+void OwnedFd::Reset(int fd) {
+  if (Value >= 0) close(Value);
+  Value = fd;
+}
 
 namespace {
 
@@ -144,15 +176,15 @@ std::int64_t HostSize(int fd) {
 // only when it is a regular file. Returns a DOS error number. At a file-size
 // limit the host refuses the write and also raises SIGXFSZ, whose default
 // ends the program; ignored, the refusal is a record written short.
-int OpenRegular(File& f, const std::string& host, int flags, std::uint32_t recordSize) {
-  const int fd = open(host.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+int OpenRegular(File& f, int dirFd, const std::string& host, int flags, std::uint32_t recordSize,
+                struct stat& st) {
+  const int fd = openat(dirFd, host.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) return OpenError(errno);
-  struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size >= kMaxOpenSize) {
     close(fd);
     return kAccessDenied;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  fcntl(fd, F_SETFL, 0);  // opened without any flag F_SETFL sets, but O_NONBLOCK
   AttachFile(f, fd, host, recordSize);
   return kOk;
 }
@@ -161,20 +193,13 @@ int OpenRegular(File& f, const std::string& host, int flags, std::uint32_t recor
 
 void AttachFile(File& f, int fd, const std::string& hostPath, std::uint32_t recordSize) {
   std::signal(SIGXFSZ, SIG_IGN);
-  f.Fd = fd;
+  f.Fd.Reset(fd);
   f.RecordSize = std::max<std::uint32_t>(recordSize, 1);
   f.HostPath = hostPath;
-  f.Buffer.reset(new FileBuffer());
+  f.Buffer.reset(TakeBuffer());
 }
 
 bool IsOpen(const File& f) { return f.Fd >= 0; }
-
-int OpenExisting(File& f, std::string_view name, std::uint32_t recordSize) {
-  Close(f);
-  std::string host;
-  if (const int error = ResolvePath(name, host); error != kOk) return error;
-  return OpenExistingHost(f, host, recordSize);
-}
 
 int OpenExistingHost(File& f, const std::string& hostPath, std::uint32_t recordSize) {
   Close(f);
@@ -183,22 +208,15 @@ int OpenExistingHost(File& f, const std::string& hostPath, std::uint32_t recordS
   // Devices and pipes are never opened; a file without write bits is
   // read-only for the superuser as well.
   if (!S_ISREG(st.st_mode) || (st.st_mode & kWriteBits) == 0) return kAccessDenied;
-  return OpenRegular(f, hostPath, O_RDWR, recordSize);
+  return OpenRegular(f, AT_FDCWD, hostPath, O_RDWR, recordSize, st);
 }
 
-int CreateFile(File& f, std::string_view name, std::uint32_t recordSize) {
+int OpenExistingAt(File& f, int dirFd, const std::string& name, std::uint32_t recordSize,
+                   struct stat& opened) {
   Close(f);
-  std::string host;
-  if (const int error = ResolvePath(name, host); error != kOk) return error;
-  struct stat st {};
-  if (stat(host.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode) || (st.st_mode & kWriteBits) == 0) return kAccessDenied;
-  } else if (errno != ENOENT) {
-    return OpenError(errno);
-  } else if (lstat(host.c_str(), &st) == 0) {
-    return kAccessDenied;  // a link that leads nowhere: never created through
-  }
-  return OpenRegular(f, host, O_RDWR | O_CREAT | O_TRUNC, recordSize);
+  if (fstatat(dirFd, name.c_str(), &opened, AT_SYMLINK_NOFOLLOW) != 0) return OpenError(errno);
+  if (!S_ISREG(opened.st_mode) || (opened.st_mode & kWriteBits) == 0) return kAccessDenied;
+  return OpenRegular(f, dirFd, name, O_RDWR | O_NOFOLLOW, recordSize, opened);
 }
 
 void ReadRecord(File& f, void* record) {
@@ -263,6 +281,21 @@ std::int64_t ByteSize(File& f) {
   return HostSize(f.Fd);
 }
 
+void Rewind(File& f) {
+  FileBuffer* buffer = BufferOf(f);
+  if (buffer == nullptr) return;  // after a trapped run-time error
+  FileBuffer& b = *buffer;
+  ToReading(f.Fd, b);
+  if (b.Start == 0) {
+    b.Pos = 0;  // the start is still in the buffer
+    return;
+  }
+  if (lseek(f.Fd, 0, SEEK_SET) < 0) RunError(kReadFault);
+  b.Start = 0;
+  b.Pos = 0;
+  b.Fill = 0;
+}
+
 bool Eof(File& f) {
   FileBuffer* buffer = BufferOf(f);
   if (buffer == nullptr) return true;
@@ -287,36 +320,11 @@ void Close(File& f) {
   if (!IsOpen(f)) return;
   // After a trapped run-time error what is still buffered is dropped.
   if (f.Buffer && !RunErrorTrapped()) FlushWrites(f.Fd, *f.Buffer);
-  const int fd = f.Fd;
+  const int fd = f.Fd.Release();
   f = File();
   if (close(fd) != 0 && errno != EINTR && !RunErrorTrapped()) {
     RunError(IsOutOfRoom(errno) ? kErrorWriteShort : kWriteFault);
   }
-}
-
-bool Exists(std::string_view name) {
-  std::string host;
-  struct stat st {};
-  return ResolvePath(name, host) == kOk && stat(host.c_str(), &st) == 0;
-}
-
-int RenameFile(std::string_view from, std::string_view to) {
-  std::string hostFrom;
-  std::string hostTo;
-  if (const int error = ResolvePath(from, hostFrom); error != kOk) return error;
-  if (const int error = ResolvePath(to, hostTo); error != kOk) return error;
-  if (rename(hostFrom.c_str(), hostTo.c_str()) != 0) return OpenError(errno);
-  return kOk;
-}
-
-int EraseFile(std::string_view name) {
-  std::string host;
-  if (const int error = ResolvePath(name, host); error != kOk) return error;
-  struct stat st {};
-  if (stat(host.c_str(), &st) != 0) return OpenError(errno);
-  if (S_ISDIR(st.st_mode) || (st.st_mode & kWriteBits) == 0) return kAccessDenied;
-  if (unlink(host.c_str()) != 0) return OpenError(errno);
-  return kOk;
 }
 
 }  // namespace platform::dos

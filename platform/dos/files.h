@@ -5,6 +5,8 @@
 // other failure is the run-time error: 100 for a record read short, 101 for
 // a record written short (a full disk, a file-size limit), otherwise the DOS
 // error number (29 write fault, 30 read fault).
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,18 +20,23 @@ struct FreeBuffer {
   void operator()(FileBuffer* buffer) const;
 };
 
-// A host descriptor that moves but is never copied, so no two files share
-// one; a descriptor moved from is -1. It reads and is assigned as its int.
+// A host descriptor owned by one holder: it moves but is never copied, is
+// closed when its holder ends or takes another, and a descriptor moved from
+// is -1. It reads as its int. Release gives the descriptor up unclosed,
+// for a caller that must see how its close went.
 struct OwnedFd {
   int Value = -1;
   OwnedFd() = default;
-  OwnedFd(int fd) : Value(fd) {}
+  explicit OwnedFd(int fd) : Value(fd) {}
   OwnedFd(OwnedFd&& other) noexcept : Value(std::exchange(other.Value, -1)) {}
   OwnedFd& operator=(OwnedFd&& other) noexcept {
-    if (this != &other) Value = std::exchange(other.Value, -1);
+    if (this != &other) Reset(std::exchange(other.Value, -1));
     return *this;
   }
+  ~OwnedFd() { Reset(); }
   operator int() const { return Value; }
+  int Release() { return std::exchange(Value, -1); }
+  void Reset(int fd = -1);
 };
 
 // A file moves and is never copied; the file moved from is left closed.
@@ -42,21 +49,19 @@ struct File {
 
 bool IsOpen(const File& f);
 
-// Opens an existing file for reading and writing, as a file of records of
-// the given size (0 counts as 1). A read-only file (for every user, the
+// Opens an existing host file for reading and writing, as a file of records
+// of the given size (0 counts as 1). A read-only file (for every user, the
 // superuser included), a directory, a device or pipe (never opened), or a
 // file of 2 GiB or more fails (5). An open f is closed first. Returns a DOS
 // error number.
-int OpenExisting(File& f, std::string_view name, std::uint32_t recordSize);
-// The same for a host path.
 int OpenExistingHost(File& f, const std::string& hostPath, std::uint32_t recordSize);
+// The same for the entry name of the directory open as dirFd (or AT_FDCWD);
+// a symbolic link there is not followed (5). opened gets the status of the
+// file opened.
+int OpenExistingAt(File& f, int dirFd, const std::string& name, std::uint32_t recordSize,
+                   struct stat& opened);
 // Takes over an open descriptor of a regular file as a file of records.
 void AttachFile(File& f, int fd, const std::string& hostPath, std::uint32_t recordSize);
-
-// Creates a file, or truncates an existing one, for reading and writing
-// records of the given size. An existing read-only file, directory, device
-// or pipe fails (5). Returns a DOS error number.
-int CreateFile(File& f, std::string_view name, std::uint32_t recordSize);
 
 // Reads one record; a record read short is run-time error 100.
 void ReadRecord(File& f, void* record);
@@ -77,21 +82,14 @@ bool FlushBlocks(File& f);
 std::int32_t FileSize(File& f);
 // The size in bytes.
 std::int64_t ByteSize(File& f);
+// Goes back to the first byte; what the buffer holds from there is not read
+// again.
+void Rewind(File& f);
 // True when the position is at (or past) the end of the file.
 bool Eof(File& f);
 // Writes out the buffer and asks the host to put the data on disk.
 void Flush(File& f);
 // Writes out the buffer and closes the file; a closed file is left alone.
 void Close(File& f);
-
-// Host services beside the DOS ones, for the safe rewrite of a file.
-// True when the DOS path names an existing entry.
-bool Exists(std::string_view name);
-// Renames (and moves within the drive) a file; an existing target is
-// replaced in one step. Returns a DOS error number.
-int RenameFile(std::string_view from, std::string_view to);
-// Erases a file; a read-only file or a directory fails (5). Returns a DOS
-// error number.
-int EraseFile(std::string_view name);
 
 }  // namespace platform::dos

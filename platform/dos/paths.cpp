@@ -8,6 +8,7 @@
 
 #include "platform/dos/errors.h"
 #include "platform/dos/host_dir.h"
+#include "platform/dos/host_path.h"
 #include "platform/dos/names.h"
 
 namespace platform::dos {
@@ -60,7 +61,7 @@ bool IsNewNameOk(std::string_view name) {
 }
 
 // The host name of the entry whose DOS name is component; empty for none.
-std::string HostNameOf(const HostDir& dir, std::string_view component) {
+std::string HostNameForDosName(const HostDir& dir, std::string_view component) {
   if (component.size() > 12) return {};
   for (std::size_t i = 0; i < dir.Dos.size(); ++i) {
     if (SameUpper(dir.Dos[i].View(), component)) return std::string(dir.Views[i]);
@@ -94,7 +95,7 @@ int Walk(std::string_view path, bool allowNew, std::string& hostPath) {
     }
     HostDir dir;
     if (const int error = ReadHostDir(host, dir); error != kOk) return error;
-    std::string name = HostNameOf(dir, component);
+    std::string name = HostNameForDosName(dir, component);
     if (name.empty()) {
       if (!last || !allowNew || !IsNewNameOk(component)) return kPathNotFound;
       name = component;
@@ -146,13 +147,6 @@ int ResolveDirectory(std::string_view dosDir, std::string& hostPath) {
   if (dosDir.size() > kMaxPath) return kPathNotFound;
   if (const int error = TakeDrive(dosDir); error != kOk) return error;
   return Walk(dosDir, false, hostPath);
-}
-
-std::string JoinHostPath(const std::string& dir, std::string_view name) {
-  std::string path = dir;
-  if (path.empty() || path.back() != '/') path.push_back('/');
-  path.append(name);
-  return path;
 }
 
 PathSplit SplitDirectory(std::string_view path, DirectoryEnd end) {

@@ -41,9 +41,6 @@ int ResolvePath(std::string_view dosPath, std::string& hostPath);
 // empty for the current directory); every component must exist.
 int ResolveDirectory(std::string_view dosDir, std::string& hostPath);
 
-// A host directory and a name in it joined by one "/".
-std::string JoinHostPath(const std::string& dir, std::string_view name);
-
 // A DOS path cut where its directory part ends.
 struct PathSplit {
   std::string_view Directory;  // with its last separator, or the drive ("C:") alone

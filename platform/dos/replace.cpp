@@ -1,15 +1,21 @@
 #include "platform/dos/replace.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/dos/errors.h"
 #include "platform/dos/paths.h"
@@ -23,22 +29,26 @@ namespace {
 
 constexpr int kHiddenTries = 1000;
 
-// The host paths of the hidden files in the making, erased by the exit hook.
-// Fixed buffers, so the hook (which may run in a signal handler) only
+// The hidden files in the making (directory and name), erased by the exit
+// hook. Fixed buffers, so the hook (which may run in a signal handler) only
 // unlinks.
+struct Pending {
+  int Directory = -1;
+  char Name[NAME_MAX + 1] = {};
+};
 constexpr int kPendingSlots = 2;
-char pending[kPendingSlots][PATH_MAX];
+Pending pending[kPendingSlots];
 
 void ErasePending() {
-  for (char* path : pending) {
-    if (path[0] != '\0') unlink(path);
-    path[0] = '\0';
+  for (Pending& slot : pending) {
+    if (slot.Name[0] != '\0') unlinkat(slot.Directory, slot.Name, 0);
+    slot.Name[0] = '\0';
   }
 }
 
 bool AnyPending() {
-  for (const char* path : pending) {
-    if (path[0] != '\0') return true;
+  for (const Pending& slot : pending) {
+    if (slot.Name[0] != '\0') return true;
   }
   return false;
 }
@@ -57,20 +67,128 @@ struct SignalsHeld {
   SignalsHeld& operator=(const SignalsHeld&) = delete;
 };
 
-void NotePending(const std::string& path) {
-  for (char* slot : pending) {
-    if (slot[0] == '\0') {
-      std::memcpy(slot, path.c_str(), path.size() + 1);
+bool UpperEqual(unsigned char x, unsigned char y) {
+  if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
+  if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
+  return x == y;
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!UpperEqual(static_cast<unsigned char>(a[i]), static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// True for the names of backups: NAME.$HG and NAME.$H1 .. NAME.$H9, in any
+// letter case.
+bool IsBackupName(std::string_view name) {
+  if (name.size() < 4 || !EqualIgnoringCase(name.substr(name.size() - 4, 3), ".$H")) return false;
+  const char last = name.back();
+  return last == 'G' || last == 'g' || (last >= '1' && last <= '9');
+}
+
+// The backup names of the directory read last, kept while the directory
+// shows no change but the program's own, so converting many files of one
+// directory does not read it whole for each.
+struct Listing {
+  bool Current = false;
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  struct timespec Modified {};
+  struct timespec Changed {};
+  off_t Size = 0;
+  std::unordered_multimap<std::string, std::string> Names;  // by the upper-case form
+};
+Listing listing;
+
+std::string Upper(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+void Forget(const std::string& name) {
+  const auto [from, to] = listing.Names.equal_range(Upper(name));
+  for (auto it = from; it != to; ++it) {
+    if (it->second == name) {
+      listing.Names.erase(it);
+      return;
+    }
+  }
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool ListingShows(int directory, struct stat& st) {
+  return listing.Current && fstat(directory, &st) == 0 && st.st_dev == listing.Device &&
+         st.st_ino == listing.Inode && SameTime(st.st_mtim, listing.Modified) &&
+         SameTime(st.st_ctim, listing.Changed) && st.st_size == listing.Size;
+}
+
+void NoteState(const struct stat& st) {
+  listing.Device = st.st_dev;
+  listing.Inode = st.st_ino;
+  listing.Modified = st.st_mtim;
+  listing.Changed = st.st_ctim;
+  listing.Size = st.st_size;
+}
+
+// Runs change, a change of the program's own to the names removed and added
+// in the directory; a listing of it that was current stays current.
+template <typename Change>
+int OwnChange(int directory, const std::string& removed, const std::string& added,
+              Change change) {
+  struct stat st {};
+  const bool current = ListingShows(directory, st);
+  listing.Current = false;
+  const int result = change();
+  const int saved = errno;
+  if (current) {
+    for (const std::string* name : {&removed, &added}) {
+      if (name->empty() || !IsBackupName(*name)) continue;
+      Forget(*name);
+      if (fstatat(directory, name->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        listing.Names.emplace(Upper(*name), *name);
+      }
+    }
+    if (fstat(directory, &st) == 0) {
+      NoteState(st);
+      listing.Current = true;
+    }
+  }
+  errno = saved;
+  return result;
+}
+
+// A program makes one new file at a time, and at most one more while that
+// one waits: a full table is a programming error.
+void NotePending(int directory, const std::string& name) {
+  bool noted = false;
+  for (Pending& slot : pending) {
+    if (slot.Name[0] == '\0' && name.size() < sizeof slot.Name) {
+      slot.Directory = directory;
+      std::memcpy(slot.Name, name.c_str(), name.size() + 1);
+      noted = true;
       break;
     }
   }
+  assert(noted && "more hidden files in the making than the exit hook can erase");
+  (void)noted;
   RemoveExitHook(ErasePending);
   AddExitHook(ErasePending);
 }
 
-void ForgetPending(const std::string& path) {
-  for (char* slot : pending) {
-    if (path == slot) slot[0] = '\0';
+void ForgetPending(int directory, const std::string& name) {
+  for (Pending& slot : pending) {
+    if (slot.Directory == directory && name == slot.Name) slot.Name[0] = '\0';
   }
   if (!AnyPending()) RemoveExitHook(ErasePending);
 }
@@ -79,14 +197,17 @@ void ForgetPending(const std::string& path) {
 std::string HiddenName(const NewFile& n, int attempt) {
   std::string name = n.HiddenBase;
   if (attempt > 0) name += std::to_string(attempt);
-  return JoinHostPath(n.Directory, name);
+  return name;
 }
 
 // Puts the directory's entries on disk. A directory that cannot be read
 // cannot be flushed and is passed over; a flush that fails is a write
 // fault, so the order of backup and rewrite on the disk is never assumed.
-void SyncDirectory(const std::string& dir) {
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void SyncDirectory(int directory) {
+  if (fsync(directory) == 0 || errno == EINVAL) return;
+  if (errno != EBADF) RunError(kWriteFault);
+  // Opened only to find files by: opened again for reading.
+  const int fd = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   const bool synced = fsync(fd) == 0 || errno == EINVAL;
   close(fd);
@@ -98,25 +219,27 @@ bool RefusesUnnamed(int error) {
 }
 
 // Opens an unnamed file in the directory; -1 with errno set when refused.
-int OpenUnnamed(const std::string& dir) {
+int OpenUnnamed(int directory) {
   if (RefuseUnnamedFiles) {
     errno = EOPNOTSUPP;
     return -1;
   }
-  return open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  return openat(directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
 }
 
 // Creates the first hidden name that does not exist; -1 on failure.
 int OpenHidden(NewFile& n) {
   for (int attempt = 0; attempt < kHiddenTries; ++attempt) {
-    const std::string path = HiddenName(n, attempt);
-    if (path.size() >= PATH_MAX) break;
+    const std::string name = HiddenName(n, attempt);
+    if (name.size() > NAME_MAX) break;
     SignalsHeld held;
-    const int fd =
-        open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    const int fd = OwnChange(n.Directory, "", name, [&] {
+      return openat(n.Directory, name.c_str(),
+                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    });
     if (fd >= 0) {
-      n.Hidden = path;
-      NotePending(path);
+      n.Hidden = name;
+      NotePending(n.Directory, name);
       return fd;
     }
     if (errno != EEXIST) return -1;
@@ -125,38 +248,42 @@ int OpenHidden(NewFile& n) {
   return -1;
 }
 
-// Gives the unnamed file open as fd the path, which must not exist; 0, or
-// -1 with errno set.
-int LinkUnnamed(int fd, const std::string& path) {
+// Gives the unnamed file open as fd the name in the directory, which must
+// not exist; 0, or -1 with errno set.
+int LinkUnnamed(int fd, int directory, const std::string& name) {
   char self[64];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-  if (linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  if (linkat(AT_FDCWD, self, directory, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
   if (errno != ENOENT) return -1;
   // No /proc: the privileged form.
-  return linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);
+  return linkat(fd, "", directory, name.c_str(), AT_EMPTY_PATH);
 }
 
-// Ends the naming of a new file at path: on an error it is discarded;
+// Ends the naming of a new file: on an error it is discarded (errno kept);
 // otherwise it is closed and its directory entry put on disk.
-int EndNaming(NewFile& n, int error, const std::string& path) {
+int EndNaming(NewFile& n, int error) {
   if (error != kOk) {
+    const int saved = errno;
     DiscardNewFile(n);
+    errno = saved;
     return error;
   }
   Close(n.Out);
-  SyncDirectory(HostDirectoryOf(path));
+  SyncDirectory(n.Directory);
+  n.Directory.Reset();
   return kOk;
 }
 
 // Links the unnamed file at the first hidden name that does not exist.
 int LinkHidden(NewFile& n) {
   for (int attempt = 0; attempt < kHiddenTries; ++attempt) {
-    const std::string path = HiddenName(n, attempt);
-    if (path.size() >= PATH_MAX) break;
+    const std::string name = HiddenName(n, attempt);
+    if (name.size() > NAME_MAX) break;
     SignalsHeld held;
-    if (LinkUnnamed(n.Out.Fd, path) == 0) {
-      n.Hidden = path;
-      NotePending(path);
+    if (OwnChange(n.Directory, "", name,
+                  [&] { return LinkUnnamed(n.Out.Fd, n.Directory, name); }) == 0) {
+      n.Hidden = name;
+      NotePending(n.Directory, name);
       return kOk;
     }
     if (errno != EEXIST) return OpenError(errno);
@@ -186,7 +313,7 @@ int ReplaceOpenFile(NewFile& n, const BoundFile& target, const struct stat& st) 
   TakeOwnership(n.Out.Fd, st);
   Flush(n.Out);
   if (n.Hidden.empty()) {
-    if (const int error = LinkHidden(n); error != kOk) return EndNaming(n, error, target.HostPath);
+    if (const int error = LinkHidden(n); error != kOk) return EndNaming(n, error);
   }
   int error = kOk;
   {
@@ -195,27 +322,97 @@ int ReplaceOpenFile(NewFile& n, const BoundFile& target, const struct stat& st) 
       error = kWriteFault;  // a trapped run-time error: the new file is not whole
     } else if (!StillBound(target)) {
       error = kFileNotFound;
-    } else if (std::rename(n.Hidden.c_str(), target.HostPath.c_str()) != 0) {
+    } else if (OwnChange(n.Directory, n.Hidden, target.Name, [&] {
+                 return renameat(n.Directory, n.Hidden.c_str(), target.Directory,
+                                 target.Name.c_str());
+               }) != 0) {
       error = OpenError(errno);
     } else {
-      ForgetPending(n.Hidden);
+      ForgetPending(n.Directory, n.Hidden);
       n.Hidden.clear();
     }
   }
-  return EndNaming(n, error, target.HostPath);
+  return EndNaming(n, error);
+}
+
+int OpenHow(const std::string& path, std::uint64_t flags) {
+  struct open_how how {};
+  how.flags = flags | O_DIRECTORY | O_CLOEXEC;
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  return static_cast<int>(syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how));
+}
+
+// Opens a directory of a real path (absolute, no link in it) without
+// following a link on the way, so a directory swapped for a link
+// meanwhile is refused (ELOOP); for reading where that is allowed.
+int OpenRealDirectory(const std::string& realDir) {
+  int fd = OpenHow(realDir, O_RDONLY);
+  if (fd < 0 && errno == EACCES) fd = OpenHow(realDir, O_PATH);
+  if (fd >= 0 || errno != ENOSYS) return fd;
+  // No openat2: one component at a time.
+  fd = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  std::size_t start = 1;
+  while (fd >= 0 && start < realDir.size()) {
+    std::size_t end = realDir.find('/', start);
+    if (end == std::string::npos) end = realDir.size();
+    const std::string component = realDir.substr(start, end - start);
+    const int next = openat(fd, component.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    close(fd);
+    fd = next;
+    start = end + 1;
+  }
+  if (fd < 0) return -1;
+  const int readable = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (readable < 0) return fd;
+  close(fd);
+  return readable;
+}
+
+int Duplicate(int fd) { return fd < 0 ? -1 : fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+
+bool SameEntry(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 }  // namespace
 
 int BindHostPath(BoundFile& b, std::string_view hostPath) {
   b = BoundFile();
+  const std::string path(hostPath);
+  struct stat named {};
+  struct stat meant {};
+  if (lstat(path.c_str(), &named) != 0 || stat(path.c_str(), &meant) != 0) return OpenError(errno);
   char real[PATH_MAX];
-  if (realpath(std::string(hostPath).c_str(), real) == nullptr) return OpenError(errno);
+  if (realpath(path.c_str(), real) == nullptr) return OpenError(errno);
+  // The directory reached by the real path must hold the file the path
+  // meant: a directory swapped meanwhile is refused.
+  OwnedFd directory(OpenRealDirectory(HostDirectoryOf(real)));
+  if (directory < 0) return errno == ELOOP ? kFileNotFound : OpenError(errno);
+  const std::string name(HostNameOf(real));
   struct stat st {};
-  if (lstat(real, &st) != 0) return OpenError(errno);
+  if (fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return OpenError(errno);
+  if (!SameEntry(st, meant)) return kFileNotFound;
+  // A link keeps its name, the backup's place, in its own directory.
+  OwnedFd namedDirectory;
+  if (S_ISLNK(named.st_mode)) {
+    namedDirectory.Reset(OpenDirectory(HostDirectoryOf(path)));
+    if (namedDirectory < 0) return OpenError(errno);
+    struct stat link {};
+    if (fstatat(namedDirectory, std::string(HostNameOf(path)).c_str(), &link,
+                AT_SYMLINK_NOFOLLOW) != 0 ||
+        !SameEntry(link, named)) {
+      return kFileNotFound;
+    }
+  }
   b.HostPath = real;
+  b.Directory = std::move(directory);
+  b.Name = name;
+  b.NamedIn = HostDirectoryOf(path);
+  b.NamedDirectory = std::move(namedDirectory);
   b.Device = st.st_dev;
   b.Inode = st.st_ino;
+  b.Size = st.st_size;
+  b.Modified = st.st_mtim;
   return kOk;
 }
 
@@ -228,100 +425,204 @@ int BindDosPath(BoundFile& b, std::string_view dosPath) {
 
 bool IsBound(const BoundFile& b) { return !b.HostPath.empty(); }
 
-bool StillBound(const BoundFile& b) {
-  struct stat st {};
-  return IsBound(b) && lstat(b.HostPath.c_str(), &st) == 0 && Matches(b, st);
+BoundFile SameBinding(const BoundFile& b) {
+  BoundFile copy;
+  copy.HostPath = b.HostPath;
+  copy.Directory.Reset(Duplicate(b.Directory));
+  copy.Name = b.Name;
+  copy.NamedIn = b.NamedIn;
+  copy.NamedDirectory.Reset(Duplicate(b.NamedDirectory));
+  copy.Device = b.Device;
+  copy.Inode = b.Inode;
+  copy.Size = b.Size;
+  copy.Modified = b.Modified;
+  return copy;
 }
 
-int OpenBound(File& f, const BoundFile& b, std::uint32_t recordSize) {
-  if (!IsBound(b)) return kFileNotFound;
-  if (const int error = OpenExistingHost(f, b.HostPath, recordSize); error != kOk) return error;
+int NamedDirectoryOf(const BoundFile& b) {
+  return b.NamedDirectory >= 0 ? int(b.NamedDirectory) : int(b.Directory);
+}
+
+bool StillBound(const BoundFile& b) {
   struct stat st {};
-  if (fstat(f.Fd, &st) != 0 || !Matches(b, st)) {
+  return IsBound(b) && fstatat(b.Directory, b.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+         Matches(b, st);
+}
+
+int OpenBound(File& f, BoundFile& b, std::uint32_t recordSize) {
+  if (!IsBound(b)) return kFileNotFound;
+  if (b.Opened >= 0) {
+    if (!StillBound(b)) return kFileNotFound;
+    const int fd = Duplicate(b.Opened);
+    if (fd < 0) return OpenError(errno);
+    if (lseek(fd, 0, SEEK_SET) != 0) RunError(kReadFault);
+    Close(f);
+    AttachFile(f, fd, b.Name, recordSize);
+    return kOk;
+  }
+  struct stat st {};
+  if (const int error = OpenExistingAt(f, b.Directory, b.Name, recordSize, st); error != kOk) {
+    return error;
+  }
+  if (!Matches(b, st)) {
     Close(f);
     return kFileNotFound;
   }
+  b.Opened.Reset(Duplicate(f.Fd));
   return kOk;
 }
 
-std::string HostDirectoryOf(std::string_view hostPath) {
-  const std::size_t slash = hostPath.rfind('/');
-  if (slash == std::string_view::npos) return ".";
-  return slash == 0 ? "/" : std::string(hostPath.substr(0, slash));
+int OpenDirectory(const std::string& hostPath) {
+  const int fd = open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0 || errno != EACCES) return fd;
+  return open(hostPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
-std::string_view HostNameOf(std::string_view hostPath) {
-  const std::size_t slash = hostPath.rfind('/');
-  return slash == std::string_view::npos ? hostPath : hostPath.substr(slash + 1);
-}
-
-int CreateNewFile(NewFile& n, const std::string& directory, std::string_view nameHint,
-                  std::uint32_t recordSize) {
+int CreateNewFile(NewFile& n, int directory, std::string_view nameHint, std::uint32_t recordSize) {
   DiscardNewFile(n);
-  n.Directory = directory;
+  n.Directory.Reset(Duplicate(directory));
+  if (n.Directory < 0) return OpenError(errno);
   const std::string_view name = HostNameOf(nameHint);
   n.HiddenBase = "." + std::string(name.substr(0, std::min<std::size_t>(name.find('.'), 64))) + ".$$$";
-  int fd = OpenUnnamed(directory);
+  int fd = OpenUnnamed(n.Directory);
   if (fd < 0 && RefusesUnnamed(errno)) fd = OpenHidden(n);
-  if (fd < 0) return OpenError(errno);
-  AttachFile(n.Out, fd, n.Hidden, recordSize);  // no path while unnamed
+  if (fd < 0) {
+    const int error = OpenError(errno);
+    n.Directory.Reset();
+    return error;
+  }
+  AttachFile(n.Out, fd, n.Hidden, recordSize);  // no name while unnamed
   return kOk;
 }
 
-int NameNewFile(NewFile& n, const std::string& hostPath) {
+int NameNewFile(NewFile& n, const std::string& name) {
   Flush(n.Out);
   int error = kOk;
   if (RunErrorTrapped()) {
     error = kWriteFault;  // a trapped run-time error: the new file is not whole
   } else if (n.Hidden.empty()) {
-    if (LinkUnnamed(n.Out.Fd, hostPath) != 0) error = OpenError(errno);
+    if (OwnChange(n.Directory, "", name,
+                  [&] { return LinkUnnamed(n.Out.Fd, n.Directory, name); }) != 0) {
+      error = OpenError(errno);
+    }
   } else {
     SignalsHeld held;
-    error = RenameExclusive(n.Hidden, hostPath);
+    error = RenameExclusiveAt(n.Directory, n.Hidden, name);
     if (error == kOk) {
-      ForgetPending(n.Hidden);
+      ForgetPending(n.Directory, n.Hidden);
       n.Hidden.clear();
     }
   }
-  return EndNaming(n, error, hostPath);
+  return EndNaming(n, error);
 }
 
 int ReplaceBoundFile(NewFile& n, const BoundFile& target) {
   // The replaced file stays open until after the rename, so the rename
   // only moves names and the freeing of the old data comes after it.
-  const int old = open(target.HostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  OwnedFd opened;  // where the binding did not open it
+  int old = target.Opened;
+  if (old < 0 && IsBound(target)) {
+    opened.Reset(openat(target.Directory, target.Name.c_str(),
+                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    old = opened;
+  }
   struct stat st {};
   if (old < 0 || fstat(old, &st) != 0 || !Matches(target, st)) {
-    if (old >= 0) close(old);
     DiscardNewFile(n);
     return kFileNotFound;
   }
-  const int error = ReplaceOpenFile(n, target, st);
-  close(old);
-  return error;
+  return ReplaceOpenFile(n, target, st);
 }
 
 void DiscardNewFile(NewFile& n) {
   if (IsOpen(n.Out)) {
-    const int fd = n.Out.Fd;
+    const int fd = n.Out.Fd.Release();
     n.Out = File();  // written data is dropped, never flushed
     close(fd);
   }
   if (!n.Hidden.empty()) {
     SignalsHeld held;
-    unlink(n.Hidden.c_str());
-    ForgetPending(n.Hidden);
+    OwnChange(n.Directory, n.Hidden, "",
+              [&] { return unlinkat(n.Directory, n.Hidden.c_str(), 0); });
+    ForgetPending(n.Directory, n.Hidden);
     n.Hidden.clear();
   }
+  n.Directory.Reset();
 }
 
-int RenameExclusive(const std::string& from, const std::string& to) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return kOk;
-  if (errno != EINVAL && errno != ENOSYS) return OpenError(errno);
-  // A file system without the exclusive rename: a new link never replaces.
-  if (link(from.c_str(), to.c_str()) != 0) return OpenError(errno);
-  unlink(from.c_str());
-  return kOk;
+void KeepAttributesOf(int fd, const struct stat& st) {
+  mode_t mode = st.st_mode & 0777;
+  if (fchown(fd, st.st_uid, st.st_gid) != 0 &&
+      fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+    mode &= ~static_cast<mode_t>(S_IRWXG);  // another group than the original's
+  }
+  fchmod(fd, mode);
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  futimens(fd, times);
+}
+
+int RenameExclusiveAt(int directory, const std::string& from, const std::string& to) {
+  return OwnChange(directory, from, to, [&] {
+    if (renameat2(directory, from.c_str(), directory, to.c_str(), RENAME_NOREPLACE) == 0) {
+      return kOk;
+    }
+    if (errno != EINVAL && errno != ENOSYS) return OpenError(errno);
+    // A file system without the exclusive rename: a new link never replaces.
+    if (linkat(directory, from.c_str(), directory, to.c_str(), 0) != 0) return OpenError(errno);
+    unlinkat(directory, from.c_str(), 0);
+    return kOk;
+  });
+}
+
+int LockDirectory(int directory) {
+  // The lock is taken on an open of its own, never on the directory's
+  // descriptor: a lock shared with the binding's descriptors (or copies of
+  // them held elsewhere) would outlive the conversion that took it.
+  OwnedFd fd(openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd < 0) return -1;
+  while (flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) return -1;
+  }
+  return fd.Release();
+}
+
+std::vector<std::string> BackupEntriesNamed(int directory, const std::vector<std::string>& names) {
+  std::vector<std::string> found(names.size());
+  // The name itself where it exists, otherwise another of its letter case.
+  const auto match = [&] {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const auto [from, to] = listing.Names.equal_range(Upper(names[i]));
+      for (auto it = from; it != to && found[i] != names[i]; ++it) found[i] = it->second;
+    }
+    return found;
+  };
+  struct stat st {};
+  if (ListingShows(directory, st)) return match();
+  listing.Current = false;
+  const int fd = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    // A directory that cannot be read: only the names as they are.
+    if (fd >= 0) close(fd);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (fstatat(directory, names[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) found[i] = names[i];
+    }
+    return found;
+  }
+  // The state before the reading: a change while it reads is seen next time.
+  NoteState(st);
+  listing.Names.clear();
+  alignas(8) char buffer[32768];
+  ssize_t got = 0;
+  while ((got = getdents64(fd, buffer, sizeof buffer)) > 0) {
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      if (IsBackupName(entry->d_name)) listing.Names.emplace(Upper(entry->d_name), entry->d_name);
+    }
+  }
+  close(fd);
+  listing.Current = got == 0;
+  return match();
 }
 
 }  // namespace platform::dos

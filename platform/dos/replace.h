@@ -1,32 +1,49 @@
 #pragma once
 // Host services beside the DOS ones for changing a chosen file safely.
 //
-// A bound file is the host file a name meant when it was bound: its real
-// path (links followed) and its device and inode. Every later open, copy
-// and replacement works on that file and refuses (error 2) once the path
-// names another file, so a name that comes to mean another file meanwhile
-// never leads to it.
+// A bound file is the host file a name meant when it was bound: its
+// directory, opened once (reached by the real path without following any
+// link, and checked to hold the file), its name there, and its device and
+// inode. Every later open, copy and replacement works relative to that
+// directory and refuses (error 2) once the name there means another file,
+// so neither a name nor a directory that comes to mean another one
+// meanwhile ever leads to it.
 //
 // A new file is made without a name in the directory it belongs in
-// (O_TMPFILE) and gets its name only once complete and on disk. Where the
-// file system refuses unnamed files it is made under a fresh hidden name
-// (".NAME.$$$", ".NAME.$$$1", ...) created exclusively; a program that
-// stops (a run-time error, Ctrl-Break, a signal) erases that name. Nothing
-// that exists is ever opened, followed, overwritten or reused.
+// (O_TMPFILE), readable by its maker only, and gets its name only once
+// complete and on disk. Where the file system refuses unnamed files it is
+// made under a fresh hidden name (".NAME.$$$", ".NAME.$$$1", ...) created
+// exclusively; a program that stops (a run-time error, Ctrl-Break, a
+// signal) erases that name. Nothing that exists is ever opened, followed,
+// overwritten or reused.
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos/files.h"
+#include "platform/dos/host_path.h"
 
 namespace platform::dos {
 
 struct BoundFile {
-  std::string HostPath;  // the real path, no symbolic link in it; empty until bound
+  std::string HostPath;     // the real path, no symbolic link in it; empty until bound
+  OwnedFd Directory;        // the directory the file was found in
+  std::string Name;         // its name there
+  std::string NamedIn;      // the directory part of the path it was bound by, as given
+  OwnedFd NamedDirectory;   // that directory, when the path's last name is a link
+                            // (kept in another directory); -1 when it is Directory
   dev_t Device = 0;
   ino_t Inode = 0;
+  std::int64_t Size = 0;    // size and last write when bound
+  struct timespec Modified {};
+  OwnedFd Opened;           // the file, opened once by OpenBound; -1 before
+  OwnedFd Lock;             // the backup's directory locked (LockDirectory) from the
+                            // backup until the binding ends
 };
 
 // Binds the file a DOS path names now (through a symbolic link, the file it
@@ -35,41 +52,47 @@ int BindDosPath(BoundFile& b, std::string_view dosPath);
 // Binds the file a host path names now. Returns a DOS error number.
 int BindHostPath(BoundFile& b, std::string_view hostPath);
 bool IsBound(const BoundFile& b);
-// True when the bound path still names the bound file.
+// A second binding of the same file, with descriptors of its own (the file
+// not yet opened, no lock).
+BoundFile SameBinding(const BoundFile& b);
+// The directory of the name the file was bound by.
+int NamedDirectoryOf(const BoundFile& b);
+// True when the bound name still names the bound file.
 bool StillBound(const BoundFile& b);
-// Opens the bound file as OpenExisting does; 2 when its path now names
-// another file or none.
-int OpenBound(File& f, const BoundFile& b, std::uint32_t recordSize);
+// Opens the bound file as OpenExistingAt does, once: every later open of
+// the binding shares that open file, from its first byte. 2 when its name
+// now names another file or none.
+int OpenBound(File& f, BoundFile& b, std::uint32_t recordSize);
 
-// The directory part of a host path (up to its last "/", "/" for the root)
-// and the name after it.
-std::string HostDirectoryOf(std::string_view hostPath);
-std::string_view HostNameOf(std::string_view hostPath);
+// Opens a host directory for the steps that work in it, for reading where
+// that is allowed; -1 with errno set on failure.
+int OpenDirectory(const std::string& hostPath);
 
 struct NewFile {
   File Out;               // open for writing records
-  std::string Directory;  // the host directory it is made in
+  OwnedFd Directory;      // the directory it is made in
   std::string HiddenBase; // ".NAME.$$$" for the hidden names it may take
-  std::string Hidden;     // its hidden name's host path; empty while unnamed
+  std::string Hidden;     // its hidden name there; empty while unnamed
 };
 
 // Test hook: when set, new files are made as on a file system that refuses
 // unnamed files.
 extern bool RefuseUnnamedFiles;
 
-// Makes a new file in directory for records of the given size; its hidden
-// names are made of the name part of nameHint. Returns a DOS error number.
-int CreateNewFile(NewFile& n, const std::string& directory, std::string_view nameHint,
-                  std::uint32_t recordSize);
+// Makes a new file (mode 0600) in the directory open as directory for
+// records of the given size; its hidden names are made of the name part
+// of nameHint. Returns a DOS error number.
+int CreateNewFile(NewFile& n, int directory, std::string_view nameHint, std::uint32_t recordSize);
 
-// Gives the new file (data on disk, then closed) the host path, which must
-// not exist (80 when it does), and puts the directory entry on disk.
-// Returns a DOS error number; on failure the new file is discarded.
-int NameNewFile(NewFile& n, const std::string& hostPath);
+// Gives the new file (data on disk, then closed) the name in its directory,
+// which must not exist (80 when it does), and puts the directory entry on
+// disk. Returns a DOS error number; on failure the new file is discarded
+// and errno tells why.
+int NameNewFile(NewFile& n, const std::string& name);
 
 // Gives the new file the owner (where the host allows) and mode of the
-// bound file, puts it on disk, checks that the bound path still names the
-// bound file and renames it over that path, then puts the directory on
+// bound file, puts it on disk, checks that the bound name still names the
+// bound file and renames it over that name, then puts the directory on
 // disk. Returns a DOS error number (2: the file was replaced or moved);
 // on failure the new file is discarded and the bound file is untouched.
 int ReplaceBoundFile(NewFile& n, const BoundFile& target);
@@ -77,8 +100,26 @@ int ReplaceBoundFile(NewFile& n, const BoundFile& target);
 // Closes the new file and erases its hidden name, if any.
 void DiscardNewFile(NewFile& n);
 
-// Renames from to to, failing (80) when to exists; nothing is overwritten.
-// Returns a DOS error number.
-int RenameExclusive(const std::string& from, const std::string& to);
+// Makes the open file fd as private as the file of status st, as cp -p
+// does: its permission bits without the set-id ones, its owner and group
+// where they may be given (a group that cannot be given gets no access),
+// its access and modification times.
+void KeepAttributesOf(int fd, const struct stat& st);
+
+// Renames from to to in the directory, failing (80) when to exists;
+// nothing is overwritten. Returns a DOS error number.
+int RenameExclusiveAt(int directory, const std::string& from, const std::string& to);
+
+// An exclusive lock on a directory (flock), for programs that rotate names
+// in it: a descriptor that holds it until it and every other descriptor of
+// the same open directory are closed. Waits for another holder; -1 when the
+// directory cannot be read (then there is no lock).
+int LockDirectory(int directory);
+
+// For each of names, backup names all (NAME.$HG, NAME.$H1 .. NAME.$H9), the
+// entry of the directory whose name is equal to it ignoring ASCII case (the
+// name itself when it exists), or "" for none. The directory's backup names
+// are read once and kept while it shows no change but the program's own.
+std::vector<std::string> BackupEntriesNamed(int directory, const std::vector<std::string>& names);
 
 }  // namespace platform::dos

@@ -47,7 +47,7 @@ std::string OpenSource(DumpSource& source, const std::string& path) {
   // Not blocking on a pipe or device, which are then refused.
   const int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::strerror(errno);
-  source.Fd = fd;
+  source.Fd.Reset(fd);
   struct stat st {};
   if (fstat(fd, &st) != 0) return std::strerror(errno);
   if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
@@ -59,8 +59,7 @@ std::string OpenSource(DumpSource& source, const std::string& path) {
 }
 
 void CloseSource(DumpSource& source) {
-  if (source.Fd >= 0) close(source.Fd);
-  source.Fd = -1;
+  source.Fd.Reset();
 }
 
 void StartPass(dos::File& pass, const DumpSource& source, const RecordLayout& layout) {

@@ -5,6 +5,7 @@
 #include "convert/conversion.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -612,16 +613,81 @@ TEST_F(ConversionTest, ALinkOntoAnotherFileSystemIsConverted) {
   EXPECT_EQ(Get("LINK.$HG"), source);
 }
 
+// A backup is as private as its original, as cp -p keeps it: the original's
+// permission bits (never a set-id bit), owner and group, and modification
+// time, whatever the umask of the program that makes it.
+TEST_F(ConversionTest, ABackupKeepsTheModeOwnerAndTimeOfItsOriginal) {
+  struct Case {
+    mode_t Mode;
+    mode_t Umask;
+    mode_t Expected;
+  };
+  const Case cases[] = {{0600, 0000, 0600}, {0640, 0000, 0640}, {0644, 0000, 0644},
+                        {0600, 0077, 0600}, {0640, 0077, 0640}, {0644, 0077, 0644},
+                        {04755, 0022, 0755}, {0666, 0022, 0666}};
+  const bool root = geteuid() == 0;
+  for (const Case& c : cases) {
+    fs::remove(Path("HOME.$HG"));
+    Put("HOME.HHG", OneSofa(kLayout102));
+    ASSERT_EQ(chmod(Path("HOME.HHG").c_str(), c.Mode), 0);
+    if (root) {
+      ASSERT_EQ(chown(Path("HOME.HHG").c_str(), 65534, 65534), 0);
+    }
+    const struct timespec times[2] = {{1000000000, 0}, {1234567890, 123456789}};
+    ASSERT_EQ(utimensat(AT_FDCWD, Path("HOME.HHG").c_str(), times, 0), 0);
+    const mode_t saved = umask(c.Umask);
+    const auto result = RunConversion(kPair103, "HOME.HHG");
+    umask(saved);
+    EXPECT_TRUE(result.Messages.empty());
+    struct stat st {};
+    ASSERT_EQ(stat(Path("HOME.$HG").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.Expected) << std::oct << c.Mode << " umask " << c.Umask;
+    EXPECT_EQ(st.st_mtim.tv_sec, 1234567890);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
+    if (root) {
+      EXPECT_EQ(st.st_uid, 65534u);
+      EXPECT_EQ(st.st_gid, 65534u);
+    }
+  }
+}
+
 // A file named as its own backup (HOME.$HG chosen for conversion) keeps its
-// name: no backup, the message, and the file converted in place.
-TEST_F(ConversionTest, AFileNamedAsItsOwnBackupIsConvertedWithoutABackup) {
+// name, converted; its original goes to the first free kept name, as any
+// older backup does, whatever the letter case of the kept names there.
+TEST_F(ConversionTest, AFileNamedAsItsOwnBackupIsBackedUpUnderTheFirstFreeKeptName) {
   Put("HOME.$HG", OneSofa(kLayout102));
+  Put("home.$h1", "an older backup");
   const auto result = RunConversion(kPair103, "HOME.$HG");
   EXPECT_TRUE(result.Loaded);
-  EXPECT_EQ(result.Messages, std::vector<std::string>{" Unable to create backup:  HOME.$HG "});
-  EXPECT_EQ(result.Outcome.Backup, convert::BackupResult::IsChosenFile);
+  EXPECT_TRUE(result.Messages.empty());
+  EXPECT_EQ(result.Outcome.Backup, convert::BackupResult::Made);
   EXPECT_EQ(Get("HOME.$HG"), OneSofa(kLayout103));
-  EXPECT_EQ(Entries(), std::set<std::string>{"HOME.$HG"});
+  EXPECT_EQ(Get("HOME.$H2"), OneSofa(kLayout102));
+  EXPECT_EQ(Get("home.$h1"), "an older backup");
+  EXPECT_EQ(Entries(), (std::set<std::string>{"HOME.$HG", "home.$h1", "HOME.$H2"}));
+}
+
+// Kept names are found whatever their letter case: with HOME.$HG and
+// home.$h1 there, the earlier backup goes to HOME.$H2, never to a second
+// file of the DOS name HOME.$H1.
+TEST_F(ConversionTest, KeptNamesAreFoundWhateverTheirLetterCase) {
+  Put("HOME.HHG", OneSofa(kLayout102));
+  Put("HOME.$HG", "the last backup");
+  Put("home.$h1", "an older backup");
+  const auto result = RunConversion(kPair103, "HOME.HHG");
+  EXPECT_TRUE(result.Messages.empty());
+  EXPECT_EQ(Get("HOME.$HG"), OneSofa(kLayout102));
+  EXPECT_EQ(Get("home.$h1"), "an older backup");
+  EXPECT_EQ(Get("HOME.$H2"), "the last backup");
+  EXPECT_EQ(Entries(), (std::set<std::string>{"HOME.HHG", "HOME.$HG", "home.$h1", "HOME.$H2"}));
+
+  // A backup name taken in another letter case is an earlier backup too.
+  Put("HOME.HHG", OneSofa(kLayout102));
+  fs::rename(Path("HOME.$HG"), Path("home.$hg"));
+  EXPECT_TRUE(RunConversion(kPair103, "HOME.HHG").Messages.empty());
+  EXPECT_EQ(Get("HOME.$H3"), OneSofa(kLayout102));
+  EXPECT_EQ(Get("HOME.$HG"), OneSofa(kLayout102));
+  EXPECT_FALSE(fs::exists(Path("home.$hg")));
 }
 
 // A caller that names files by their host names has them shown whole in

@@ -34,8 +34,9 @@ TEST_F(ConversionTest, AChosenFileOfTheBackupsNameIsNotMovedAway) {
   const int code = InChild([] { return RunConversion(kPair103, "HOME.$HG").Loaded ? 0 : 50; });
   ASSERT_NE(code, -1);
   EXPECT_EQ(code, 0) << "the conversion stopped with a run-time error";
-  EXPECT_TRUE(fs::exists(Path("HOME.$HG"))) << "the chosen file is gone from its name";
-  EXPECT_EQ(Entries(), std::set<std::string>{"HOME.$HG"});
+  EXPECT_EQ(Get("HOME.$HG"), OneSofa(kLayout103)) << "the chosen file is gone from its name";
+  EXPECT_EQ(Get("HOME.$H1"), source);
+  EXPECT_EQ(Entries(), (std::set<std::string>{"HOME.$HG", "HOME.$H1"}));
 }
 
 // The chosen file replaced by another before the rewrite: run-time error 2,

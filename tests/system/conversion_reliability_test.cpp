@@ -52,7 +52,8 @@ class ReliabilityTest : public testsupport::WorkDirTest {
   // with the default attribute set (read-only and archive, no hidden ones).
   std::set<std::string> Listed() const {
     std::set<std::string> names;
-    for (std::uint8_t attr : {std::uint8_t{0x10}, std::uint8_t{0x21}}) {
+    namespace dos = platform::dos;
+    for (std::uint8_t attr : {dos::kDirectory, std::uint8_t(dos::kReadOnly | dos::kArchive)}) {
       platform::dos::SearchRec rec;
       for (int e = platform::dos::FindFirst("*.*", attr, rec); e == 0;
            e = platform::dos::FindNext(rec)) {

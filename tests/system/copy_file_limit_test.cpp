@@ -45,25 +45,28 @@ TEST_F(CopyFileTest, ShortWriteGivesFourAndLeavesNoCopy) {
                         {600000, kFileBuffer, kCopyShortWrite},
                         {600000, 2 * kFileBuffer + 1, kCopyShortWrite},
                         {600000, 600000, kCopied}};
-  for (const Case& c : cases) {
-    std::string bytes(c.Size, '\0');
-    for (std::size_t i = 0; i < c.Size; ++i) bytes[i] = static_cast<char>(i * 13 + i / 4096);
-    WriteHostFile(dir / "SOURCE.HHG", bytes);
-    const int code = testsupport::InChild([&c] {
-      std::signal(SIGXFSZ, SIG_IGN);
-      struct rlimit limit = {c.Limit, c.Limit};
-      setrlimit(RLIMIT_FSIZE, &limit);
-      return int(CopyFile("SOURCE.HHG", "COPY.$HG"));
-    });
-    ASSERT_NE(code, -1) << c.Limit;
-    EXPECT_EQ(code, c.Code) << c.Limit;
-    if (c.Code == kCopied) {
-      EXPECT_TRUE(ReadHostFile(dir / "COPY.$HG") == bytes) << c.Limit;
-    } else {
-      EXPECT_FALSE(fs::exists(dir / "COPY.$HG")) << c.Limit;
+  for (const bool refused : {false, true}) {
+    for (const Case& c : cases) {
+      std::string bytes(c.Size, '\0');
+      for (std::size_t i = 0; i < c.Size; ++i) bytes[i] = static_cast<char>(i * 13 + i / 4096);
+      WriteHostFile(dir / "SOURCE.HHG", bytes);
+      const int code = testsupport::InChild([&c, refused] {
+        RefuseKernelCopy = refused;  // the buffered copy, as where the kernel refuses
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {c.Limit, c.Limit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        return int(CopyFile("SOURCE.HHG", "COPY.$HG"));
+      });
+      ASSERT_NE(code, -1) << c.Limit << " refused " << refused;
+      EXPECT_EQ(code, c.Code) << c.Limit << " refused " << refused;
+      if (c.Code == kCopied) {
+        EXPECT_TRUE(ReadHostFile(dir / "COPY.$HG") == bytes) << c.Limit << " refused " << refused;
+      } else {
+        EXPECT_FALSE(fs::exists(dir / "COPY.$HG")) << c.Limit << " refused " << refused;
+      }
+      EXPECT_TRUE(ReadHostFile(dir / "SOURCE.HHG") == bytes) << c.Limit << " refused " << refused;
+      fs::remove(dir / "COPY.$HG");
     }
-    EXPECT_TRUE(ReadHostFile(dir / "SOURCE.HHG") == bytes) << c.Limit;
-    fs::remove(dir / "COPY.$HG");
   }
 }
 

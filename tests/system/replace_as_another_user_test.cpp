@@ -10,6 +10,7 @@
 #include "platform/dos/errors.h"
 #include "platform/dos/replace.h"
 #include "tests/support/child_run.h"
+#include "tests/support/new_file_ways.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -17,21 +18,7 @@ namespace {
 namespace dos = platform::dos;
 using testsupport::WriteHostFile;
 
-// Both ways of making a new file: unnamed, and under a fresh hidden name
-// where the file system refuses unnamed files.
-struct NewFileCase {
-  const char* Name;
-  bool RefuseUnnamed;
-};
-
-void PrintTo(const NewFileCase& c, std::ostream* os) { *os << c.Name; }
-
-class NewFileTest : public testing::TestWithParam<NewFileCase> {
- protected:
-  testsupport::TempDir dir;
-  void SetUp() override { dos::RefuseUnnamedFiles = GetParam().RefuseUnnamed; }
-  void TearDown() override { dos::RefuseUnnamedFiles = false; }
-};
+using testsupport::NewFileTest;
 
 // A user who may not give the replacement away keeps the file's group where
 // it is one of theirs, and the set-user and set-group bits go with the owner
@@ -56,7 +43,7 @@ TEST_P(NewFileTest, AReplacementTheUserCannotGiveAwayDropsTheSetIdBits) {
       dos::BoundFile target;
       dos::NewFile n;
       if (dos::BindHostPath(target, dir / "home.hhg") != dos::kOk) return 41;
-      if (dos::CreateNewFile(n, dir.Path, "home.hhg", 1) != dos::kOk) return 42;
+      if (dos::CreateNewFile(n, directory, "home.hhg", 1) != dos::kOk) return 42;
       return dos::ReplaceBoundFile(n, target) == dos::kOk ? 0 : 43;
     });
     ASSERT_EQ(code, 0);
@@ -68,11 +55,7 @@ TEST_P(NewFileTest, AReplacementTheUserCannotGiveAwayDropsTheSetIdBits) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, NewFileTest,
-                         testing::Values(NewFileCase{"Unnamed", false},
-                                         NewFileCase{"HiddenNameWhereUnnamedIsRefused", true}),
-                         [](const testing::TestParamInfo<NewFileCase>& param) {
-                           return std::string(param.param.Name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Ways, NewFileTest, testsupport::kNewFileWays,
+                         testsupport::NewFileWayName);
 
 }  // namespace

@@ -12,10 +12,12 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
 #include "platform/dos/errors.h"
+#include "platform/dos/paths.h"
 #include "platform/runtime_error.h"
 #include "tests/support/temp_dir.h"
 
@@ -48,6 +50,20 @@ void Limit(int resource, rlim_t value) {
   if (setrlimit(resource, &lim) != 0) _exit(2);
 }
 
+// A new empty file of the host path, opened as a file of records.
+int CreateHost(dos::File& f, const std::string& hostPath, std::uint32_t recordSize) {
+  WriteHostFile(hostPath, "");
+  return dos::OpenExistingHost(f, hostPath, recordSize);
+}
+
+// The file a DOS path names, opened as the steps open it: resolved to its
+// host file, then opened.
+int OpenDos(dos::File& f, std::string_view name, std::uint32_t recordSize) {
+  std::string host;
+  if (const int error = dos::ResolvePath(name, host); error != dos::kOk) return error;
+  return dos::OpenExistingHost(f, host, recordSize);
+}
+
 class Files : public ::testing::Test {
  protected:
   testsupport::TempDir tmp;
@@ -63,7 +79,7 @@ static_assert(std::is_nothrow_move_constructible_v<dos::File> &&
 // closed, and closing it leaves the descriptor open for its new holder.
 TEST_F(Files, AMovedFileHoldsItsDescriptorAlone) {
   dos::File first;
-  ASSERT_EQ(dos::CreateFile(first, dir + "HOUSE.HHG", kRecord), dos::kOk);
+  ASSERT_EQ(CreateHost(first, tmp / "HOUSE.HHG", kRecord), dos::kOk);
   dos::WriteRecord(first, RecordOf('a').data());
   dos::File second = std::move(first);
   EXPECT_FALSE(dos::IsOpen(first));
@@ -79,14 +95,14 @@ TEST_F(Files, AMovedFileHoldsItsDescriptorAlone) {
 
 TEST_F(Files, RecordsWrittenAndReadBack) {
   dos::File f;
-  ASSERT_EQ(dos::CreateFile(f, dir + "HOUSE.HHG", kRecord), dos::kOk);
+  ASSERT_EQ(CreateHost(f, tmp / "HOUSE.HHG", kRecord), dos::kOk);
   for (char c = 'a'; c <= 'z'; ++c) dos::WriteRecord(f, RecordOf(c).data());
   EXPECT_EQ(dos::FileSize(f), 26);
   dos::Close(f);
   EXPECT_FALSE(dos::IsOpen(f));
   EXPECT_EQ(ReadHostFile(tmp / "HOUSE.HHG").size(), 26 * kRecord);
 
-  ASSERT_EQ(dos::OpenExisting(f, dir + "house.hhg", kRecord), dos::kOk);
+  ASSERT_EQ(OpenDos(f, dir + "house.hhg", kRecord), dos::kOk);
   EXPECT_EQ(dos::FileSize(f), 26);
   std::string record(kRecord, '\0');
   for (char c = 'a'; c <= 'z'; ++c) {
@@ -101,10 +117,10 @@ TEST_F(Files, RecordsWrittenAndReadBack) {
 TEST_F(Files, FileSizeCountsWholeRecords) {
   WriteHostFile(tmp / "odd.hhg", std::string(kRecord * 3 + 5, 'x'));
   dos::File f;
-  ASSERT_EQ(dos::OpenExisting(f, dir + "ODD.HHG", kRecord), dos::kOk);
+  ASSERT_EQ(OpenDos(f, dir + "ODD.HHG", kRecord), dos::kOk);
   EXPECT_EQ(dos::FileSize(f), 3);
   dos::Close(f);
-  ASSERT_EQ(dos::OpenExisting(f, dir + "ODD.HHG", 1), dos::kOk);
+  ASSERT_EQ(OpenDos(f, dir + "ODD.HHG", 1), dos::kOk);
   EXPECT_EQ(dos::FileSize(f), static_cast<std::int32_t>(kRecord * 3 + 5));
   dos::Close(f);
 }
@@ -112,7 +128,7 @@ TEST_F(Files, FileSizeCountsWholeRecords) {
 TEST_F(Files, ReadingThenWritingGoesOnFromThePosition) {
   WriteHostFile(tmp / "mix.hhg", RecordOf('a') + RecordOf('b') + RecordOf('c'));
   dos::File f;
-  ASSERT_EQ(dos::OpenExisting(f, dir + "MIX.HHG", kRecord), dos::kOk);
+  ASSERT_EQ(OpenDos(f, dir + "MIX.HHG", kRecord), dos::kOk);
   std::string record(kRecord, '\0');
   dos::ReadRecord(f, record.data());
   dos::WriteRecord(f, RecordOf('X').data());
@@ -123,22 +139,12 @@ TEST_F(Files, ReadingThenWritingGoesOnFromThePosition) {
   EXPECT_EQ(ReadHostFile(tmp / "mix.hhg"), RecordOf('a') + RecordOf('X') + RecordOf('c'));
 }
 
-TEST_F(Files, CreateTruncatesAnExistingFile) {
-  WriteHostFile(tmp / "house.hhg", std::string(1000, 'x'));
-  dos::File f;
-  ASSERT_EQ(dos::CreateFile(f, dir + "HOUSE.HHG", 114), dos::kOk);
-  EXPECT_EQ(dos::FileSize(f), 0);
-  EXPECT_TRUE(dos::Eof(f));
-  dos::Close(f);
-  EXPECT_EQ(ReadHostFile(tmp / "house.hhg"), "");
-}
-
 TEST_F(Files, BlocksReportWhatTheyMoved) {
   WriteHostFile(tmp / "src", std::string(5000, 's'));
   dos::File in;
   dos::File out;
-  ASSERT_EQ(dos::OpenExisting(in, dir + "SRC", 1), dos::kOk);
-  ASSERT_EQ(dos::CreateFile(out, dir + "DST", 1), dos::kOk);
+  ASSERT_EQ(OpenDos(in, dir + "SRC", 1), dos::kOk);
+  ASSERT_EQ(CreateHost(out, tmp / "DST", 1), dos::kOk);
   char buffer[2048];
   std::uint32_t total = 0;
   for (std::uint32_t n; (n = dos::ReadBlock(in, buffer, sizeof buffer)) > 0; total += n) {
@@ -155,14 +161,14 @@ TEST_F(Files, BlocksReportWhatTheyMoved) {
 TEST_F(Files, NoSystemCallPerRecord) {
   if (SystemCalls("syscw:") < 0) GTEST_SKIP() << "the host does not count system calls";
   dos::File f;
-  ASSERT_EQ(dos::CreateFile(f, dir + "MANY.HHG", kRecord), dos::kOk);
+  ASSERT_EQ(CreateHost(f, tmp / "MANY.HHG", kRecord), dos::kOk);
   const std::string record = RecordOf('r');
   const long writesBefore = SystemCalls("syscw:");
   for (int i = 0; i < 2000; ++i) dos::WriteRecord(f, record.data());
   dos::Close(f);
   EXPECT_LT(SystemCalls("syscw:") - writesBefore, 20);
 
-  ASSERT_EQ(dos::OpenExisting(f, dir + "MANY.HHG", kRecord), dos::kOk);
+  ASSERT_EQ(OpenDos(f, dir + "MANY.HHG", kRecord), dos::kOk);
   std::string back(kRecord, '\0');
   const long readsBefore = SystemCalls("syscr:");
   while (!dos::Eof(f)) dos::ReadRecord(f, back.data());
@@ -189,14 +195,11 @@ TEST_F(Files, OpensThatFailReportTheDosError) {
     const std::string name =
         std::strchr(c.Name, ':') != nullptr || c.Name[0] == '\0' ? c.Name : dir + c.Name;
     dos::File f;
-    EXPECT_EQ(dos::OpenExisting(f, name, kRecord), c.Error) << c.Name;
+    EXPECT_EQ(OpenDos(f, name, kRecord), c.Error) << c.Name;
     EXPECT_FALSE(dos::IsOpen(f));
   }
   dos::File f;
-  EXPECT_EQ(dos::OpenExisting(f, dir + std::string(90, 'A'), 1), dos::kPathNotFound);
-  EXPECT_EQ(dos::CreateFile(f, dir + "SUB", 1), dos::kAccessDenied);
-  EXPECT_EQ(dos::CreateFile(f, dir + "NOWHERE\\NEW", 1), dos::kPathNotFound);
-  EXPECT_EQ(dos::CreateFile(f, dir + "A*B", 1), dos::kPathNotFound);
+  EXPECT_EQ(OpenDos(f, dir + std::string(90, 'A'), 1), dos::kPathNotFound);
 }
 
 // With every descriptor in use, the opens say so (4), even though finding
@@ -209,40 +212,9 @@ TEST_F(Files, OpensWithoutAFreeDescriptorAreTooManyOpenFiles) {
         while (open("/dev/null", O_RDONLY) >= 0) {
         }
         dos::File f;
-        const int opened = dos::OpenExisting(f, dir + "HOUSE.HHG", 1);
-        const int created = dos::CreateFile(f, dir + "NEW.HHG", 1);
-        _exit(opened == created ? opened : 99);
+        _exit(OpenDos(f, dir + "HOUSE.HHG", 1));
       },
       ::testing::ExitedWithCode(dos::kTooManyOpenFiles), "");
-}
-
-TEST_F(Files, ACreatedNameKeepsTheCaseGiven) {
-  dos::File f;
-  ASSERT_EQ(dos::CreateFile(f, dir + "New.$hg", 1), dos::kOk);
-  dos::Close(f);
-  struct stat st {};
-  EXPECT_EQ(stat((tmp / "New.$hg").c_str(), &st), 0);
-}
-
-TEST_F(Files, ExistsRenameAndErase) {
-  WriteHostFile(tmp / "a.hhg", "old");
-  WriteHostFile(tmp / "b.tmp", "new");
-  EXPECT_TRUE(dos::Exists(dir + "A.HHG"));
-  EXPECT_FALSE(dos::Exists(dir + "C.HHG"));
-  EXPECT_FALSE(dos::Exists("A:\\A.HHG"));
-  EXPECT_FALSE(dos::Exists(""));
-  // the rename replaces the target in one step
-  EXPECT_EQ(dos::RenameFile(dir + "B.TMP", dir + "A.HHG"), dos::kOk);
-  EXPECT_EQ(ReadHostFile(tmp / "a.hhg"), "new");
-  EXPECT_FALSE(dos::Exists(dir + "B.TMP"));
-  EXPECT_EQ(dos::RenameFile(dir + "B.TMP", dir + "A.HHG"), dos::kFileNotFound);
-  EXPECT_EQ(dos::EraseFile(dir + "A.HHG"), dos::kOk);
-  EXPECT_FALSE(dos::Exists(dir + "A.HHG"));
-  EXPECT_EQ(dos::EraseFile(dir + "A.HHG"), dos::kFileNotFound);
-  WriteHostFile(tmp / "ro", "x");
-  ASSERT_EQ(chmod((tmp / "ro").c_str(), 0444), 0);
-  EXPECT_EQ(dos::EraseFile(dir + "RO"), dos::kAccessDenied);
-  EXPECT_EQ(dos::EraseFile(DosPathOf(tmp.Path)), dos::kAccessDenied);
 }
 
 TEST_F(Files, ARecordReadShortIsRunTimeError100) {
@@ -250,7 +222,7 @@ TEST_F(Files, ARecordReadShortIsRunTimeError100) {
   EXPECT_EXIT(
       {
         dos::File f;
-        if (dos::OpenExisting(f, dir + "SHORT.HHG", kRecord) != dos::kOk) _exit(1);
+        if (OpenDos(f, dir + "SHORT.HHG", kRecord) != dos::kOk) _exit(1);
         std::string record(kRecord, '\0');
         dos::ReadRecord(f, record.data());
         dos::ReadRecord(f, record.data());
@@ -270,7 +242,7 @@ void UnderFileSizeLimit(rlim_t limit) {
 // (with 1 when the file cannot be made).
 [[noreturn]] void WriteHundredRecords(const std::string& name) {
   dos::File f;
-  if (dos::CreateFile(f, name, kRecord) != dos::kOk) _exit(1);
+  if (CreateHost(f, name, kRecord) != dos::kOk) _exit(1);
   const std::string record = RecordOf('w');
   for (int i = 0; i < 100; ++i) dos::WriteRecord(f, record.data());
   dos::Close(f);
@@ -281,7 +253,7 @@ TEST_F(Files, AWriteRefusedForWantOfRoomIsRunTimeError101) {
   EXPECT_EXIT(
       {
         UnderFileSizeLimit(1000);
-        WriteHundredRecords(dir + "FULL.HHG");
+        WriteHundredRecords(tmp / "FULL.HHG");
       },
       ::testing::ExitedWithCode(101), "Runtime error 101 at ");
   // what did fit is in the file
@@ -297,7 +269,7 @@ TEST_F(Files, ATrappedRunTimeErrorIsNotedAndLaterOperationsDoNothing) {
         UnderFileSizeLimit(1000);
         platform::TrapRunErrors(true);
         dos::File f;
-        if (dos::CreateFile(f, dir + "FULL.HHG", kRecord) != dos::kOk) _exit(1);
+        if (CreateHost(f, tmp / "FULL.HHG", kRecord) != dos::kOk) _exit(1);
         const std::string record = RecordOf('w');
         for (int i = 0; i < 100; ++i) dos::WriteRecord(f, record.data());
         dos::Flush(f);  // the buffer goes out and finds the limit
@@ -320,7 +292,7 @@ TEST_F(Files, AFileSizeLimitIs101WithTheSignalAtItsDefault) {
       {
         std::signal(SIGXFSZ, SIG_DFL);
         Limit(RLIMIT_FSIZE, 1000);
-        WriteHundredRecords(dir + "FULL.HHG");
+        WriteHundredRecords(tmp / "FULL.HHG");
       },
       ::testing::ExitedWithCode(101), "Runtime error 101 at ");
 }
@@ -334,7 +306,7 @@ TEST_F(Files, ABlockWrittenShortIsACountNotAnError) {
         {
           UnderFileSizeLimit(limit);
           dos::File f;
-          if (dos::CreateFile(f, dir + "FULL", 1) != dos::kOk) _exit(1);
+          if (CreateHost(f, tmp / "FULL", 1) != dos::kOk) _exit(1);
           char buffer[2048] = {};
           bool shortWrite = false;
           for (int i = 0; i < 1000 && !shortWrite; ++i) {
@@ -351,7 +323,7 @@ TEST_F(Files, ABlockWrittenShortIsACountNotAnError) {
 
 TEST_F(Files, BlocksThatFitAreAllInTheFileAfterFlushBlocks) {
   dos::File f;
-  ASSERT_EQ(dos::CreateFile(f, dir + "BLOCKS", 1), dos::kOk);
+  ASSERT_EQ(CreateHost(f, tmp / "BLOCKS", 1), dos::kOk);
   std::string written;
   for (int i = 0; i < 300; ++i) {
     const std::string block(1000 + i, static_cast<char>('A' + i % 26));
@@ -368,7 +340,7 @@ TEST_F(Files, BlocksThatFitAreAllInTheFileAfterFlushBlocks) {
 // them where they were written.
 TEST_F(Files, BlocksMixWithRecordsReadsSizeAndEnd) {
   dos::File f;
-  ASSERT_EQ(dos::CreateFile(f, dir + "MIX", 4), dos::kOk);
+  ASSERT_EQ(CreateHost(f, tmp / "MIX", 4), dos::kOk);
   ASSERT_EQ(dos::WriteBlock(f, "abcdef", 6), 6u);
   EXPECT_EQ(dos::FileSize(f), 1);
   dos::WriteRecord(f, "WXYZ");
@@ -377,7 +349,7 @@ TEST_F(Files, BlocksMixWithRecordsReadsSizeAndEnd) {
   dos::Close(f);
   EXPECT_EQ(ReadHostFile(tmp / "MIX"), "abcdefWXYZ12");
 
-  ASSERT_EQ(dos::OpenExisting(f, dir + "MIX", 4), dos::kOk);
+  ASSERT_EQ(OpenDos(f, dir + "MIX", 4), dos::kOk);
   char got[8] = {};
   ASSERT_EQ(dos::ReadBlock(f, got, 3), 3u);
   ASSERT_EQ(dos::WriteBlock(f, "--", 2), 2u);
@@ -398,7 +370,7 @@ TEST_F(Files, AFlushThatFindsNoRoomIs101) {
       {
         UnderFileSizeLimit(100);
         dos::File f;
-        if (dos::CreateFile(f, dir + "FULL", kRecord) != dos::kOk) _exit(1);
+        if (CreateHost(f, tmp / "FULL", kRecord) != dos::kOk) _exit(1);
         const std::string record = RecordOf('w');
         dos::WriteRecord(f, record.data());
         dos::WriteRecord(f, record.data());

@@ -166,9 +166,8 @@ TEST_F(Find, FilesAreArchiveAndReadOnlyWithoutWriteBits) {
   EXPECT_EQ(Named(found, "RO.HHG")->Attr, 0x21);
   // and it does not open, for the superuser either
   dos::File f;
-  EXPECT_EQ(dos::OpenExisting(f, dir + "RO.HHG", 94), dos::kAccessDenied);
+  EXPECT_EQ(dos::OpenExistingHost(f, tmp / "ro.hhg", 94), dos::kAccessDenied);
   EXPECT_FALSE(dos::IsOpen(f));
-  EXPECT_EQ(dos::CreateFile(f, dir + "RO.HHG", 94), dos::kAccessDenied);
 }
 
 TEST_F(Find, AFifoIsSystemAndNeverOpened) {
@@ -178,12 +177,10 @@ TEST_F(Find, AFifoIsSystemAndNeverOpened) {
   EXPECT_EQ(found[0].Attr, 0x04);
   alarm(10);  // a blocking open would end the test here
   dos::File f;
-  EXPECT_EQ(dos::OpenExisting(f, dir + "PIPE", 1), dos::kAccessDenied);
-  EXPECT_EQ(dos::CreateFile(f, dir + "PIPE", 1), dos::kAccessDenied);
+  EXPECT_EQ(dos::OpenExistingHost(f, tmp / "pipe", 1), dos::kAccessDenied);
   EXPECT_FALSE(dos::IsOpen(f));
   dos::SearchRec rec;
   EXPECT_EQ(dos::FindFirst(dir + "PIPE\\*.*", 0x16, rec), dos::kPathNotFound);
-  EXPECT_TRUE(dos::Exists(dir + "PIPE"));
   alarm(0);
 }
 
@@ -229,7 +226,7 @@ TEST_F(Find, AFileOf2GiBOrMoreShowsTheLargestSizeAndCannotBeOpened) {
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].Size, 2147483647);
   dos::File f;
-  EXPECT_EQ(dos::OpenExisting(f, dir + "BIG.DAT", 1), dos::kAccessDenied);
+  EXPECT_EQ(dos::OpenExistingHost(f, big, 1), dos::kAccessDenied);
 }
 
 TEST_F(Find, FailuresFindNothing) {

@@ -1,14 +1,21 @@
 #include "platform/dos/replace.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/dos/errors.h"
+#include "tests/support/child_run.h"
+#include "tests/support/new_file_ways.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -17,6 +24,12 @@ namespace dos = platform::dos;
 namespace fs = std::filesystem;
 using testsupport::ReadHostFile;
 using testsupport::WriteHostFile;
+
+void Create(int directory, dos::NewFile& n, const std::string& bytes) {
+  ASSERT_EQ(dos::CreateNewFile(n, directory, "home.hhg", 1), dos::kOk);
+  ASSERT_EQ(dos::WriteBlock(n.Out, bytes.data(), static_cast<std::uint32_t>(bytes.size())),
+            bytes.size());
+}
 
 TEST(HostPathParts, DirectoryAndName) {
   struct Case {
@@ -62,37 +75,75 @@ TEST_F(BoundFileTest, TheBindingFollowsLinksAndRefusesAnotherFile) {
   EXPECT_EQ(dos::BindHostPath(b, dir / "missing.hhg"), dos::kFileNotFound);
 }
 
-// Both ways of making a new file: unnamed, and under a fresh hidden name
-// where the file system refuses unnamed files.
-struct NewFileCase {
-  const char* Name;
-  bool RefuseUnnamed;
-};
+// The directory a file was bound in is the one every later step works in:
+// when the path's directory is swapped for a link to another directory
+// (as another user who owns a directory on the path may do), the file is
+// still opened and replaced in its own directory, and the other directory
+// is never touched.
+TEST_F(BoundFileTest, TheBoundDirectoryStaysWhenThePathIsSwappedForALink) {
+  WriteHostFile(dir / "atk/sub/a.hhg", "the user's file");
+  WriteHostFile(dir / "victim/a.hhg", "another user's file");
+  dos::BoundFile b;
+  ASSERT_EQ(dos::BindHostPath(b, dir / "atk/sub/a.hhg"), dos::kOk);
+  fs::rename(dir / "atk/sub", dir / "atk/moved");
+  fs::create_directory_symlink(dir / "victim", dir / "atk/sub");
 
-void PrintTo(const NewFileCase& c, std::ostream* os) { *os << c.Name; }
+  EXPECT_TRUE(dos::StillBound(b));
+  dos::File f;
+  ASSERT_EQ(dos::OpenBound(f, b, 1), dos::kOk);
+  char bytes[32] = {};
+  EXPECT_EQ(dos::ReadBlock(f, bytes, sizeof bytes), 15u);
+  EXPECT_EQ(std::string(bytes), "the user's file");
+  dos::Close(f);
+  dos::NewFile n;
+  ASSERT_EQ(dos::CreateNewFile(n, b.Directory, b.Name, 1), dos::kOk);
+  ASSERT_EQ(dos::WriteBlock(n.Out, "new", 3), 3u);
+  ASSERT_EQ(dos::ReplaceBoundFile(n, b), dos::kOk);
+  EXPECT_EQ(ReadHostFile(dir / "atk/moved/a.hhg"), "new");
+  EXPECT_EQ(ReadHostFile(dir / "victim/a.hhg"), "another user's file");
+  EXPECT_EQ(testsupport::NamesIn(dir / "victim"), std::set<std::string>{"a.hhg"});
+}
 
-class NewFileTest : public testing::TestWithParam<NewFileCase> {
- protected:
-  testsupport::TempDir dir;
-  void SetUp() override { dos::RefuseUnnamedFiles = GetParam().RefuseUnnamed; }
-  void TearDown() override { dos::RefuseUnnamedFiles = false; }
+// A path whose last name is a link keeps the link's directory for the
+// backup beside it; otherwise the file's own directory serves.
+TEST_F(BoundFileTest, ALinkKeepsTheDirectoryItIsNamedIn) {
+  WriteHostFile(dir / "data/real.hhg", "real");
+  fs::create_symlink(dir / "data/real.hhg", dir / "link.hhg");
+  dos::BoundFile b;
+  ASSERT_EQ(dos::BindHostPath(b, dir / "link.hhg"), dos::kOk);
+  EXPECT_EQ(b.NamedIn, dir.Path);
+  struct stat st {};
+  ASSERT_EQ(fstatat(dos::NamedDirectoryOf(b), "link.hhg", &st, AT_SYMLINK_NOFOLLOW), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(dos::BindHostPath(b, dir / "data/real.hhg"), dos::kOk);
+  EXPECT_EQ(dos::NamedDirectoryOf(b), int(b.Directory));
+}
 
-  void Create(dos::NewFile& n, const std::string& bytes) {
-    ASSERT_EQ(dos::CreateNewFile(n, dir.Path, "home.hhg", 1), dos::kOk);
-    ASSERT_EQ(dos::WriteBlock(n.Out, bytes.data(), static_cast<std::uint32_t>(bytes.size())),
-              bytes.size());
-  }
-};
+using testsupport::NewFileTest;
+
+// Nobody but its maker may read a new file while it is being made, whatever
+// the umask.
+TEST_P(NewFileTest, ANewFileIsPrivateWhileItIsMade) {
+  const mode_t saved = umask(0);
+  dos::NewFile n;
+  const int code = dos::CreateNewFile(n, directory, "home.hhg", 1);
+  umask(saved);
+  ASSERT_EQ(code, dos::kOk);
+  struct stat st {};
+  ASSERT_EQ(fstat(n.Out.Fd, &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  dos::DiscardNewFile(n);
+}
 
 TEST_P(NewFileTest, ANewFileAppearsOnlyUnderItsNameWhenComplete) {
   dos::NewFile n;
-  Create(n, "contents");
+  Create(directory, n, "contents");
   if (GetParam().RefuseUnnamed) {
     EXPECT_EQ(testsupport::NamesIn(dir.Path), std::set<std::string>{".home.$$$"});
   } else {
     EXPECT_TRUE(testsupport::NamesIn(dir.Path).empty());
   }
-  ASSERT_EQ(dos::NameNewFile(n, dir / "HOME.$HG"), dos::kOk);
+  ASSERT_EQ(dos::NameNewFile(n, "HOME.$HG"), dos::kOk);
   EXPECT_EQ(ReadHostFile(dir / "HOME.$HG"), "contents");
   EXPECT_EQ(testsupport::NamesIn(dir.Path), std::set<std::string>{"HOME.$HG"});
 }
@@ -106,9 +157,9 @@ TEST_P(NewFileTest, NamesThatExistAreNeverOpenedOrOverwritten) {
   fs::create_symlink(dir / "outside/victim", dir / "HOME.$HG");
   WriteHostFile(dir / "home.hhg", "old");
   dos::NewFile n;
-  Create(n, "new");
-  EXPECT_EQ(dos::NameNewFile(n, dir / "HOME.$HG"), dos::kFileExists);
-  Create(n, "new");
+  Create(directory, n, "new");
+  EXPECT_EQ(dos::NameNewFile(n, "HOME.$HG"), dos::kFileExists);
+  Create(directory, n, "new");
   dos::BoundFile target;
   ASSERT_EQ(dos::BindHostPath(target, dir / "home.hhg"), dos::kOk);
   ASSERT_EQ(dos::ReplaceBoundFile(n, target), dos::kOk);
@@ -129,7 +180,7 @@ TEST_P(NewFileTest, TheReplacementKeepsTheModeAndRefusesAnotherFile) {
   dos::BoundFile target;
   ASSERT_EQ(dos::BindHostPath(target, dir / "home.hhg"), dos::kOk);
   dos::NewFile n;
-  Create(n, "new");
+  Create(directory, n, "new");
   ASSERT_EQ(dos::ReplaceBoundFile(n, target), dos::kOk);
   struct stat st {};
   ASSERT_EQ(stat((dir / "home.hhg").c_str(), &st), 0);
@@ -138,7 +189,7 @@ TEST_P(NewFileTest, TheReplacementKeepsTheModeAndRefusesAnotherFile) {
   ASSERT_EQ(dos::BindHostPath(target, dir / "home.hhg"), dos::kOk);
   WriteHostFile(dir / "other", "another file");
   fs::rename(dir / "other", dir / "home.hhg");
-  Create(n, "newer");
+  Create(directory, n, "newer");
   EXPECT_EQ(dos::ReplaceBoundFile(n, target), dos::kFileNotFound);
   EXPECT_EQ(ReadHostFile(dir / "home.hhg"), "another file");
   EXPECT_EQ(testsupport::NamesIn(dir.Path), std::set<std::string>{"home.hhg"});
@@ -146,27 +197,57 @@ TEST_P(NewFileTest, TheReplacementKeepsTheModeAndRefusesAnotherFile) {
 
 TEST_P(NewFileTest, ADiscardedFileLeavesNothing) {
   dos::NewFile n;
-  Create(n, "half");
+  Create(directory, n, "half");
   dos::DiscardNewFile(n);
   EXPECT_TRUE(testsupport::NamesIn(dir.Path).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, NewFileTest,
-                         testing::Values(NewFileCase{"Unnamed", false},
-                                         NewFileCase{"HiddenNameWhereUnnamedIsRefused", true}),
-                         [](const testing::TestParamInfo<NewFileCase>& param) {
-                           return std::string(param.param.Name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Ways, NewFileTest, testsupport::kNewFileWays,
+                         testsupport::NewFileWayName);
 
 TEST(RenameExclusive, NeverReplaces) {
   testsupport::TempDir dir;
+  const dos::OwnedFd d(dos::OpenDirectory(dir.Path));
   WriteHostFile(dir / "a", "a");
   WriteHostFile(dir / "b", "b");
-  EXPECT_EQ(dos::RenameExclusive(dir / "a", dir / "b"), dos::kFileExists);
+  EXPECT_EQ(dos::RenameExclusiveAt(d, "a", "b"), dos::kFileExists);
   EXPECT_EQ(ReadHostFile(dir / "b"), "b");
-  EXPECT_EQ(dos::RenameExclusive(dir / "a", dir / "c"), dos::kOk);
+  EXPECT_EQ(dos::RenameExclusiveAt(d, "a", "c"), dos::kOk);
   EXPECT_EQ(ReadHostFile(dir / "c"), "a");
   EXPECT_FALSE(fs::exists(dir / "a"));
+}
+
+// Names are found whatever their letter case; a name that exists as it is
+// is found as it is.
+// Another program's change is seen at once, the program's own are kept.
+TEST(BackupEntriesNamed, FindsNamesIgnoringCase) {
+  testsupport::TempDir dir;
+  const dos::OwnedFd d(dos::OpenDirectory(dir.Path));
+  for (const char* name : {"home.$h1", "HOME.$HG", "home.$hg"}) WriteHostFile(dir / name, "");
+  const std::vector<std::string> names{"HOME.$HG", "HOME.$H1", "HOME.$H2", "HOME.$H3"};
+  EXPECT_EQ(dos::BackupEntriesNamed(d, names),
+            (std::vector<std::string>{"HOME.$HG", "home.$h1", "", ""}));
+  WriteHostFile(dir / "Home.$H2", "");
+  EXPECT_EQ(dos::RenameExclusiveAt(d, "HOME.$HG", "HOME.$H3"), dos::kOk);
+  EXPECT_EQ(dos::BackupEntriesNamed(d, names),
+            (std::vector<std::string>{"home.$hg", "home.$h1", "Home.$H2", "HOME.$H3"}));
+  EXPECT_EQ(dos::RenameExclusiveAt(d, "home.$hg", "x"), dos::kOk);
+  fs::remove(dir / "home.$h1");
+  EXPECT_EQ(dos::BackupEntriesNamed(d, names),
+            (std::vector<std::string>{"", "", "Home.$H2", "HOME.$H3"}));
+}
+
+// Only one holder of a directory's lock at a time.
+TEST(LockDirectory, IsExclusiveBetweenPrograms) {
+  testsupport::TempDir dir;
+  const dos::OwnedFd d(dos::OpenDirectory(dir.Path));
+  const dos::OwnedFd lock(dos::LockDirectory(d));
+  ASSERT_GE(lock, 0);
+  const int code = testsupport::InChild([&] {
+    const int other = open(dir.Path.c_str(), O_RDONLY | O_DIRECTORY);
+    return flock(other, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK ? 0 : 1;
+  });
+  EXPECT_EQ(code, 0);
 }
 
 }  // namespace

@@ -1,0 +1,71 @@
+// The real convert103 over a large file that another program truncates at
+// a random moment of the run: a backup, when there is one, is the whole
+// original, never a prefix of it.
+#include <gtest/gtest.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "tests/support/binary_path.h"
+#include "tests/support/goods_records.h"
+#include "tests/support/spawn.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testsupport::HouseholdFile;
+using testsupport::ReadHostFile;
+using testsupport::WriteHostFile;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+TEST(ChangedWhileConverting, ABackupIsTheWholeOriginalOrAbsent) {
+  testsupport::TempDir dir;
+  const std::string original = HouseholdFile(102, 100000);
+  const std::string program = testsupport::BinaryPath("convert103");
+  // An undisturbed run tells how long the truncations have to spread over.
+  WriteHostFile(dir / "a.hhg", original);
+  const auto begun = Clock::now();
+  ASSERT_EQ(testsupport::WaitExit(testsupport::Spawn(program, {"a.hhg"}, dir.Path)), 0);
+  const long span =
+      std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - begun).count();
+  ASSERT_TRUE(ReadHostFile(dir / "a.$HG") == original);
+
+  std::mt19937 rng(2024);
+  constexpr int kTrials = 60;
+  const std::size_t half = original.size() / 2 / 94 * 94;
+  int whole = 0, absent = 0, before = 0, partial = 0;
+  for (int trial = 0; trial < kTrials; ++trial) {
+    fs::remove(dir / "a.$HG");
+    WriteHostFile(dir / "a.hhg", original);
+    const pid_t child = testsupport::Spawn(program, {"a.hhg"}, dir.Path);
+    const long delay = static_cast<long>(rng() % static_cast<unsigned>(span + 1));
+    const struct timespec pause = {delay / 1000000, (delay % 1000000) * 1000};
+    nanosleep(&pause, nullptr);
+    ASSERT_EQ(truncate((dir / "a.hhg").c_str(), static_cast<off_t>(half)), 0);
+    testsupport::WaitExit(child);
+    const std::string backup = fs::exists(dir / "a.$HG") ? ReadHostFile(dir / "a.$HG") : "";
+    if (!fs::exists(dir / "a.$HG")) {
+      ++absent;
+    } else if (backup == original) {
+      ++whole;
+    } else if (backup == original.substr(0, half) &&
+               fs::file_size(dir / "a.hhg") == half / 94 * 114) {
+      ++before;  // truncated before the run bound it: the run converted the half
+    } else {
+      ++partial;
+    }
+  }
+  std::printf("truncated while converting: %d trials over %ld us, %d whole backups, %d without "
+              "a backup, %d of a file truncated before it was bound, %d partial backups\n",
+              kTrials, span, whole, absent, before, partial);
+  EXPECT_EQ(partial, 0);
+}
+
+}  // namespace
