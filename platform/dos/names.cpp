@@ -364,17 +364,4 @@ void SortByDosName(const std::vector<DosKey>& dos, std::vector<std::uint32_t>& o
 }
 
 
-std::vector<DosName> DosNamesOf(std::vector<std::string> hostNames) {
-  std::erase_if(hostNames, [](const std::string& s) { return s == "." || s == ".."; });
-  const std::vector<std::string_view> views(hostNames.begin(), hostNames.end());
-  std::vector<DosKey> dos;
-  std::vector<std::uint32_t> order;
-  NameFirstReading(views, dos);
-  SortByDosName(dos, order);
-  std::vector<DosName> names;
-  names.reserve(order.size());
-  for (std::uint32_t i : order) names.push_back({hostNames[i], std::string(dos[i].View())});
-  return names;
-}
-
 }  // namespace platform::dos
