@@ -69,7 +69,8 @@ struct DirIdentity {
 };
 
 // The DOS names of the entries of directory id as read now, dos[i] for
-// hostNames[i] (the names without "." and ".."). The first reading in the
+// hostNames[i] (the names without "." and ".."), and their indexes in DOS
+// order, the order of find-first and find-next. The first reading in the
 // run gives valid 8.3 names in upper case, and the others and the later of
 // two equal upper-case forms a generated alias NAME~N.EXT, given in the byte
 // order of the host names. Later readings keep every name given before: an
@@ -80,10 +81,6 @@ struct DirIdentity {
 // names). A host name that comes back gets its old DOS name unless another
 // entry has taken it meanwhile.
 void DosNamesOfDirectory(const DirIdentity& id, const std::vector<std::string_view>& hostNames,
-                         std::vector<DosKey>& dos);
-
-// The indexes of dos sorted by DOS name: the order of find-first and
-// find-next.
-void SortByDosName(const std::vector<DosKey>& dos, std::vector<std::uint32_t>& order);
+                         std::vector<DosKey>& dos, std::vector<std::uint32_t>& order);
 
 }  // namespace platform::dos

@@ -27,8 +27,7 @@ inline std::vector<DosName> FirstReadingNames(std::vector<std::string> hostNames
   id.Birth = -1 - calls++;
   std::vector<platform::dos::DosKey> dos;
   std::vector<std::uint32_t> order;
-  platform::dos::DosNamesOfDirectory(id, views, dos);
-  platform::dos::SortByDosName(dos, order);
+  platform::dos::DosNamesOfDirectory(id, views, dos, order);
   std::vector<DosName> names;
   names.reserve(order.size());
   for (const std::uint32_t i : order) names.push_back({hostNames[i], std::string(dos[i].View())});

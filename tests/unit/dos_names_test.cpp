@@ -330,14 +330,15 @@ TEST(DosNamesOfDirectory, ADirectoryOfAnotherGenerationOrBirthIsNamedAfresh) {
   const std::vector<std::string_view> before = {"householdA", "householdB"};
   const std::vector<std::string_view> after = {"HOUSEHOLD0", "householdA"};
   std::vector<dos::DosKey> names;
-  dos::DosNamesOfDirectory(first, before, names);
-  dos::DosNamesOfDirectory(first, after, names);
+  std::vector<std::uint32_t> order;
+  dos::DosNamesOfDirectory(first, before, names, order);
+  dos::DosNamesOfDirectory(first, after, names, order);
   // The same directory read again: householdA keeps HOUSEH~1.
   EXPECT_EQ(names[1].View(), "HOUSEH~1");
   for (const dos::DirIdentity& other :
        {dos::DirIdentity{first.Dev, first.Ino, 2, first.Birth},
         dos::DirIdentity{first.Dev, first.Ino, first.Generation, 200}}) {
-    dos::DosNamesOfDirectory(other, after, names);
+    dos::DosNamesOfDirectory(other, after, names, order);
     // A first reading: the names are given in byte order, HOUSEHOLD0 first.
     EXPECT_EQ(names[0].View(), "HOUSEH~1");
     EXPECT_EQ(names[1].View(), "HOUSEH~2");
@@ -369,8 +370,7 @@ TEST(DosNamesOfDirectory, KeepEveryNameThroughManyChanges) {
     if (round % 2 == 1) std::reverse(hosts.begin(), hosts.end());  // the host's order is its own
     std::vector<dos::DosKey> names;
     std::vector<std::uint32_t> order;
-    dos::DosNamesOfDirectory(id, hosts, names);
-    dos::SortByDosName(names, order);
+    dos::DosNamesOfDirectory(id, hosts, names, order);
     ASSERT_EQ(names.size(), hosts.size());
     ASSERT_EQ(order.size(), hosts.size());
     std::map<std::string, std::string> now;
