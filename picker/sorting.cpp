@@ -234,20 +234,57 @@ struct Ranked {
   std::uint32_t Place = 0;
 };
 
+constexpr std::size_t kDigitValues = 1 << 16;
+
+// The 16-bit digit d of a key, 0 the least significant (Lo before Hi).
+std::uint32_t DigitOf(const SortRank& r, int d) {
+  const std::uint64_t word = d < 4 ? r.Lo : r.Hi;
+  return static_cast<std::uint32_t>(word >> (16 * (d % 4)) & 0xFFFF);
+}
+
+// Sorts by key, a stable counting pass per 16-bit digit from the least
+// significant one; the digits that are the same in every key cost nothing.
+// spare and counts (kDigitValues) are working room. Returns the array that
+// holds the result, ranked or spare.
+Ranked* RadixSort(Ranked* ranked, Ranked* spare, std::uint32_t* counts, std::size_t n) {
+  SortRank varies;  // the bits in which some key differs from the first
+  for (std::size_t k = 0; k < n; ++k) {
+    varies.Hi |= ranked[k].Rank.Hi ^ ranked[0].Rank.Hi;
+    varies.Lo |= ranked[k].Rank.Lo ^ ranked[0].Rank.Lo;
+  }
+  for (int d = 0; d < 8; ++d) {
+    if (DigitOf(varies, d) == 0) continue;
+    std::fill(counts, counts + kDigitValues, 0u);
+    for (std::size_t k = 0; k < n; ++k) ++counts[DigitOf(ranked[k].Rank, d)];
+    std::uint32_t start = 0;
+    for (std::size_t v = 0; v < kDigitValues; ++v) {
+      const std::uint32_t c = counts[v];
+      counts[v] = start;
+      start += c;
+    }
+    for (std::size_t k = 0; k < n; ++k) spare[counts[DigitOf(ranked[k].Rank, d)]++] = ranked[k];
+    std::swap(ranked, spare);
+  }
+  return ranked;
+}
+
+// A block of the heap for count elements of T, or nullptr.
+template <typename T>
+T* Room(std::size_t count) {
+  const std::size_t bytes = count * sizeof(T);
+  return static_cast<T*>(heap::MaxAvail() >= bytes ? heap::Allocate(bytes) : nullptr);
+}
+
 // Runs the procedure over the packed keys of the entries, then writes the
 // contents back along the list in the order reached. False, with nothing
 // changed, when the heap cannot hold the working arrays.
 bool SortThroughArray(PickerState& st, std::size_t n) {
   const heap::Mark mark = heap::TakeMark();
-  auto* copies = static_cast<DirEntry*>(
-      heap::MaxAvail() >= n * sizeof(DirEntry) ? heap::Allocate(n * sizeof(DirEntry)) : nullptr);
-  auto* ranked = static_cast<Ranked*>(
-      copies && heap::MaxAvail() >= n * sizeof(Ranked) ? heap::Allocate(n * sizeof(Ranked))
-                                                       : nullptr);
-  auto* keys = static_cast<std::uint32_t*>(
-      ranked && heap::MaxAvail() >= n * sizeof(std::uint32_t)
-          ? heap::Allocate(n * sizeof(std::uint32_t))
-          : nullptr);
+  auto* copies = Room<DirEntry>(n);
+  auto* ranked = copies ? Room<Ranked>(n) : nullptr;
+  auto* spare = ranked ? Room<Ranked>(n) : nullptr;
+  auto* counts = spare ? Room<std::uint32_t>(kDigitValues) : nullptr;
+  auto* keys = counts ? Room<std::uint32_t>(n) : nullptr;
   if (!keys) {
     heap::Release(mark);
     return false;
@@ -260,8 +297,7 @@ bool SortThroughArray(PickerState& st, std::size_t n) {
   }
   // The rank of a key among the listing's keys, equal keys alike: it fits
   // in 16 bits, as the place does.
-  std::sort(ranked, ranked + count,
-            [](const Ranked& a, const Ranked& b) { return RankLess(a.Rank, b.Rank); });
+  ranked = RadixSort(ranked, spare, counts, count);
   std::uint32_t rank = 0;
   for (std::size_t k = 0; k < count; ++k) {
     if (k > 0 && RankLess(ranked[k - 1].Rank, ranked[k].Rank)) ++rank;
