@@ -22,7 +22,8 @@ namespace platform::dos {
 bool IsValid83(std::string_view name);
 
 // A DOS name held in place, zero-padded so that comparing the whole array
-// orders names byte by byte (a shorter name before its extensions).
+// byte by byte (BytesInOrder) orders names (a shorter name before its
+// extensions).
 struct DosKey {
   char Text[12] = {};
   std::uint8_t Len = 0;
@@ -42,13 +43,6 @@ Word BytesInOrder(const char* p) {
   return word;
 }
 
-// Compared byte by byte, eight and then four at a time.
-inline bool operator<(const DosKey& a, const DosKey& b) {
-  const auto a8 = BytesInOrder<std::uint64_t>(a.Text);
-  const auto b8 = BytesInOrder<std::uint64_t>(b.Text);
-  if (a8 != b8) return a8 < b8;
-  return BytesInOrder<std::uint32_t>(a.Text + 8) < BytesInOrder<std::uint32_t>(b.Text + 8);
-}
 inline bool operator==(const DosKey& a, const DosKey& b) {
   return std::memcmp(a.Text, b.Text, sizeof a.Text) == 0;
 }
