@@ -154,6 +154,9 @@ int FindFirst(std::string_view pathMask, std::uint8_t searchAttr, SearchRec& rec
   }
 
   std::unique_ptr<FindState, EndSearch> state(new FindState());
+  // Room for every entry at once: a big directory's search grows no array
+  // step by step (pages that no entry needs are never touched).
+  state->Found.reserve(snap->Dir.Entries.size() + 2);
   TimePacker times;
   if (host != "/") AddDotEntries(snap->Dir, mask, searchAttr, times, state->Found);
   AddHostEntries(*snap, mask, searchAttr, times, state->Found);
