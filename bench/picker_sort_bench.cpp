@@ -1,12 +1,15 @@
-// Sorting a listing of 65,535 entries by each key: SortListing beside the
-// gap-halving procedure walking the links, in the same run, on the same
-// listings. Prints the times and their ratio, and checks that both leave
-// the same order.
+// Sorting a listing of 65,535 entries by each key: SortListing beside a
+// std::sort of the same entries' keys (RankOf, built beforehand) and beside
+// the gap-halving procedure walking the links, in the same run, on the same
+// listings. Prints the times and the ratio of SortListing to std::sort, and
+// checks that SortListing and the procedure leave the same order.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "picker/sorting.h"
 #include "platform/heap.h"
@@ -63,32 +66,69 @@ double Milliseconds(Sort sort) {
   return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
+// The smallest and the middle value.
+struct Spread {
+  double Min = 0;
+  double Median = 0;
+};
+
+Spread SpreadOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return {values.front(), values[values.size() / 2]};
+}
+
 }  // namespace
 
 int main() {
   heap::Start(std::size_t{256} << 20);
   const char* keyNames[] = {"", "DOS order", "name", "extension", "size", "date and time"};
-  std::printf("%d entries          SortListing    list procedure   ratio  same order\n",
-              kEntries);
-  for (std::uint8_t key = 1; key <= 5; ++key) {
-    const heap::Mark mark = heap::TakeMark();
-    PickerState fast;
-    PickerState literal;
-    BuildListing(fast, 1000u + key);
-    BuildListing(literal, 1000u + key);
-    // DOS order on a listing in reading order has nothing to do: start it
-    // from the name order.
-    if (key == 1) {
-      fast.SortKey = literal.SortKey = 2;
-      picker::SortListing(fast);
-      picker::SortListing(literal);
+  constexpr int kRounds = 9;
+  std::vector<double> fastMs[6];
+  std::vector<double> keysMs[6];
+  double literalMs[6] = {};
+  bool same[6] = {};
+  // The keys take turns in every round, so a disturbance of the machine
+  // falls on all of them alike.
+  for (int round = 0; round < kRounds; ++round) {
+    for (std::uint8_t key = 1; key <= 5; ++key) {
+      const heap::Mark mark = heap::TakeMark();
+      PickerState fast;
+      BuildListing(fast, 1000u + key);
+      // DOS order on a listing in reading order has nothing to do: start it
+      // from the name order.
+      if (key == 1) {
+        fast.SortKey = picker::kSortName;
+        picker::SortListing(fast);
+      }
+      fast.SortKey = key;
+      std::vector<picker::SortRank> keys;
+      for (const DirEntry* e = fast.Head; e; e = e->Next) keys.push_back(picker::RankOf(*e, key));
+      fastMs[key].push_back(Milliseconds([&] { picker::SortListing(fast); }));
+      keysMs[key].push_back(
+          Milliseconds([&] { std::sort(keys.begin(), keys.end(), picker::RankLess); }));
+      if (round == 0) {
+        PickerState literal;
+        BuildListing(literal, 1000u + key);
+        if (key == 1) {
+          literal.SortKey = picker::kSortName;
+          testsupport::LiteralSort(literal);
+        }
+        literal.SortKey = key;
+        literalMs[key] = Milliseconds([&] { testsupport::LiteralSort(literal); });
+        same[key] = SameOrder(fast, literal);
+      }
+      heap::Release(mark);
     }
-    fast.SortKey = literal.SortKey = key;
-    const double fastMs = Milliseconds([&] { picker::SortListing(fast); });
-    const double literalMs = Milliseconds([&] { testsupport::LiteralSort(literal); });
-    std::printf("%-18s %10.1f ms  %12.1f ms  %6.1fx  %s\n", keyNames[key], fastMs, literalMs,
-                literalMs / fastMs, SameOrder(fast, literal) ? "yes" : "NO");
-    heap::Release(mark);
+  }
+  std::printf("%d entries, %d rounds, min / median\n", kEntries, kRounds);
+  std::printf("%-15s %17s  %17s  %13s  %14s  %s\n", "key", "SortListing", "std::sort of keys",
+              "ratio", "list procedure", "same order");
+  for (std::uint8_t key = 1; key <= 5; ++key) {
+    const Spread fast = SpreadOf(fastMs[key]);
+    const Spread keys = SpreadOf(keysMs[key]);
+    std::printf("%-15s %5.1f / %5.1f ms  %5.1f / %5.1f ms  %5.2f / %5.2f  %11.1f ms  %s\n",
+                keyNames[key], fast.Min, fast.Median, keys.Min, keys.Median, fast.Min / keys.Min,
+                fast.Median / keys.Median, literalMs[key], same[key] ? "yes" : "NO");
   }
   return 0;
 }

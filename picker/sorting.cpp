@@ -1,7 +1,9 @@
 #include "picker/sorting.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <string_view>
 #include <utility>
@@ -69,7 +71,7 @@ void ExchangeContents(DirEntry& a, DirEntry& b) {
   CopyContents(b, saved);
 }
 
-// The procedure of GapSortRanks walking the links, for when the heap has no
+// The procedure of GapSortPacked walking the links, for when the heap has no
 // room for the working arrays: two entries gap links apart move along
 // together.
 void GapSortLinks(PickerState& st, std::size_t n, Greater greater) {
@@ -91,29 +93,92 @@ void GapSortLinks(PickerState& st, std::size_t n, Greater greater) {
   }
 }
 
-// An entry's key as two numbers that compare, high then low, exactly as the
-// entries do under one sort key, and the entry's place in the list.
-struct Rank {
-  std::uint64_t Hi = 0;
-  std::uint64_t Lo = 0;
-  std::uint32_t Index = 0;
-};
+// The gap-halving procedure over packed keys: passes of compare-and-exchange
+// over the pairs (k, k + gap); a pass that exchanged something is repeated
+// with the same gap, and only a pass without an exchange halves it. A packed
+// key is the rank of the entry's key among the listing's keys in the high 16
+// bits and the entry's place in the low 16, so a is greater than b exactly
+// when a > (b | 0xFFFF): equal keys are never exchanged.
+constexpr std::uint32_t kPlaceBits = 0xFFFF;
 
-bool RankGreater(const Rank& a, const Rank& b) { return a.Hi != b.Hi ? a.Hi > b.Hi : a.Lo > b.Lo; }
+bool PackedGreater(std::uint32_t a, std::uint32_t b) { return a > (b | kPlaceBits); }
 
-// The gap-halving procedure: passes of compare-and-exchange over the pairs
-// (k, k + gap); a pass that exchanged something is repeated with the same
-// gap, and only a pass without an exchange halves it.
-void GapSortRanks(Rank* ranks, std::size_t n) {
+// Four pairs at a time: with a gap of at least four, no pair of a group
+// reads what another pair of the same group writes, so the group gives what
+// the pairs one by one give. Below a gap of eight a group would read what
+// the group before has just written, half from one store and half from
+// another, which the processor cannot forward: pair by pair is faster.
+using Lanes = std::uint32_t __attribute__((vector_size(16)));
+using SignedLanes = std::int32_t __attribute__((vector_size(16)));
+constexpr std::size_t kLanes = sizeof(Lanes) / sizeof(std::uint32_t);
+constexpr std::size_t kWideGap = 2 * kLanes;
+
+bool WidePass(std::uint32_t* keys, std::size_t n, std::size_t gap) {
+  Lanes any{};
+  std::size_t k = 0;
+  for (; k + kLanes + gap <= n; k += kLanes) {
+    Lanes a;
+    Lanes b;
+    std::memcpy(&a, keys + k, sizeof a);
+    std::memcpy(&b, keys + k + gap, sizeof b);
+    // The ranks, 0..65535, compare the same as signed numbers, which every
+    // vector unit compares directly.
+    const auto swap = reinterpret_cast<Lanes>(reinterpret_cast<SignedLanes>(a >> 16) >
+                                              reinterpret_cast<SignedLanes>(b >> 16));
+    const Lanes low = (a & ~swap) | (b & swap);
+    const Lanes high = (b & ~swap) | (a & swap);
+    std::memcpy(keys + k, &low, sizeof low);
+    std::memcpy(keys + k + gap, &high, sizeof high);
+    any |= swap;
+  }
+  bool exchanged = false;
+  for (std::size_t lane = 0; lane < kLanes; ++lane) exchanged |= any[lane] != 0;
+  for (; k + gap < n; ++k) {
+    const std::uint32_t a = keys[k];
+    const std::uint32_t b = keys[k + gap];
+    const bool swap = PackedGreater(a, b);
+    keys[k] = swap ? b : a;
+    keys[k + gap] = swap ? a : b;
+    exchanged |= swap;
+  }
+  return exchanged;
+}
+
+bool NarrowPass(std::uint32_t* keys, std::size_t n, std::size_t gap) {
+  bool exchanged = false;
+  for (std::size_t k = 0; k + gap < n; ++k) {
+    const std::uint32_t a = keys[k];
+    const std::uint32_t b = keys[k + gap];
+    const bool swap = PackedGreater(a, b);
+    keys[k] = swap ? b : a;
+    keys[k + gap] = swap ? a : b;
+    exchanged |= swap;
+  }
+  return exchanged;
+}
+
+// With a gap of one the greater of each pair is the first of the next: it
+// stays in a register.
+bool AdjacentPass(std::uint32_t* keys, std::size_t n) {
+  bool exchanged = false;
+  std::uint32_t carried = keys[0];
+  for (std::size_t k = 0; k + 1 < n; ++k) {
+    const std::uint32_t b = keys[k + 1];
+    const bool swap = PackedGreater(carried, b);
+    keys[k] = swap ? b : carried;
+    carried = swap ? carried : b;
+    exchanged |= swap;
+  }
+  keys[n - 1] = carried;
+  return exchanged;
+}
+
+void GapSortPacked(std::uint32_t* keys, std::size_t n) {
   std::size_t gap = n / 2;
   while (gap > 0) {
-    bool exchanged = false;
-    for (std::size_t k = 0; k + gap < n; ++k) {
-      if (RankGreater(ranks[k], ranks[k + gap])) {
-        std::swap(ranks[k], ranks[k + gap]);
-        exchanged = true;
-      }
-    }
+    const bool exchanged = gap >= kWideGap ? WidePass(keys, n, gap)
+                           : gap > 1     ? NarrowPass(keys, n, gap)
+                                         : AdjacentPass(keys, n);
     if (!exchanged) gap /= 2;
   }
 }
@@ -134,9 +199,10 @@ std::uint64_t SignedBits(std::int32_t value) {
   return static_cast<std::uint32_t>(value) ^ 0x80000000u;
 }
 
-Rank RankOf(const DirEntry& e, std::uint8_t sortKey, std::uint32_t index) {
-  Rank r;
-  r.Index = index;
+}  // namespace
+
+SortRank RankOf(const DirEntry& e, std::uint8_t sortKey) {
+  SortRank r;
   const std::uint64_t name = TextBits(View(e.Name), 8);
   const std::uint64_t nameLength = Length(e.Name);
   const std::uint64_t ext = TextBits(View(e.Ext), 3) << 8 | Length(e.Ext);  // 32 bits
@@ -157,32 +223,96 @@ Rank RankOf(const DirEntry& e, std::uint8_t sortKey, std::uint32_t index) {
   return r;
 }
 
-// Runs the procedure over an array of the entries' ranks, then writes the
+bool RankLess(const SortRank& a, const SortRank& b) {
+  return a.Hi != b.Hi ? a.Hi < b.Hi : a.Lo < b.Lo;
+}
+
+namespace {
+
+struct Ranked {
+  SortRank Rank;
+  std::uint32_t Place = 0;
+};
+
+constexpr std::size_t kDigitValues = 1 << 16;
+
+// The 16-bit digit d of a key, 0 the least significant (Lo before Hi).
+std::uint32_t DigitOf(const SortRank& r, int d) {
+  const std::uint64_t word = d < 4 ? r.Lo : r.Hi;
+  return static_cast<std::uint32_t>(word >> (16 * (d % 4)) & 0xFFFF);
+}
+
+// Sorts by key, a stable counting pass per 16-bit digit from the least
+// significant one; the digits that are the same in every key cost nothing.
+// spare and counts (kDigitValues) are working room. Returns the array that
+// holds the result, ranked or spare.
+Ranked* RadixSort(Ranked* ranked, Ranked* spare, std::uint32_t* counts, std::size_t n) {
+  SortRank varies;  // the bits in which some key differs from the first
+  for (std::size_t k = 0; k < n; ++k) {
+    varies.Hi |= ranked[k].Rank.Hi ^ ranked[0].Rank.Hi;
+    varies.Lo |= ranked[k].Rank.Lo ^ ranked[0].Rank.Lo;
+  }
+  for (int d = 0; d < 8; ++d) {
+    if (DigitOf(varies, d) == 0) continue;
+    std::fill(counts, counts + kDigitValues, 0u);
+    for (std::size_t k = 0; k < n; ++k) ++counts[DigitOf(ranked[k].Rank, d)];
+    std::uint32_t start = 0;
+    for (std::size_t v = 0; v < kDigitValues; ++v) {
+      const std::uint32_t c = counts[v];
+      counts[v] = start;
+      start += c;
+    }
+    for (std::size_t k = 0; k < n; ++k) spare[counts[DigitOf(ranked[k].Rank, d)]++] = ranked[k];
+    std::swap(ranked, spare);
+  }
+  return ranked;
+}
+
+// A block of the heap for count elements of T, or nullptr.
+template <typename T>
+T* Room(std::size_t count) {
+  const std::size_t bytes = count * sizeof(T);
+  return static_cast<T*>(heap::MaxAvail() >= bytes ? heap::Allocate(bytes) : nullptr);
+}
+
+// Runs the procedure over the packed keys of the entries, then writes the
 // contents back along the list in the order reached. False, with nothing
-// changed, when the heap cannot hold the ranks and a copy of the contents.
+// changed, when the heap cannot hold the working arrays.
 bool SortThroughArray(PickerState& st, std::size_t n) {
   const heap::Mark mark = heap::TakeMark();
-  if (heap::MaxAvail() < n * sizeof(DirEntry)) return false;
-  auto* copies = static_cast<DirEntry*>(heap::Allocate(n * sizeof(DirEntry)));
-  if (!copies || heap::MaxAvail() < n * sizeof(Rank)) {
-    heap::Release(mark);
-    return false;
-  }
-  auto* ranks = static_cast<Rank*>(heap::Allocate(n * sizeof(Rank)));
-  if (!ranks) {
+  auto* copies = Room<DirEntry>(n);
+  auto* ranked = copies ? Room<Ranked>(n) : nullptr;
+  auto* spare = ranked ? Room<Ranked>(n) : nullptr;
+  auto* counts = spare ? Room<std::uint32_t>(kDigitValues) : nullptr;
+  auto* keys = counts ? Room<std::uint32_t>(n) : nullptr;
+  if (!keys) {
     heap::Release(mark);
     return false;
   }
   std::size_t count = 0;
   for (DirEntry* e = st.Head; e && count < n; e = e->Next) {
     new (&copies[count]) DirEntry(*e);
-    new (&ranks[count]) Rank(RankOf(*e, st.SortKey, static_cast<std::uint32_t>(count)));
+    new (&ranked[count]) Ranked{RankOf(*e, st.SortKey), static_cast<std::uint32_t>(count)};
     ++count;
   }
-  GapSortRanks(ranks, count);
+  // The rank of a key among the listing's keys, equal keys alike: it fits
+  // in 16 bits, as the place does.
+  ranked = RadixSort(ranked, spare, counts, count);
+  std::uint32_t rank = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    if (k > 0 && RankLess(ranked[k - 1].Rank, ranked[k].Rank)) ++rank;
+    keys[ranked[k].Place] = rank << 16 | ranked[k].Place;
+  }
+  // Keys all different leave one order, the sorted one; equal keys end
+  // where the procedure leaves them.
+  if (rank + 1 < count) {
+    GapSortPacked(keys, count);
+  } else {
+    for (std::size_t k = 0; k < count; ++k) keys[k] = ranked[k].Place;
+  }
   std::size_t k = 0;
   for (DirEntry* e = st.Head; e && k < count; e = e->Next) {
-    CopyContents(*e, copies[ranks[k++].Index]);
+    CopyContents(*e, copies[keys[k++] & kPlaceBits]);
   }
   heap::Release(mark);
   return true;

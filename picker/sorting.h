@@ -9,6 +9,16 @@ namespace picker {
 
 // True when a belongs after b under the current SortKey.
 bool EntryGreater(const PickerState& st, const DirEntry& a, const DirEntry& b);
+// An entry's key under one sort key as two numbers that order, high then
+// low, exactly as the entries do under that key: built once per entry, so
+// that a comparison is two integer ones.
+struct SortRank {
+  std::uint64_t Hi = 0;
+  std::uint64_t Lo = 0;
+};
+SortRank RankOf(const DirEntry& e, std::uint8_t sortKey);
+bool RankLess(const SortRank& a, const SortRank& b);
+
 // Sorts the listing's contents in place; the links stay.
 void SortListing(PickerState& st);
 // The "Sorting files" notice, shown on the screen before the sort, the sort,

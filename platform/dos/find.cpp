@@ -87,14 +87,12 @@ void AddDotEntries(const HostDir& dir, const ParsedMask& mask, std::uint8_t sear
 struct DirSnapshot {
   std::string Host;
   HostDir Dir;
-  std::vector<std::uint32_t> Order;  // the entries' indexes in DOS order
   bool ReadOnlyFs = false;
   HostUser User;
 };
 
 int ReadSnapshot(const std::string& host, DirSnapshot& snap) {
   if (ReadHostDir(host, snap.Dir) != kOk) return kPathNotFound;
-  SortByDosName(snap.Dir.Dos, snap.Order);
   snap.Host = host;
   snap.ReadOnlyFs = OnReadOnlyFileSystem(snap.Dir.Fd());
   snap.User = CurrentUser();
@@ -113,7 +111,7 @@ std::unique_ptr<DirSnapshot> held;
 void AddHostEntries(DirSnapshot& snap, const ParsedMask& mask, std::uint8_t searchAttr,
                     TimePacker& times, std::vector<FoundEntry>& found) {
   HostDir& dir = snap.Dir;
-  for (const std::uint32_t i : snap.Order) {
+  for (std::size_t i = 0; i < dir.Entries.size(); ++i) {
     if (!MatchMask(dir.Dos[i].View(), mask)) continue;
     HostEntry& entry = dir.Entries[i];
     if (!AttrAdmitted(AttrOf(dir.Views[i], DTTOIF(entry.Type), false), searchAttr)) continue;
@@ -156,6 +154,9 @@ int FindFirst(std::string_view pathMask, std::uint8_t searchAttr, SearchRec& rec
   }
 
   std::unique_ptr<FindState, EndSearch> state(new FindState());
+  // Room for every entry at once: a big directory's search grows no array
+  // step by step (pages that no entry needs are never touched).
+  state->Found.reserve(snap->Dir.Entries.size() + 2);
   TimePacker times;
   if (host != "/") AddDotEntries(snap->Dir, mask, searchAttr, times, state->Found);
   AddHostEntries(*snap, mask, searchAttr, times, state->Found);

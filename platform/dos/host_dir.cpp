@@ -54,6 +54,35 @@ bool IdentityOf(int fd, DirIdentity& id) {
   return true;
 }
 
+// Names the entries read and puts them, their names included, in DOS order,
+// so that every search walks the entries and their names in turn.
+void NameInDosOrder(HostDir& dir) {
+  std::vector<std::string_view> views;
+  views.reserve(dir.Entries.size());
+  for (const HostEntry& entry : dir.Entries) {
+    views.emplace_back(dir.Names.data() + entry.Offset, entry.Length);
+  }
+  std::vector<DosKey> dos;
+  std::vector<std::uint32_t> order;
+  DosNamesOfDirectory(dir.Id, views, dos, order);
+  std::string names;
+  names.reserve(dir.Names.size());
+  std::vector<HostEntry> entries(order.size());
+  dir.Dos.resize(order.size());
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    entries[k] = dir.Entries[order[k]];
+    entries[k].Offset = static_cast<std::uint32_t>(names.size());
+    names.append(views[order[k]]).push_back('\0');
+    dir.Dos[k] = dos[order[k]];
+  }
+  dir.Names = std::move(names);
+  dir.Entries = std::move(entries);
+  dir.Views.resize(order.size());
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    dir.Views[k] = {dir.Names.data() + dir.Entries[k].Offset, dir.Entries[k].Length};
+  }
+}
+
 }  // namespace
 
 int ReadHostDir(const std::string& hostPath, HostDir& dir) {
@@ -84,11 +113,7 @@ int ReadHostDir(const std::string& hostPath, HostDir& dir) {
     dir.Names.append(name, length + 1);  // with its terminating zero
     dir.Entries.push_back(entry);
   }
-  dir.Views.reserve(dir.Entries.size());
-  for (const HostEntry& entry : dir.Entries) {
-    dir.Views.emplace_back(dir.Names.data() + entry.Offset, entry.Length);
-  }
-  DosNamesOfDirectory(dir.Id, dir.Views, dir.Dos);
+  NameInDosOrder(dir);
   return kOk;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
-// One host directory read whole: the names of its entries (without "." and
-// ".."), their DOS names, their types, and the followed status of the
-// symbolic links among them. A link that leads nowhere is left out, as if it
-// were not there. Every reading names the entries through the names the
-// directory has had during the run, so a DOS name keeps meaning one entry.
+// One host directory read whole, in DOS order (by DOS name, byte by byte):
+// the names of its entries (without "." and ".."), their DOS names, their
+// types, and the followed status of the symbolic links among them. A link
+// that leads nowhere is left out, as if it were not there. Every reading
+// names the entries through the names the directory has had during the run,
+// so a DOS name keeps meaning one entry.
 #include <dirent.h>
 #include <sys/types.h>
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <numeric>
 #include <string_view>
 #include <unordered_map>
@@ -101,55 +102,98 @@ struct AliasMaker {
   }
 };
 
-// A DOS name beside the index of its entry: pairs sort without chasing
-// indexes.
+// A DOS name as two numbers in byte order beside the index of its entry:
+// pairs sort by integer comparisons, without chasing indexes.
 struct Slot {
-  DosKey Key;
-  std::uint32_t Index;
+  std::uint64_t Hi = 0;
+  std::uint32_t Lo = 0;
+  std::uint32_t Index = 0;
 };
+
+Slot SlotOf(const DosKey& key, std::uint32_t index) {
+  return {BytesInOrder<std::uint64_t>(key.Text), BytesInOrder<std::uint32_t>(key.Text + 8), index};
+}
+
+bool SameKey(const Slot& a, const Slot& b) { return a.Hi == b.Hi && a.Lo == b.Lo; }
+bool KeyLess(const Slot& a, const Slot& b) { return a.Hi != b.Hi ? a.Hi < b.Hi : a.Lo < b.Lo; }
+
+// The indexes of dos sorted by DOS name.
+void SortByDosName(const std::vector<DosKey>& dos, std::vector<std::uint32_t>& order) {
+  std::vector<Slot> slots(dos.size());
+  for (std::uint32_t i = 0; i < slots.size(); ++i) slots[i] = SlotOf(dos[i], i);
+  std::sort(slots.begin(), slots.end(), KeyLess);
+  order.resize(slots.size());
+  for (std::size_t k = 0; k < slots.size(); ++k) order[k] = slots[k].Index;
+}
 
 bool HasTilde(const DosKey& key) { return key.View().find('~') != std::string_view::npos; }
 
+// The first eight bytes of a name, zero-padded, as a number in byte order:
+// names whose numbers differ compare as the numbers do.
+std::uint64_t PrefixOf(std::string_view name) {
+  char bytes[8] = {};
+  std::memcpy(bytes, name.data(), std::min(name.size(), sizeof bytes));
+  return BytesInOrder<std::uint64_t>(bytes);
+}
+
+// The indexes 0..count-1 sorted by nameOf(index), byte by byte: by the
+// prefixes, and by the whole names where the prefixes are equal.
+template <typename NameOf>
+std::vector<std::uint32_t> InByteOrder(std::size_t count, NameOf nameOf) {
+  struct Prefixed {
+    std::uint64_t Prefix;
+    std::uint32_t Index;
+  };
+  std::vector<Prefixed> slots(count);
+  for (std::uint32_t i = 0; i < count; ++i) slots[i] = {PrefixOf(nameOf(i)), i};
+  std::sort(slots.begin(), slots.end(), [&](const Prefixed& a, const Prefixed& b) {
+    if (a.Prefix != b.Prefix) return a.Prefix < b.Prefix;
+    return nameOf(a.Index) < nameOf(b.Index);
+  });
+  std::vector<std::uint32_t> order(count);
+  for (std::size_t k = 0; k < count; ++k) order[k] = slots[k].Index;
+  return order;
+}
+
 // The indexes of the names sorted by host name, byte by byte.
 std::vector<std::uint32_t> ByHostName(const std::vector<std::string_view>& hostNames) {
-  std::vector<std::uint32_t> byHost(hostNames.size());
-  std::iota(byHost.begin(), byHost.end(), 0u);
-  std::sort(byHost.begin(), byHost.end(),
-            [&](std::uint32_t a, std::uint32_t b) { return hostNames[a] < hostNames[b]; });
-  return byHost;
+  return InByteOrder(hostNames.size(), [&](std::uint32_t i) { return hostNames[i]; });
 }
 
 // The names of a directory's first reading: valid 8.3 names in upper case,
 // the others and the later of two equal upper-case forms a generated alias,
-// given in the byte order of the host names.
-void NameFirstReading(const std::vector<std::string_view>& hostNames, std::vector<DosKey>& dos) {
+// given in the byte order of the host names. alias[i] tells which; order
+// is the indexes in DOS order.
+void NameFirstReading(const std::vector<std::string_view>& hostNames, std::vector<DosKey>& dos,
+                      std::vector<bool>& alias, std::vector<std::uint32_t>& order) {
   const auto n = static_cast<std::uint32_t>(hostNames.size());
   dos.assign(n, DosKey());
+  alias.assign(n, false);
   std::vector<Slot> kept;
   std::vector<std::uint32_t> aliased;
   kept.reserve(n);
   for (std::uint32_t i = 0; i < n; ++i) {
     if (IsValid83(hostNames[i])) {
-      kept.push_back({KeyOf(hostNames[i]), i});
+      dos[i] = KeyOf(hostNames[i]);
+      kept.push_back(SlotOf(dos[i], i));
     } else {
       aliased.push_back(i);
     }
   }
   // Of names with the same upper-case form, the first in byte order keeps it.
   std::sort(kept.begin(), kept.end(), [&](const Slot& a, const Slot& b) {
-    if (!(a.Key == b.Key)) return a.Key < b.Key;
+    if (!SameKey(a, b)) return KeyLess(a, b);
     return hostNames[a.Index] < hostNames[b.Index];
   });
   std::size_t keep = 0;
   for (std::size_t k = 0; k < kept.size(); ++k) {
-    if (keep > 0 && kept[keep - 1].Key == kept[k].Key) {
+    if (keep > 0 && SameKey(kept[keep - 1], kept[k])) {
       aliased.push_back(kept[k].Index);
     } else {
       kept[keep++] = kept[k];
     }
   }
   kept.resize(keep);
-  for (const Slot& slot : kept) dos[slot.Index] = slot.Key;
 
   // Aliases are given in the byte order of the host names.
   std::sort(aliased.begin(), aliased.end(),
@@ -157,9 +201,21 @@ void NameFirstReading(const std::vector<std::string_view>& hostNames, std::vecto
   AliasMaker maker;
   maker.Taken.reserve(aliased.size() * 2);
   for (const Slot& slot : kept) {
-    if (HasTilde(slot.Key)) maker.Taken.insert(slot.Key);
+    if (HasTilde(dos[slot.Index])) maker.Taken.insert(dos[slot.Index]);
   }
-  for (const std::uint32_t i : aliased) maker.Make(hostNames[i], dos[i]);
+  std::vector<Slot> made;
+  made.reserve(aliased.size());
+  for (const std::uint32_t i : aliased) {
+    maker.Make(hostNames[i], dos[i]);
+    alias[i] = true;
+    made.push_back(SlotOf(dos[i], i));
+  }
+  // The kept names are in DOS order already; the aliases join them there.
+  std::sort(made.begin(), made.end(), KeyLess);
+  std::vector<Slot> all(kept.size() + made.size());
+  std::merge(kept.begin(), kept.end(), made.begin(), made.end(), all.begin(), KeyLess);
+  order.resize(all.size());
+  for (std::size_t k = 0; k < all.size(); ++k) order[k] = all[k].Index;
 }
 
 bool IsAlias(std::string_view host, const DosKey& dos) {
@@ -167,8 +223,10 @@ bool IsAlias(std::string_view host, const DosKey& dos) {
 }
 
 // What one directory's entries have been named during the run, removed
-// entries included, sorted by host name. The host names lie in one buffer,
-// so an entry costs 24 bytes and its name.
+// entries included, sorted by host name (from the second reading on: the
+// first one, which is all most directories get, keeps them in its own
+// order). The host names lie in one buffer, so an entry costs 24 bytes and
+// its name.
 struct NameRecord {
   std::uint32_t Offset = 0;  // of the host name in DirNames::Hosts
   std::uint16_t Length = 0;
@@ -180,16 +238,30 @@ struct NameRecord {
 struct DirNames {
   std::string Hosts;
   std::vector<NameRecord> Records;
+  bool InHostOrder = true;
+
+  void PutInHostOrder() {
+    if (InHostOrder) return;
+    const std::vector<std::uint32_t> order =
+        InByteOrder(Records.size(), [&](std::uint32_t i) { return HostOf(Records[i]); });
+    std::vector<NameRecord> sorted(Records.size());
+    for (std::size_t k = 0; k < order.size(); ++k) sorted[k] = Records[order[k]];
+    Records = std::move(sorted);
+    InHostOrder = true;
+  }
 
   std::string_view HostOf(const NameRecord& r) const { return {Hosts.data() + r.Offset, r.Length}; }
 
   // A record of a name listed now; the caller puts it in its place.
   NameRecord Add(std::string_view host, const DosKey& dos) {
+    return Add(host, dos, IsAlias(host, dos));
+  }
+  NameRecord Add(std::string_view host, const DosKey& dos, bool alias) {
     NameRecord r;
     r.Offset = static_cast<std::uint32_t>(Hosts.size());
     r.Length = static_cast<std::uint16_t>(host.size());
     r.Dos = dos;
-    r.Alias = IsAlias(host, dos);
+    r.Alias = alias;
     r.Present = true;
     Hosts.append(host);
     return r;
@@ -264,6 +336,7 @@ void NameUnnamed(const DirNames& names, const std::vector<std::string_view>& hos
 // names, the others are named around them, and the records follow.
 void NameAgain(DirNames& names, const std::vector<std::string_view>& hostNames,
                std::vector<DosKey>& dos) {
+  names.PutInHostOrder();
   const std::vector<std::uint32_t> byHost = ByHostName(hostNames);
   const std::vector<std::uint32_t> recordOf = RecordsOf(names, hostNames, byHost);
   dos.assign(hostNames.size(), DosKey());
@@ -342,39 +415,21 @@ bool IsValid83(std::string_view name) {
 }
 
 void DosNamesOfDirectory(const DirIdentity& id, const std::vector<std::string_view>& hostNames,
-                         std::vector<DosKey>& dos) {
+                         std::vector<DosKey>& dos, std::vector<std::uint32_t>& order) {
   const auto [it, first] = NamedDirectories().try_emplace(id);
   DirNames& names = it->second;
   if (first) {
-    NameFirstReading(hostNames, dos);
-    for (const std::uint32_t i : ByHostName(hostNames)) {
-      names.Records.push_back(names.Add(hostNames[i], dos[i]));
+    std::vector<bool> alias;
+    NameFirstReading(hostNames, dos, alias, order);
+    names.Records.reserve(hostNames.size());
+    for (std::size_t i = 0; i < hostNames.size(); ++i) {
+      names.Records.push_back(names.Add(hostNames[i], dos[i], alias[i]));
     }
+    names.InHostOrder = false;
   } else {
     NameAgain(names, hostNames, dos);
+    SortByDosName(dos, order);
   }
-}
-
-void SortByDosName(const std::vector<DosKey>& dos, std::vector<std::uint32_t>& order) {
-  std::vector<Slot> slots(dos.size());
-  for (std::uint32_t i = 0; i < slots.size(); ++i) slots[i] = {dos[i], i};
-  std::sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) { return a.Key < b.Key; });
-  order.resize(slots.size());
-  for (std::size_t k = 0; k < slots.size(); ++k) order[k] = slots[k].Index;
-}
-
-
-std::vector<DosName> DosNamesOf(std::vector<std::string> hostNames) {
-  std::erase_if(hostNames, [](const std::string& s) { return s == "." || s == ".."; });
-  const std::vector<std::string_view> views(hostNames.begin(), hostNames.end());
-  std::vector<DosKey> dos;
-  std::vector<std::uint32_t> order;
-  NameFirstReading(views, dos);
-  SortByDosName(dos, order);
-  std::vector<DosName> names;
-  names.reserve(order.size());
-  for (std::uint32_t i : order) names.push_back({hostNames[i], std::string(dos[i].View())});
-  return names;
 }
 
 }  // namespace platform::dos

@@ -9,6 +9,7 @@
 // names already given.
 #include <sys/types.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -21,44 +22,33 @@ namespace platform::dos {
 bool IsValid83(std::string_view name);
 
 // A DOS name held in place, zero-padded so that comparing the whole array
-// orders names byte by byte (a shorter name before its extensions).
+// byte by byte (BytesInOrder) orders names (a shorter name before its
+// extensions).
 struct DosKey {
   char Text[12] = {};
   std::uint8_t Len = 0;
   std::string_view View() const { return {Text, Len}; }
 };
 
-// Compared as two big-endian words: the byte order of the texts.
-inline bool operator<(const DosKey& a, const DosKey& b) {
-  std::uint64_t a8;
-  std::uint64_t b8;
-  std::memcpy(&a8, a.Text, 8);
-  std::memcpy(&b8, b.Text, 8);
-  if (a8 != b8) return __builtin_bswap64(a8) < __builtin_bswap64(b8);
-  std::uint32_t a4;
-  std::uint32_t b4;
-  std::memcpy(&a4, a.Text + 8, 4);
-  std::memcpy(&b4, b.Text + 8, 4);
-  return __builtin_bswap32(a4) < __builtin_bswap32(b4);
+// The bytes from p as one number that compares as the bytes do, the first
+// difference deciding, whatever the machine's byte order.
+template <typename Word>
+Word BytesInOrder(const char* p) {
+  Word word;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::little) {
+    if constexpr (sizeof word == 8) return __builtin_bswap64(word);
+    else return __builtin_bswap32(word);
+  }
+  return word;
 }
+
 inline bool operator==(const DosKey& a, const DosKey& b) {
   return std::memcmp(a.Text, b.Text, sizeof a.Text) == 0;
 }
 
 // The text in upper case as a key (its first 12 characters).
 DosKey KeyOf(std::string_view text);
-
-struct DosName {
-  std::string Host;  // the host entry's name
-  std::string Dos;   // its DOS name
-};
-
-// The DOS names of one directory's host entries (the names without "." and
-// ".."): valid 8.3 names in upper case, the others and the later of two
-// equal upper-case forms a generated alias NAME~N.EXT, given in the byte
-// order of the host names, as at a directory's first reading in the run. The
-// result is sorted by DOS name.
-std::vector<DosName> DosNamesOf(std::vector<std::string> hostNames);
 
 // Which directory a reading is of, for the run. A directory removed and made
 // again is another one, even where the host gives it the old inode number:
@@ -73,19 +63,18 @@ struct DirIdentity {
 };
 
 // The DOS names of the entries of directory id as read now, dos[i] for
-// hostNames[i]. The first
-// reading in the run names them as DosNamesOf does. Later readings keep
-// every name given before: an entry keeps its DOS name; a new entry takes
-// its own upper-case form when no entry has it and it was never an alias
-// here, and otherwise gets the alias of the lowest number that no entry has
-// and no entry ever had in this directory during the run (new entries in the
-// byte order of their host names). A host name that comes back gets its old
-// DOS name unless another entry has taken it meanwhile.
+// hostNames[i] (the names without "." and ".."), and their indexes in DOS
+// order, the order of find-first and find-next. The first reading in the
+// run gives valid 8.3 names in upper case, and the others and the later of
+// two equal upper-case forms a generated alias NAME~N.EXT, given in the byte
+// order of the host names. Later readings keep every name given before: an
+// entry keeps its DOS name; a new entry takes its own upper-case form when
+// no entry has it and it was never an alias here, and otherwise gets the
+// alias of the lowest number that no entry has and no entry ever had in this
+// directory during the run (new entries in the byte order of their host
+// names). A host name that comes back gets its old DOS name unless another
+// entry has taken it meanwhile.
 void DosNamesOfDirectory(const DirIdentity& id, const std::vector<std::string_view>& hostNames,
-                         std::vector<DosKey>& dos);
-
-// The indexes of dos sorted by DOS name: the order of find-first and
-// find-next.
-void SortByDosName(const std::vector<DosKey>& dos, std::vector<std::uint32_t>& order);
+                         std::vector<DosKey>& dos, std::vector<std::uint32_t>& order);
 
 }  // namespace platform::dos

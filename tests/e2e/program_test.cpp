@@ -541,28 +541,41 @@ TEST_F(ProgramTest, OnTwentyFourRowsThePickerShowsWithoutTheFirstRow) {
   EXPECT_EQ(ReadHostFile(work / "HOME.$HG").size(), 10u * 94);
 }
 
-// What a move of the highlight in the long form sends: the two entry lines
-// (53 characters each) and little else.
+// What a move of the highlight in the long form sends under each terminal
+// type: the two entry lines (53 characters each) and little else. Within
+// ncurses the rest is two cursor moves, two colour changes and the reset to
+// normal at the end of every refresh; a terminal of 8 colours also needs
+// attribute resets around the bold of the bright foregrounds, each of which
+// resets the colours too, and spells the colours of pair 0 (light grey on
+// black) with the original pair first.
 TEST_F(ProgramTest, MovingTheHighlightSendsLittleMoreThanTheTwoLines) {
   for (const char* name : {"A.HHG", "B.HHG", "C.HHG", "D.HHG"}) {
     WriteHostFile(work / name, HouseholdFile(102, 5, 3));
   }
-  ASSERT_NO_FATAL_FAILURE(Start(k103));
   constexpr std::size_t kTwoLines = 2 * 53;
-  std::size_t most = 0;
-  for (int step = 0; step < 4; ++step) {
-    const std::size_t before = S().Output.size();
-    e2e::SendKey(S(), VTERM_KEY_DOWN);
-    ASSERT_TRUE(e2e::WaitUntil(S(), [&] { return S().Output.size() > before; }));
-    ASSERT_TRUE(e2e::WaitIdle(S()));
-    most = std::max(most, S().Output.size() - before);
+  struct Bound {
+    const char* Term;
+    std::size_t Most;
+  };
+  for (const Bound& bound : {Bound{"xterm-256color", kTwoLines * 3 / 2},
+                             Bound{"tmux-256color", kTwoLines * 3 / 2},
+                             Bound{"xterm", kTwoLines * 9 / 5}, Bound{"screen", kTwoLines * 9 / 5}}) {
+    ASSERT_NO_FATAL_FAILURE(Start(k103, {}, bound.Term));
+    std::size_t most = 0;
+    for (int step = 0; step < 4; ++step) {
+      const std::size_t before = S().Output.size();
+      e2e::SendKey(S(), VTERM_KEY_DOWN);
+      ASSERT_TRUE(e2e::WaitUntil(S(), [&] { return S().Output.size() > before; }));
+      ASSERT_TRUE(e2e::WaitIdle(S()));
+      most = std::max(most, S().Output.size() - before);
+    }
+    std::printf("%-15s moving the highlight in the long form sent at most %zu bytes for %zu "
+                "characters (%.2f times)\n",
+                bound.Term, most, kTwoLines, static_cast<double>(most) / kTwoLines);
+    RecordProperty(std::string("HighlightMoveBytes ") + bound.Term, static_cast<int>(most));
+    EXPECT_LE(most, bound.Most) << bound.Term;
+    Leave();
   }
-  std::printf("moving the highlight in the long form sent at most %zu bytes for %zu characters "
-              "(%.2f times)\n",
-              most, kTwoLines, static_cast<double>(most) / kTwoLines);
-  RecordProperty("HighlightMoveBytes", static_cast<int>(most));
-  EXPECT_LE(most, kTwoLines * 3 / 2);
-  Leave();
 }
 
 // The start-up time of convert103 to its first full screen on a directory

@@ -13,6 +13,7 @@
 #include "picker/window.h"
 #include "platform/dos/dos.h"
 #include "platform/headless_console.h"
+#include "tests/support/first_reading_names.h"
 #include "tests/support/picker_dialog_fixture.h"
 #include "tests/support/picker_fixture.h"
 #include "tests/support/screen_picture.h"
@@ -347,7 +348,7 @@ TEST_F(ListingTest, OddNamesListAsTheirDosNames) {
       "\xC3\xBC" "ber.hhg", "x.y.hhg", "back\\slash.hhg", "-dash.hhg", "noext", "ab.hhgx", "tab\t.hhg"};
   for (const std::string& name : hostNames) testsupport::WriteHostFile(dir / name, name);
   std::vector<std::string> expected = {".."};
-  for (const platform::dos::DosName& n : platform::dos::DosNamesOf(hostNames)) {
+  for (const testsupport::DosName& n : testsupport::FirstReadingNames(hostNames)) {
     if (platform::dos::MatchMask(n.Dos, "*.HHG")) expected.push_back(n.Dos);
   }
   ASSERT_GE(expected.size(), 12u);

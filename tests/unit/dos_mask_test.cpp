@@ -87,6 +87,11 @@ void PrintTo(const AttrCase& c, std::ostream* os) {
   *os << std::hex << "entry 0x" << int{c.Entry} << " search 0x" << int{c.Search} << std::dec;
 }
 
+// A read-only file, and the search of the file pass with the default
+// options.
+constexpr std::uint8_t kReadOnlyFile = dos::kArchive | dos::kReadOnly;
+constexpr std::uint8_t kFileSearch = dos::kArchive | dos::kReadOnly;
+
 class SearchAttribute : public ::testing::TestWithParam<AttrCase> {};
 
 TEST_P(SearchAttribute, AdmitsHiddenSystemAndDirectoriesOnlyWhenAsked) {
@@ -99,22 +104,26 @@ INSTANTIATE_TEST_SUITE_P(
     Table, SearchAttribute,
     ::testing::Values(
         // normal files always; read-only and archive restrict nothing
-        AttrCase{"ArchiveByAPlainSearch", 0x20, 0x00, true},
-        AttrCase{"ReadOnlyByAPlainSearch", 0x21, 0x00, true},
-        AttrCase{"NoAttributeByAPlainSearch", 0x00, 0x00, true},
-        AttrCase{"ArchiveByADirectorySearch", 0x20, 0x10, true},
-        AttrCase{"ReadOnlyByAReadOnlySearch", 0x21, 0x21, true},
+        AttrCase{"ArchiveByAPlainSearch", dos::kArchive, 0, true},
+        AttrCase{"ReadOnlyByAPlainSearch", kReadOnlyFile, 0, true},
+        AttrCase{"NoAttributeByAPlainSearch", 0, 0, true},
+        AttrCase{"ArchiveByADirectorySearch", dos::kArchive, dos::kDirectory, true},
+        AttrCase{"ReadOnlyByAReadOnlySearch", kReadOnlyFile, kFileSearch, true},
         // hidden, system, directory only when their bit is asked for
-        AttrCase{"HiddenNotByAFileSearch", 0x22, 0x21, false},
-        AttrCase{"HiddenByAHiddenSearch", 0x22, 0x02, true},
-        AttrCase{"SystemNotByAFileSearch", 0x04, 0x21, false},
-        AttrCase{"SystemByASystemSearch", 0x04, 0x04, true},
-        AttrCase{"DirectoryNotByAFileSearch", 0x10, 0x21, false},
-        AttrCase{"DirectoryByADirectorySearch", 0x10, 0x10, true},
-        AttrCase{"HiddenDirectoryNotByADirectorySearch", 0x12, 0x10, false},
-        AttrCase{"HiddenDirectoryByAHiddenDirectorySearch", 0x12, 0x12, true},
-        AttrCase{"HiddenSystemNotByASystemSearch", 0x06, 0x04, false},
-        AttrCase{"HiddenSystemByAHiddenSystemSearch", 0x06, 0x06, true}),
+        AttrCase{"HiddenNotByAFileSearch", dos::kArchive | dos::kHidden, kFileSearch, false},
+        AttrCase{"HiddenByAHiddenSearch", dos::kArchive | dos::kHidden, dos::kHidden, true},
+        AttrCase{"SystemNotByAFileSearch", dos::kSystem, kFileSearch, false},
+        AttrCase{"SystemByASystemSearch", dos::kSystem, dos::kSystem, true},
+        AttrCase{"DirectoryNotByAFileSearch", dos::kDirectory, kFileSearch, false},
+        AttrCase{"DirectoryByADirectorySearch", dos::kDirectory, dos::kDirectory, true},
+        AttrCase{"HiddenDirectoryNotByADirectorySearch",
+                 dos::kDirectory | dos::kHidden, dos::kDirectory, false},
+        AttrCase{"HiddenDirectoryByAHiddenDirectorySearch",
+                 dos::kDirectory | dos::kHidden, dos::kDirectory | dos::kHidden, true},
+        AttrCase{"HiddenSystemNotByASystemSearch",
+                 dos::kHidden | dos::kSystem, dos::kSystem, false},
+        AttrCase{"HiddenSystemByAHiddenSystemSearch",
+                 dos::kHidden | dos::kSystem, dos::kHidden | dos::kSystem, true}),
     [](const auto& c) { return std::string(c.param.What); });
 
 }  // namespace

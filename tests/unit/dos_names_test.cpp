@@ -18,6 +18,7 @@
 #include "platform/dos/errors.h"
 #include "platform/dos/find.h"
 #include "platform/dos/paths.h"
+#include "tests/support/first_reading_names.h"
 #include "tests/support/temp_dir.h"
 
 namespace dos = platform::dos;
@@ -27,7 +28,9 @@ namespace {
 // host name -> DOS name
 std::map<std::string, std::string> NamesOf(std::vector<std::string> hostNames) {
   std::map<std::string, std::string> byHost;
-  for (const dos::DosName& n : dos::DosNamesOf(std::move(hostNames))) byHost[n.Host] = n.Dos;
+  for (const testsupport::DosName& n : testsupport::FirstReadingNames(std::move(hostNames))) {
+    byHost[n.Host] = n.Dos;
+  }
   return byHost;
 }
 
@@ -152,9 +155,9 @@ TEST(DosNames, AreTheSameWhateverOrderTheHostGivesAndSortedByDosName) {
   std::vector<std::string> hosts = {"zeta.txt",     "Alpha",       "my file.txt", "HOUSE.HHG",
                                     "house.hhg",    "household.x", ".hidden",     "b+c",
                                     "mixedCase.Hh", "_under"};
-  const auto first = dos::DosNamesOf(hosts);
+  const auto first = testsupport::FirstReadingNames(hosts);
   std::reverse(hosts.begin(), hosts.end());
-  const auto second = dos::DosNamesOf(hosts);
+  const auto second = testsupport::FirstReadingNames(hosts);
   ASSERT_EQ(first.size(), second.size());
   for (std::size_t i = 0; i < first.size(); ++i) {
     EXPECT_EQ(first[i].Host, second[i].Host);
@@ -172,7 +175,7 @@ TEST(DosNames, AreDistinctInABigDirectoryOfSimilarNames) {
     hosts.push_back("HOUSE" + std::to_string(i % 1000) + ".hhg");
     hosts.push_back("house" + std::to_string(i % 1000) + ".hhg");
   }
-  const auto names = dos::DosNamesOf(hosts);
+  const auto names = testsupport::FirstReadingNames(hosts);
   for (std::size_t i = 1; i < names.size(); ++i) {
     ASSERT_LT(names[i - 1].Dos, names[i].Dos);
     ASSERT_TRUE(dos::IsValid83(names[i].Dos)) << names[i].Dos;
@@ -225,7 +228,9 @@ TEST_F(StableNames, TheFirstReadingGivesTheNamesOfTheDirectoryRule) {
                                           "HOUSE.HHG",  "longna~1",   "longnamefile"};
   for (const std::string& name : hosts) Make(name);
   std::vector<std::string> expected;
-  for (const dos::DosName& n : dos::DosNamesOf(hosts)) expected.push_back(n.Dos);
+  for (const testsupport::DosName& n : testsupport::FirstReadingNames(hosts)) {
+    expected.push_back(n.Dos);
+  }
   EXPECT_EQ(Listing(), expected);
   EXPECT_EQ(HostOf("HOUSEH~1"), "HOUSEHOLD0");
 }
@@ -325,14 +330,15 @@ TEST(DosNamesOfDirectory, ADirectoryOfAnotherGenerationOrBirthIsNamedAfresh) {
   const std::vector<std::string_view> before = {"householdA", "householdB"};
   const std::vector<std::string_view> after = {"HOUSEHOLD0", "householdA"};
   std::vector<dos::DosKey> names;
-  dos::DosNamesOfDirectory(first, before, names);
-  dos::DosNamesOfDirectory(first, after, names);
+  std::vector<std::uint32_t> order;
+  dos::DosNamesOfDirectory(first, before, names, order);
+  dos::DosNamesOfDirectory(first, after, names, order);
   // The same directory read again: householdA keeps HOUSEH~1.
   EXPECT_EQ(names[1].View(), "HOUSEH~1");
   for (const dos::DirIdentity& other :
        {dos::DirIdentity{first.Dev, first.Ino, 2, first.Birth},
         dos::DirIdentity{first.Dev, first.Ino, first.Generation, 200}}) {
-    dos::DosNamesOfDirectory(other, after, names);
+    dos::DosNamesOfDirectory(other, after, names, order);
     // A first reading: the names are given in byte order, HOUSEHOLD0 first.
     EXPECT_EQ(names[0].View(), "HOUSEH~1");
     EXPECT_EQ(names[1].View(), "HOUSEH~2");
@@ -364,8 +370,7 @@ TEST(DosNamesOfDirectory, KeepEveryNameThroughManyChanges) {
     if (round % 2 == 1) std::reverse(hosts.begin(), hosts.end());  // the host's order is its own
     std::vector<dos::DosKey> names;
     std::vector<std::uint32_t> order;
-    dos::DosNamesOfDirectory(id, hosts, names);
-    dos::SortByDosName(names, order);
+    dos::DosNamesOfDirectory(id, hosts, names, order);
     ASSERT_EQ(names.size(), hosts.size());
     ASSERT_EQ(order.size(), hosts.size());
     std::map<std::string, std::string> now;

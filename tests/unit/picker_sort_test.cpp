@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "picker/listing.h"
 #include "platform/heap.h"
 #include "tests/support/literal_sort.h"
 #include "tests/support/picker_fixture.h"
@@ -111,6 +112,11 @@ std::vector<Content> RandomContents(std::mt19937& rng, int n) {
   return out;
 }
 
+// The keys in a row in which each sort starts from the order of others.
+constexpr std::uint8_t kKeyRun[] = {picker::kSortName, picker::kSortSize, picker::kSortExt,
+                                    picker::kSortTime, picker::kSortDos,  picker::kSortTime,
+                                    picker::kSortName};
+
 class SortTest : public ::testing::Test {
  protected:
   void SetUp() override { heap::Start(std::size_t{64} << 20); }
@@ -124,18 +130,18 @@ TEST_F(SortTest, LeavesExactlyTheOrderOfTheListProcedure) {
       const std::vector<Content> contents = RandomContents(rng, n);
       // Each key in turn on the same listing, so that a sort also starts
       // from the order an earlier sort left.
-      for (int key : {2, 4, 3, 5, 1, 5, 2}) {
+      for (std::uint8_t key : kKeyRun) {
         const heap::Mark mark = heap::TakeMark();
         PickerState literal;
         BuildListing(literal, contents);
         BuildListing(st, contents);
-        for (int earlier : {2, 4, 3, 5, 1, 5, 2}) {
+        for (std::uint8_t earlier : kKeyRun) {
           if (earlier == key) break;
-          literal.SortKey = st.SortKey = static_cast<std::uint8_t>(earlier);
+          literal.SortKey = st.SortKey = earlier;
           LiteralSort(literal);
           picker::SortListing(st);
         }
-        literal.SortKey = st.SortKey = static_cast<std::uint8_t>(key);
+        literal.SortKey = st.SortKey = key;
         const Snapshot linksBefore = Take(st);
         LiteralSort(literal);
         picker::SortListing(st);
@@ -145,6 +151,33 @@ TEST_F(SortTest, LeavesExactlyTheOrderOfTheListProcedure) {
         heap::Release(mark);
       }
     }
+  }
+}
+
+// A full listing of many different keys, some of them twice: the ranks
+// and places of the packed keys use all their bits.
+TEST_F(SortTest, AFullListingOfManyDifferentKeysLeavesTheOrderOfTheListProcedure) {
+  std::mt19937 rng(65535);
+  std::vector<Content> contents;
+  for (int i = 0; i < picker::kMaxEntries; ++i) {
+    std::string name;
+    for (int c = 0; c < 1 + static_cast<int>(rng() % 8); ++c) {
+      name.push_back(static_cast<char>('0' + rng() % 43));
+    }
+    contents.push_back(File(name, rng() % 2 ? "HHG" : "", static_cast<std::int32_t>(rng() % 40000),
+                            static_cast<std::uint32_t>(rng() % 50000) << 13));
+  }
+  for (std::uint8_t key : {picker::kSortName, picker::kSortSize, picker::kSortTime}) {
+    const heap::Mark mark = heap::TakeMark();
+    PickerState literal;
+    BuildListing(literal, contents);
+    BuildListing(st, contents);
+    literal.SortKey = st.SortKey = key;
+    LiteralSort(literal);
+    picker::SortListing(st);
+    SCOPED_TRACE("key " + std::to_string(key));
+    ExpectSameContents(Take(st), Take(literal));
+    heap::Release(mark);
   }
 }
 
@@ -203,23 +236,23 @@ const Content kDir = File("..", "", 0, Packed(10, 1, 1), 0x10);
 INSTANTIATE_TEST_SUITE_P(
     Examples, SortOrderTest,
     ::testing::Values(
-        OrderCase{"name", 2,
+        OrderCase{"name", picker::kSortName,
                   {File("OLD", "TXT"), File("NEW", "HHG"), kDir, File("NEW", "BAK")},
                   {"..", "NEW.BAK", "NEW.HHG", "OLD.TXT"}},
-        OrderCase{"name: punctuation, the parent, digits, letters", 2,
+        OrderCase{"name: punctuation, the parent, digits, letters", picker::kSortName,
                   {File("A"), File("1X"), kDir, File("-X"), File("!X"), File("(X")},
                   {"!X", "(X", "-X", "..", "1X", "A"}},
-        OrderCase{"name: a shorter text first, bytes as unsigned", 2,
+        OrderCase{"name: a shorter text first, bytes as unsigned", picker::kSortName,
                   {File("\x80"), File("ABC"), File("Z"), File("AB")},
                   {"AB", "ABC", "Z", "\x80"}},
-        OrderCase{"extension, ties by name", 3,
+        OrderCase{"extension, ties by name", picker::kSortExt,
                   {File("B", "TXT"), File("SUB", "", 0, 0, 0x10), File("A", "TXT"), kDir,
                    File("C", "HHG"), File("A", "1")},
                   {"..", "SUB", "A.1", "C.HHG", "A.TXT", "B.TXT"}},
-        OrderCase{"size, signed", 4,
+        OrderCase{"size, signed", picker::kSortSize,
                   {File("BIG", "", 2000000000), File("ONE", "", 1), File("TEN", "", 10)},
                   {"ONE", "TEN", "BIG"}},
-        OrderCase{"date and time: a year field of 64 or more first", 5,
+        OrderCase{"date and time: a year field of 64 or more first", picker::kSortTime,
                   {File("Y2010", "", 0, Packed(30, 6, 1)), File("Y2044", "", 0, Packed(64, 1, 1)),
                    File("NOON", "", 0, Packed(30, 6, 1, 12)), File("Y1980", "", 0, Packed(0, 1, 1)),
                    File("Y2100", "", 0, Packed(120, 1, 1))},
@@ -245,8 +278,9 @@ TEST_F(SortTest, DosOrderRestoresTheReadingOrderExactly) {
   const std::vector<Content> contents = RandomContents(rng, 300);
   BuildListing(st, contents);
   const Snapshot reading = Take(st);
-  for (int key : {2, 5, 3, 4}) {
-    st.SortKey = static_cast<std::uint8_t>(key);
+  for (std::uint8_t key : {picker::kSortName, picker::kSortTime, picker::kSortExt,
+                           picker::kSortSize}) {
+    st.SortKey = key;
     picker::SortListing(st);
     st.SortKey = picker::kSortDos;
     picker::SortListing(st);
