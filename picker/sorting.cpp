@@ -103,6 +103,20 @@ constexpr std::uint32_t kPlaceBits = 0xFFFF;
 
 bool PackedGreater(std::uint32_t a, std::uint32_t b) { return a > (b | kPlaceBits); }
 
+// Pair by pair from the pair at from.
+bool NarrowPass(std::uint32_t* keys, std::size_t n, std::size_t gap, std::size_t from = 0) {
+  bool exchanged = false;
+  for (std::size_t k = from; k + gap < n; ++k) {
+    const std::uint32_t a = keys[k];
+    const std::uint32_t b = keys[k + gap];
+    const bool swap = PackedGreater(a, b);
+    keys[k] = swap ? b : a;
+    keys[k + gap] = swap ? a : b;
+    exchanged |= swap;
+  }
+  return exchanged;
+}
+
 // Four pairs at a time: with a gap of at least four, no pair of a group
 // reads what another pair of the same group writes, so the group gives what
 // the pairs one by one give. Below a gap of eight a group would read what
@@ -133,28 +147,7 @@ bool WidePass(std::uint32_t* keys, std::size_t n, std::size_t gap) {
   }
   bool exchanged = false;
   for (std::size_t lane = 0; lane < kLanes; ++lane) exchanged |= any[lane] != 0;
-  for (; k + gap < n; ++k) {
-    const std::uint32_t a = keys[k];
-    const std::uint32_t b = keys[k + gap];
-    const bool swap = PackedGreater(a, b);
-    keys[k] = swap ? b : a;
-    keys[k + gap] = swap ? a : b;
-    exchanged |= swap;
-  }
-  return exchanged;
-}
-
-bool NarrowPass(std::uint32_t* keys, std::size_t n, std::size_t gap) {
-  bool exchanged = false;
-  for (std::size_t k = 0; k + gap < n; ++k) {
-    const std::uint32_t a = keys[k];
-    const std::uint32_t b = keys[k + gap];
-    const bool swap = PackedGreater(a, b);
-    keys[k] = swap ? b : a;
-    keys[k + gap] = swap ? a : b;
-    exchanged |= swap;
-  }
-  return exchanged;
+  return NarrowPass(keys, n, gap, k) || exchanged;
 }
 
 // With a gap of one the greater of each pair is the first of the next: it
