@@ -315,6 +315,15 @@ std::string MadeByRun(const Run& run, const std::string& path) {
   return made == run.Made.end() ? "" : made->second;
 }
 
+// The entries of the FILE's directory that hold its backup names in any
+// letter case, as the rotation finds them: the backup's own name first,
+// then .$H1 to .$H9; "" for a name that is free.
+std::vector<std::string> BackupEntriesOf(const Named& n, const std::string& backup) {
+  std::vector<std::string> names(10, std::string(dos::HostNameOf(backup)));
+  for (std::size_t i = 1; i < names.size(); ++i) names[i].back() = static_cast<char>('0' + i);
+  return dos::BackupEntriesNamed(dos::NamedDirectoryOf(n.File), names);
+}
+
 bool ConvertOne(Run& run, const Named& n) {
   const std::string& path = n.Path;
   if (!n.Problem.empty()) {
@@ -338,10 +347,13 @@ bool ConvertOne(Run& run, const Named& n) {
   }
   const std::string backup = run.Options.NoBackup ? "" : BackupPathFor(path);
   if (!backup.empty()) {
-    FileId id;
-    if (struct stat st {}; lstat(backup.c_str(), &st) == 0) {
-      id = {st.st_dev, st.st_ino};
-      if (const auto taken = run.Backups.find(id); taken != run.Backups.end()) {
+    // The entry of the backup's name in any letter case: the one the
+    // rotation would move.
+    const std::string entry = BackupEntriesOf(n, backup).front();
+    if (struct stat st {}; !entry.empty() && fstatat(dos::NamedDirectoryOf(n.File), entry.c_str(),
+                                                     &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (const auto taken = run.Backups.find({st.st_dev, st.st_ino});
+          taken != run.Backups.end()) {
         Complain(run, path, "its backup name " + backup + " is taken by the backup of " +
                                 taken->second + " made in this run");
         return false;

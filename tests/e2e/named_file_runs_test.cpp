@@ -293,26 +293,33 @@ TEST_F(NamedFiles, TheSameFileNamedTwiceIsConvertedOnce) {
 
 // Two FILEs of one run whose backups would have one name: the second is
 // not converted, so every backup line names the file with its original.
+// Backup names are one DOS name whatever their letter case.
 TEST_F(NamedFiles, TheSecondFileWhoseBackupNameIsTakenByThisRunIsNotConverted) {
-  const std::vector<std::vector<std::string>> pairs = {
-      {"a.hhg", "a.HHG"}, {"a", "a.hhg"}, {"a.hhg", "a.HHX"}};
-  for (const auto& names : pairs) {
+  struct Pair {
+    std::string First, Second, SecondBackup;
+  };
+  const std::vector<Pair> pairs = {{"a.hhg", "a.HHG", "a.$HG"},
+                                   {"a", "a.hhg", "a.$HG"},
+                                   {"a.hhg", "a.HHX", "a.$HG"},
+                                   {"a.hhg", "A.hhg", "A.$HG"}};
+  for (const Pair& names : pairs) {
     testsupport::TempDir here;
-    WriteHostFile(here / names[0], HouseholdFile(102, 3));
-    WriteHostFile(here / names[1], HouseholdFile(102, 5));
+    WriteHostFile(here / names.First, HouseholdFile(102, 3));
+    WriteHostFile(here / names.Second, HouseholdFile(102, 5));
     testsupport::PipedRun run;
     run.Program = BinaryPath("convert103");
-    run.Args = names;
+    run.Args = {names.First, names.Second};
     run.WorkDir = here.Path;
     ASSERT_TRUE(testsupport::Run(run)) << run.Stderr;
-    EXPECT_EQ(run.ExitCode, 1) << names[1];
-    EXPECT_EQ(run.Stdout, names[0] + ": converted from v1.01/1.02 to v1.03, 3 records, backup a.$HG\n");
-    EXPECT_EQ(run.Stderr, "convert103: " + names[1] +
-                              ": its backup name a.$HG is taken by the backup of " + names[0] +
+    EXPECT_EQ(run.ExitCode, 1) << names.Second;
+    EXPECT_EQ(run.Stdout,
+              names.First + ": converted from v1.01/1.02 to v1.03, 3 records, backup a.$HG\n");
+    EXPECT_EQ(run.Stderr, "convert103: " + names.Second + ": its backup name " +
+                              names.SecondBackup + " is taken by the backup of " + names.First +
                               " made in this run\n");
-    EXPECT_TRUE(ReadHostFile(here / "a.$HG") == HouseholdFile(102, 3)) << names[1];
-    EXPECT_TRUE(ReadHostFile(here / names[1]) == HouseholdFile(102, 5)) << names[1];
-    EXPECT_EQ(NamesIn(here.Path), (std::set<std::string>{names[0], names[1], "a.$HG"}));
+    EXPECT_TRUE(ReadHostFile(here / "a.$HG") == HouseholdFile(102, 3)) << names.Second;
+    EXPECT_TRUE(ReadHostFile(here / names.Second) == HouseholdFile(102, 5)) << names.Second;
+    EXPECT_EQ(NamesIn(here.Path), (std::set<std::string>{names.First, names.Second, "a.$HG"}));
   }
 }
 
