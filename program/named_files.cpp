@@ -90,7 +90,6 @@ struct Run {
   bool AllDone = true;                   // every file converted (or, with --check, would be)
   std::map<FileId, std::string> Converted;  // the original of each converted FILE: its path
   std::map<FileId, std::string> Made;       // each file the run made: what it is
-  std::map<FileId, std::string> Backups;    // each backup the run made: its FILE's path
 };
 
 void Say(Run& run, const std::string& line) {
@@ -352,10 +351,9 @@ bool ConvertOne(Run& run, const Named& n) {
     const std::string entry = BackupEntriesOf(n, backup).front();
     if (struct stat st {}; !entry.empty() && fstatat(dos::NamedDirectoryOf(n.File), entry.c_str(),
                                                      &st, AT_SYMLINK_NOFOLLOW) == 0) {
-      if (const auto taken = run.Backups.find({st.st_dev, st.st_ino});
-          taken != run.Backups.end()) {
-        Complain(run, path, "its backup name " + backup + " is taken by the backup of " +
-                                taken->second + " made in this run");
+      if (const auto taken = run.Made.find({st.st_dev, st.st_ino}); taken != run.Made.end()) {
+        Complain(run, path,
+                 "its backup name " + backup + " is taken by " + taken->second + " made in this run");
         return false;
       }
     }
@@ -374,12 +372,15 @@ bool ConvertOne(Run& run, const Named& n) {
     run.Converted[IdOf(n.File)] = path;
     if (FileId id; IdAt(n.File.HostPath, id)) run.Made[id] = "the converted " + path;
     const bool backedUp = outcome.Backup == BackupResult::Made;
-    if (FileId id; backedUp && IdAt(backup, id)) {
-      run.Made[id] = "the backup of " + path;
-      run.Backups[id] = path;
-    }
+    // The name the backup took: a kept name when the FILE itself has the
+    // backup's name.
+    const std::string madeBackup =
+        backedUp ? backup.substr(0, backup.size() - dos::HostNameOf(backup).size()) +
+                       std::string(View(c.BackupName))
+                 : "";
+    if (FileId id; backedUp && IdAt(madeBackup, id)) run.Made[id] = "the backup of " + path;
     Say(run, ConvertedLine(path, *run.Pair, outcome.RecordsLoaded,
-                           outcome.Records - outcome.RecordsLoaded, backedUp ? backup : ""));
+                           outcome.Records - outcome.RecordsLoaded, madeBackup));
     done = true;
   } else {
     done = TellNotConverted(run, path, c, messages, backup, "");

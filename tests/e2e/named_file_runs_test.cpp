@@ -339,6 +339,24 @@ TEST_F(NamedFiles, AFileTheRunMadeIsNeverConverted) {
   EXPECT_EQ(NamesIn(dir.Path), (std::set<std::string>{"a.hhg", "a.$HG", "a.$H1"}));
 }
 
+// A FILE that is its own backup's name keeps its original under the first
+// free kept name, and its line names that one; the converted file then
+// holds the backup name of the next FILE, which is not converted.
+TEST_F(NamedFiles, AFileOfItsBackupsNameIsBackedUpUnderAKeptName) {
+  Put("a.$HG", HouseholdFile(102, 3));
+  Put("a.hhg", HouseholdFile(102, 5));
+  const auto run = Run("convert103", {"a.$HG", "a.hhg"});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Stdout, "a.$HG: converted from v1.01/1.02 to v1.03, 3 records, backup a.$H1\n");
+  EXPECT_EQ(run.Stderr,
+            "convert103: a.hhg: its backup name a.$HG is taken by the converted a.$HG made in "
+            "this run\n");
+  EXPECT_TRUE(Get("a.$HG") == HouseholdFile(103, 3));
+  EXPECT_TRUE(Get("a.$H1") == HouseholdFile(102, 3));
+  EXPECT_TRUE(Get("a.hhg") == HouseholdFile(102, 5));
+  EXPECT_EQ(NamesIn(dir.Path), (std::set<std::string>{"a.hhg", "a.$HG", "a.$H1"}));
+}
+
 // A disk that fills in the middle of a run of three files, as the host's
 // file-size limit (ulimit -f 100 in bash: 100 KiB) does it: the second file's backup of
 // 94,000 bytes fits, its rewrite of 114,000 does not. That file is left
