@@ -418,16 +418,14 @@ std::string ConversionProblem(const Named& n, bool noBackup) {
     }
   }
   if (noBackup) return "";
-  struct stat st {};
-  if (lstat(backup.c_str(), &st) != 0) return "";
+  const std::vector<std::string> found = BackupEntriesOf(n, backup);
+  if (found.front().empty()) return "";
   FileId id;
   if (IdAt(backup, id) && id.Device == n.File.Device && id.Inode == n.File.Inode) {
     return "its backup name " + backup + " is the file itself";
   }
-  std::string kept = backup;
-  for (char digit = '1'; digit <= '9'; ++digit) {
-    kept.back() = digit;
-    if (lstat(kept.c_str(), &st) != 0) return "";
+  for (std::size_t i = 1; i < found.size(); ++i) {
+    if (found[i].empty()) return "";
   }
   return "no backup name is free: " + backup + " and .$H1 to .$H9 are all taken";
 }

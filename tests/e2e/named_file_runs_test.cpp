@@ -552,6 +552,21 @@ TEST_F(NamedFiles, CheckSaysWhyAFileCouldNotBeConvertedHere) {
   EXPECT_EQ(forced.ExitCode, 0);
 }
 
+// The kept names --check counts are those the conversion finds: in any
+// letter case. Its verdict is the conversion's.
+TEST_F(NamedFiles, CheckFindsTheKeptNamesInAnyCase) {
+  Put("full.hhg", HouseholdFile(102, 2));
+  Put("FULL.$hg", "old");
+  for (char d = '1'; d <= '9'; ++d) Put(std::string(d % 2 ? "full.$H" : "Full.$h") + d, "old");
+  const auto check = Run("convert103", {"--check", "full.hhg"});
+  EXPECT_EQ(check.Stdout,
+            "full.hhg: cannot be converted (v1.01/1.02, 2 records): no backup name is free: "
+            "full.$HG and .$H1 to .$H9 are all taken\n");
+  EXPECT_EQ(check.ExitCode, 1);
+  EXPECT_EQ(Run("convert103", {"full.hhg"}).ExitCode, 1);
+  EXPECT_TRUE(Get("full.hhg") == HouseholdFile(102, 2));
+}
+
 // The converted file without a line on standard output; errors still on
 // standard error.
 TEST_F(NamedFiles, QuietWritesNoLines) {
