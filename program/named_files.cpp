@@ -420,10 +420,7 @@ std::string ConversionProblem(const Named& n, bool noBackup) {
   if (noBackup) return "";
   const std::vector<std::string> found = BackupEntriesOf(n, backup);
   if (found.front().empty()) return "";
-  FileId id;
-  if (IdAt(backup, id) && id.Device == n.File.Device && id.Inode == n.File.Inode) {
-    return "its backup name " + backup + " is the file itself";
-  }
+  // A taken backup name (the FILE itself too) needs a free kept name.
   for (std::size_t i = 1; i < found.size(); ++i) {
     if (found[i].empty()) return "";
   }

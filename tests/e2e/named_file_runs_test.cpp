@@ -567,6 +567,23 @@ TEST_F(NamedFiles, CheckFindsTheKeptNamesInAnyCase) {
   EXPECT_TRUE(Get("full.hhg") == HouseholdFile(102, 2));
 }
 
+// A FILE of its backup's name, or one a link at its backup name leads to,
+// is converted (the original taking a kept name): --check says so.
+TEST_F(NamedFiles, CheckOfAFileAtItsBackupsNameSaysItWouldConvert) {
+  Put("a.$HG", HouseholdFile(102, 2));
+  Put("b.hhg", HouseholdFile(102, 3));
+  fs::create_symlink("b.hhg", dir / "b.$HG");
+  const auto check = Run("convert103", {"--check", "a.$HG", "b.hhg"});
+  EXPECT_EQ(check.Stdout,
+            "a.$HG: would convert (v1.01/1.02, 2 records)\n"
+            "b.hhg: would convert (v1.01/1.02, 3 records)\n");
+  EXPECT_EQ(check.ExitCode, 0);
+  const auto run = Run("convert103", {"a.$HG", "b.hhg"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
+  EXPECT_TRUE(Get("a.$H1") == HouseholdFile(102, 2));
+  EXPECT_TRUE(Get("b.$HG") == HouseholdFile(102, 3));
+}
+
 // The converted file without a line on standard output; errors still on
 // standard error.
 TEST_F(NamedFiles, QuietWritesNoLines) {
