@@ -53,6 +53,10 @@ bool WriteAllTo(int fd, const char* data, std::size_t count) {
 // Writes the line and a line end whole to the stream; false when it could not.
 bool WriteLine(std::FILE* stream, const std::string& line) { return WriteAll(stream, line + "\n"); }
 
+// A FILE whose name no longer means the file the run bound.
+constexpr const char* kReplacedText =
+    "cannot read the file: it was replaced or moved by another program (run-time error 2)";
+
 constexpr std::int64_t kTooLarge = std::int64_t{1} << 31;  // the format's sizes are 32-bit
 
 // A host file by its device and inode.
@@ -281,6 +285,8 @@ bool TellNotConverted(Run& run, const std::string& path, const Conversion& c,
   if (outcome.Reached == convert::kNotWritten) {
     if (outcome.Backup == BackupResult::SourceChanged) {
       Complain(run, path, "changed by another program while being converted; left as it is");
+    } else if (c.BackupReport.Code == convert::kCopyNoSource) {
+      Complain(run, path, kReplacedText);
     } else {
       Complain(run, path, "cannot make the backup " + backup + ": " + BackupReason(outcome) +
                               "; not converted");
@@ -338,8 +344,7 @@ bool ConvertOne(Run& run, const Named& n) {
   }
   if (!dos::StillBound(n.File)) {
     const std::string made = MadeByRun(run, path);
-    Complain(run, path, made.empty() ? "cannot read the file: it was replaced or moved by another "
-                                       "program (run-time error 2)"
+    Complain(run, path, made.empty() ? kReplacedText
                                      : "its name now holds " + made + " made in this run; "
                                        "not converted");
     return false;
@@ -395,9 +400,7 @@ int OpenForReading(const Run& run, const Named& n) {
   const int fd = open(n.Path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   struct stat st {};
   if (fd < 0 || fstat(fd, &st) != 0 || st.st_dev != n.File.Device || st.st_ino != n.File.Inode) {
-    Complain(run, n.Path, fd < 0 ? std::strerror(errno)
-                                 : "cannot read the file: it was replaced or moved by another "
-                                   "program (run-time error 2)");
+    Complain(run, n.Path, fd < 0 ? std::strerror(errno) : kReplacedText);
     if (fd >= 0) close(fd);
     return -1;
   }
