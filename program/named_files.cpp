@@ -357,6 +357,13 @@ bool ConvertOne(Run& run, const Named& n) {
     if (struct stat st {}; !entry.empty() && fstatat(dos::NamedDirectoryOf(n.File), entry.c_str(),
                                                      &st, AT_SYMLINK_NOFOLLOW) == 0) {
       if (const auto taken = run.Made.find({st.st_dev, st.st_ino}); taken != run.Made.end()) {
+        // A file of another version is not converted, so needs no backup.
+        const RecordLayout* other = OtherVersionOf(n.File, *run.Pair);
+        if (platform::RunErrorTrapped()) {
+          platform::TakeTrappedError();
+        } else if (other != nullptr) {
+          return TellOtherVersion(run, path, *other, "");
+        }
         Complain(run, path,
                  "its backup name " + backup + " is taken by " + taken->second + " made in this run");
         return false;

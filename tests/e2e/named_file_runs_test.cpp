@@ -339,6 +339,20 @@ TEST_F(NamedFiles, AFileTheRunMadeIsNeverConverted) {
   EXPECT_EQ(NamesIn(dir.Path), (std::set<std::string>{"a.hhg", "a.$HG", "a.$H1"}));
 }
 
+// A FILE already of the new version needs no backup: one whose backup name
+// this run has taken is left as it is all the same, and counts as done.
+TEST_F(NamedFiles, AConvertedFileWhoseBackupNameIsTakenIsLeftAsItIs) {
+  Put("a", HouseholdFile(102, 3));
+  Put("a.hhg", HouseholdFile(103, 5));
+  const auto run = Run("convert103", {"a", "a.hhg"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
+  EXPECT_EQ(run.Stderr, "");
+  EXPECT_EQ(run.Stdout,
+            "a: converted from v1.01/1.02 to v1.03, 3 records, backup a.$HG\n"
+            "a.hhg: already v1.03, left as it is\n");
+  EXPECT_TRUE(Get("a.hhg") == HouseholdFile(103, 5));
+}
+
 // A FILE that is its own backup's name keeps its original under the first
 // free kept name, and its line names that one; the converted file then
 // holds the backup name of the next FILE, which is not converted.
