@@ -81,7 +81,8 @@ bool IdAt(const std::string& path, FileId& id) {
 // A FILE as the run found it before its first step.
 struct Named {
   std::string Path;      // as given
-  dos::BoundFile File;   // bound when Problem is empty
+  dos::BoundFile File;   // bound when Problem is empty; without its descriptors until
+                         // its turn (Rebind), so a run may name any number of files
   std::string Problem;   // why it cannot be converted, found when it was bound
 };
 
@@ -132,6 +133,12 @@ std::string Unusable(const std::string& path, bool forWriting) {
   return "";
 }
 
+// Lets the binding's descriptors go; its device and inode stay.
+void LetGo(dos::BoundFile& b) {
+  b.Directory.Reset();
+  b.NamedDirectory.Reset();
+}
+
 // Every FILE bound before the first step.
 std::vector<Named> BindAll(const std::vector<std::string>& files, bool forWriting) {
   std::vector<Named> named;
@@ -142,9 +149,26 @@ std::vector<Named> BindAll(const std::vector<std::string>& files, bool forWritin
     if (n.Problem.empty() && dos::BindHostPath(n.File, path) != dos::kOk) {
       n.Problem = std::strerror(errno);
     }
+    LetGo(n.File);
     named.push_back(std::move(n));
   }
   return named;
+}
+
+// The FILE bound again at its turn, with its descriptors: empty when it is
+// bound, otherwise why not (kReplacedText when its path no longer names the
+// file bound before the first step); the binding is then left as it was.
+std::string Rebind(Named& n) {
+  dos::BoundFile now;
+  const int code = dos::BindHostPath(now, n.Path);
+  if (code == dos::kOk && now.Device == n.File.Device && now.Inode == n.File.Inode) {
+    n.File = std::move(now);
+    return "";
+  }
+  if (code == dos::kOk || code == dos::kFileNotFound || code == dos::kPathNotFound) {
+    return kReplacedText;
+  }
+  return std::strerror(errno);
 }
 
 // A conversion of the bound file; the steps' messages are kept in messages,
@@ -329,7 +353,7 @@ std::vector<std::string> BackupEntriesOf(const Named& n, const std::string& back
   return dos::BackupEntriesNamed(dos::NamedDirectoryOf(n.File), names);
 }
 
-bool ConvertOne(Run& run, const Named& n) {
+bool ConvertOne(Run& run, Named& n) {
   const std::string& path = n.Path;
   if (!n.Problem.empty()) {
     Complain(run, path, n.Problem);
@@ -338,11 +362,17 @@ bool ConvertOne(Run& run, const Named& n) {
   // Converted under another name of it: its name now means the converted
   // file. (A hard link to the original still holds the original: it is
   // converted as any file.)
-  if (run.Converted.count(IdOf(n.File)) != 0 && !dos::StillBound(n.File)) {
+  const std::string problem = Rebind(n);
+  if (!problem.empty() && problem != kReplacedText) {
+    Complain(run, path, problem);
+    return false;
+  }
+  const bool bound = problem.empty();
+  if (run.Converted.count(IdOf(n.File)) != 0 && !bound) {
     Say(run, Printable(path) + ": already converted in this run");
     return true;
   }
-  if (!dos::StillBound(n.File)) {
+  if (!bound) {
     const std::string made = MadeByRun(run, path);
     Complain(run, path, made.empty() ? kReplacedText
                                      : "its name now holds " + made + " made in this run; "
@@ -463,9 +493,13 @@ std::string RefusedVerdict(const Conversion& c, int fd) {
   return "not a household goods file of a version this program converts: " + reason;
 }
 
-bool CheckOne(Run& run, const Named& n) {
+bool CheckOne(Run& run, Named& n) {
   if (!n.Problem.empty()) {
     Complain(run, n.Path, n.Problem);
+    return false;
+  }
+  if (const std::string problem = Rebind(n); !problem.empty()) {
+    Complain(run, n.Path, problem);
     return false;
   }
   const int fd = OpenForReading(run, n);
@@ -573,6 +607,10 @@ bool ConvertToOutput(Run& run, const std::string& input) {
       Complain(run, input, n.Problem);
       return false;
     }
+    if (const std::string problem = Rebind(n); !problem.empty()) {
+      Complain(run, input, problem);
+      return false;
+    }
     fd = OpenForReading(run, n);
     if (fd < 0) return false;
   }
@@ -637,8 +675,9 @@ int RunOver(const ConversionPair& pair, const std::vector<std::string>& files,
   if (!options.Output.empty()) {
     if (files.size() == 1 && !ConvertToOutput(run, files.front())) run.AllDone = false;
   } else {
-    for (const Named& n : BindAll(files, !check)) {
+    for (Named& n : BindAll(files, !check)) {
       if (!(check ? CheckOne(run, n) : ConvertOne(run, n))) run.AllDone = false;
+      LetGo(n.File);
     }
   }
   platform::TrapRunErrors(false);

@@ -566,6 +566,30 @@ TEST_F(NamedFiles, CheckSaysWhyAFileCouldNotBeConvertedHere) {
   EXPECT_EQ(forced.ExitCode, 0);
 }
 
+// A run over more FILEs than the process may hold open at once, as
+// `find -exec convert103 {} +` gives: each is checked and converted.
+TEST_F(NamedFiles, MoreFilesThanOpenDescriptorsAreAllConverted) {
+  constexpr int kFiles = 60;
+  std::string names;
+  for (int i = 0; i < kFiles; ++i) {
+    Put("d/f" + std::to_string(i) + ".hhg", HouseholdFile(102, 2));
+    names += " d/f" + std::to_string(i) + ".hhg";
+  }
+  for (const std::string options : {"--check", "-q"}) {
+    testsupport::PipedRun run;
+    run.Program = "/bin/sh";
+    run.Args = {"-c", "ulimit -n 24 && exec \"$0\" " + options + names, BinaryPath("convert103")};
+    run.WorkDir = dir.Path;
+    ASSERT_TRUE(testsupport::Run(run)) << run.Stderr;
+    EXPECT_EQ(run.ExitCode, 0) << options;
+    EXPECT_EQ(run.Stderr, "") << options;
+  }
+  for (int i = 0; i < kFiles; ++i) {
+    EXPECT_TRUE(Get("d/f" + std::to_string(i) + ".hhg") == HouseholdFile(103, 2)) << i;
+    EXPECT_TRUE(Get("d/f" + std::to_string(i) + ".$HG") == HouseholdFile(102, 2)) << i;
+  }
+}
+
 // The kept names --check counts are those the conversion finds: in any
 // letter case. Its verdict is the conversion's.
 TEST_F(NamedFiles, CheckFindsTheKeptNamesInAnyCase) {
