@@ -84,6 +84,7 @@ struct Named {
   dos::BoundFile File;   // bound when Problem is empty; without its descriptors until
                          // its turn (Rebind), so a run may name any number of files
   std::string Problem;   // why it cannot be converted, found when it was bound
+  std::string WriteProblem;  // why this user cannot replace it, though it can be read
 };
 
 // The state of one run over the named files.
@@ -145,7 +146,8 @@ std::vector<Named> BindAll(const std::vector<std::string>& files, bool forWritin
   for (const std::string& path : files) {
     Named n;
     n.Path = path;
-    n.Problem = Unusable(path, forWriting);
+    n.Problem = Unusable(path, false);
+    if (forWriting && n.Problem.empty()) n.WriteProblem = Unusable(path, true);
     if (n.Problem.empty() && dos::BindHostPath(n.File, path) != dos::kOk) {
       n.Problem = std::strerror(errno);
     }
@@ -353,6 +355,36 @@ std::vector<std::string> BackupEntriesOf(const Named& n, const std::string& back
   return dos::BackupEntriesNamed(dos::NamedDirectoryOf(n.File), names);
 }
 
+// Opens the bound file for reading only, once; -1 (with the line told)
+// when it cannot be, or is no longer the bound file.
+int OpenForReading(const Run& run, const Named& n) {
+  const int fd = open(n.Path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0 || st.st_dev != n.File.Device || st.st_ino != n.File.Inode) {
+    Complain(run, n.Path, fd < 0 ? std::strerror(errno) : kReplacedText);
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A FILE this user cannot replace: told as already converted when it is a
+// whole file of the new version (so a re-run over read-only files
+// succeeds), otherwise refused with the reason.
+bool TellUnwritable(Run& run, const Named& n) {
+  const int fd = OpenForReading(run, n);
+  if (fd < 0) return false;
+  const RecordLayout* other = OtherVersionOf(n.File, *run.Pair, fd);
+  close(fd);
+  if (platform::RunErrorTrapped()) {
+    platform::TakeTrappedError();
+  } else if (other != nullptr) {
+    return TellOtherVersion(run, n.Path, *other, "");
+  }
+  Complain(run, n.Path, n.WriteProblem);
+  return false;
+}
+
 bool ConvertOne(Run& run, Named& n) {
   const std::string& path = n.Path;
   if (!n.Problem.empty()) {
@@ -379,6 +411,7 @@ bool ConvertOne(Run& run, Named& n) {
                                        "not converted");
     return false;
   }
+  if (!n.WriteProblem.empty()) return TellUnwritable(run, n);
   const std::string backup = run.Options.NoBackup ? "" : BackupPathFor(path);
   if (!backup.empty()) {
     // The entry of the backup's name in any letter case: the one the
@@ -429,19 +462,6 @@ bool ConvertOne(Run& run, Named& n) {
   }
   platform::ReleaseStopSignals();
   return done;
-}
-
-// Opens the bound file for reading only, once; -1 (with the line told)
-// when it cannot be, or is no longer the bound file.
-int OpenForReading(const Run& run, const Named& n) {
-  const int fd = open(n.Path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  struct stat st {};
-  if (fd < 0 || fstat(fd, &st) != 0 || st.st_dev != n.File.Device || st.st_ino != n.File.Inode) {
-    Complain(run, n.Path, fd < 0 ? std::strerror(errno) : kReplacedText);
-    if (fd >= 0) close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 // Why a file that would convert cannot be converted in place by this user:

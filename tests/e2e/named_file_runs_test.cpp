@@ -136,6 +136,18 @@ TEST_F(NamedFiles, AReadOnlyFileIsReportedAsOne) {
   EXPECT_TRUE(Get("locked.hhg") == HouseholdFile(102, 5));
 }
 
+// A read-only file already of the new version needs no rewrite: a re-run
+// over it changes nothing and succeeds.
+TEST_F(NamedFiles, AReadOnlyFileOfTheNewVersionIsLeftAsItIs) {
+  Put("done.hhg", HouseholdFile(103, 5));
+  chmod((dir / "done.hhg").c_str(), 0444);
+  const auto run = Run("convert103", {"done.hhg"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
+  EXPECT_EQ(run.Stderr, "");
+  EXPECT_EQ(run.Stdout, "done.hhg: already v1.03, left as it is\n");
+  EXPECT_EQ(NamesIn(dir.Path), std::set<std::string>{"done.hhg"});
+}
+
 // With all nine older backups taken the backup cannot be made: the file is
 // not converted. Only --no-backup converts it, and says so.
 TEST_F(NamedFiles, AFileIsConvertedOnlyWithAWholeBackupOrWithNoBackup) {
