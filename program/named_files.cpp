@@ -53,6 +53,10 @@ bool WriteAllTo(int fd, const char* data, std::size_t count) {
 // Writes the line and a line end whole to the stream; false when it could not.
 bool WriteLine(std::FILE* stream, const std::string& line) { return WriteAll(stream, line + "\n"); }
 
+// A FILE whose name no longer means the file the run bound.
+constexpr const char* kReplacedText =
+    "cannot read the file: it was replaced or moved by another program (run-time error 2)";
+
 constexpr std::int64_t kTooLarge = std::int64_t{1} << 31;  // the format's sizes are 32-bit
 
 // A host file by its device and inode.
@@ -77,8 +81,10 @@ bool IdAt(const std::string& path, FileId& id) {
 // A FILE as the run found it before its first step.
 struct Named {
   std::string Path;      // as given
-  dos::BoundFile File;   // bound when Problem is empty
+  dos::BoundFile File;   // bound when Problem is empty; without its descriptors until
+                         // its turn (Rebind), so a run may name any number of files
   std::string Problem;   // why it cannot be converted, found when it was bound
+  std::string WriteProblem;  // why this user cannot replace it, though it can be read
 };
 
 // The state of one run over the named files.
@@ -90,7 +96,6 @@ struct Run {
   bool AllDone = true;                   // every file converted (or, with --check, would be)
   std::map<FileId, std::string> Converted;  // the original of each converted FILE: its path
   std::map<FileId, std::string> Made;       // each file the run made: what it is
-  std::map<FileId, std::string> Backups;    // each backup the run made: its FILE's path
 };
 
 void Say(Run& run, const std::string& line) {
@@ -129,19 +134,43 @@ std::string Unusable(const std::string& path, bool forWriting) {
   return "";
 }
 
+// Lets the binding's descriptors go; its device and inode stay.
+void LetGo(dos::BoundFile& b) {
+  b.Directory.Reset();
+  b.NamedDirectory.Reset();
+}
+
 // Every FILE bound before the first step.
 std::vector<Named> BindAll(const std::vector<std::string>& files, bool forWriting) {
   std::vector<Named> named;
   for (const std::string& path : files) {
     Named n;
     n.Path = path;
-    n.Problem = Unusable(path, forWriting);
+    n.Problem = Unusable(path, false);
+    if (forWriting && n.Problem.empty()) n.WriteProblem = Unusable(path, true);
     if (n.Problem.empty() && dos::BindHostPath(n.File, path) != dos::kOk) {
       n.Problem = std::strerror(errno);
     }
+    LetGo(n.File);
     named.push_back(std::move(n));
   }
   return named;
+}
+
+// The FILE bound again at its turn, with its descriptors: empty when it is
+// bound, otherwise why not (kReplacedText when its path no longer names the
+// file bound before the first step); the binding is then left as it was.
+std::string Rebind(Named& n) {
+  dos::BoundFile now;
+  const int code = dos::BindHostPath(now, n.Path);
+  if (code == dos::kOk && now.Device == n.File.Device && now.Inode == n.File.Inode) {
+    n.File = std::move(now);
+    return "";
+  }
+  if (code == dos::kOk || code == dos::kFileNotFound || code == dos::kPathNotFound) {
+    return kReplacedText;
+  }
+  return std::strerror(errno);
 }
 
 // A conversion of the bound file; the steps' messages are kept in messages,
@@ -282,6 +311,8 @@ bool TellNotConverted(Run& run, const std::string& path, const Conversion& c,
   if (outcome.Reached == convert::kNotWritten) {
     if (outcome.Backup == BackupResult::SourceChanged) {
       Complain(run, path, "changed by another program while being converted; left as it is");
+    } else if (c.BackupReport.Code == convert::kCopyNoSource) {
+      Complain(run, path, kReplacedText);
     } else {
       Complain(run, path, "cannot make the backup " + backup + ": " + BackupReason(outcome) +
                               "; not converted");
@@ -315,7 +346,46 @@ std::string MadeByRun(const Run& run, const std::string& path) {
   return made == run.Made.end() ? "" : made->second;
 }
 
-bool ConvertOne(Run& run, const Named& n) {
+// The entries of the FILE's directory that hold its backup names in any
+// letter case, as the rotation finds them: the backup's own name first,
+// then .$H1 to .$H9; "" for a name that is free.
+std::vector<std::string> BackupEntriesOf(const Named& n, const std::string& backup) {
+  std::vector<std::string> names(10, std::string(dos::HostNameOf(backup)));
+  for (std::size_t i = 1; i < names.size(); ++i) names[i].back() = static_cast<char>('0' + i);
+  return dos::BackupEntriesNamed(dos::NamedDirectoryOf(n.File), names);
+}
+
+// Opens the bound file for reading only, once; -1 (with the line told)
+// when it cannot be, or is no longer the bound file.
+int OpenForReading(const Run& run, const Named& n) {
+  const int fd = open(n.Path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0 || st.st_dev != n.File.Device || st.st_ino != n.File.Inode) {
+    Complain(run, n.Path, fd < 0 ? std::strerror(errno) : kReplacedText);
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A FILE this user cannot replace: told as already converted when it is a
+// whole file of the new version (so a re-run over read-only files
+// succeeds), otherwise refused with the reason.
+bool TellUnwritable(Run& run, const Named& n) {
+  const int fd = OpenForReading(run, n);
+  if (fd < 0) return false;
+  const RecordLayout* other = OtherVersionOf(n.File, *run.Pair, fd);
+  close(fd);
+  if (platform::RunErrorTrapped()) {
+    platform::TakeTrappedError();
+  } else if (other != nullptr) {
+    return TellOtherVersion(run, n.Path, *other, "");
+  }
+  Complain(run, n.Path, n.WriteProblem);
+  return false;
+}
+
+bool ConvertOne(Run& run, Named& n) {
   const std::string& path = n.Path;
   if (!n.Problem.empty()) {
     Complain(run, path, n.Problem);
@@ -324,26 +394,41 @@ bool ConvertOne(Run& run, const Named& n) {
   // Converted under another name of it: its name now means the converted
   // file. (A hard link to the original still holds the original: it is
   // converted as any file.)
-  if (run.Converted.count(IdOf(n.File)) != 0 && !dos::StillBound(n.File)) {
+  const std::string problem = Rebind(n);
+  if (!problem.empty() && problem != kReplacedText) {
+    Complain(run, path, problem);
+    return false;
+  }
+  const bool bound = problem.empty();
+  if (run.Converted.count(IdOf(n.File)) != 0 && !bound) {
     Say(run, Printable(path) + ": already converted in this run");
     return true;
   }
-  if (!dos::StillBound(n.File)) {
+  if (!bound) {
     const std::string made = MadeByRun(run, path);
-    Complain(run, path, made.empty() ? "cannot read the file: it was replaced or moved by another "
-                                       "program (run-time error 2)"
+    Complain(run, path, made.empty() ? kReplacedText
                                      : "its name now holds " + made + " made in this run; "
                                        "not converted");
     return false;
   }
+  if (!n.WriteProblem.empty()) return TellUnwritable(run, n);
   const std::string backup = run.Options.NoBackup ? "" : BackupPathFor(path);
   if (!backup.empty()) {
-    FileId id;
-    if (struct stat st {}; lstat(backup.c_str(), &st) == 0) {
-      id = {st.st_dev, st.st_ino};
-      if (const auto taken = run.Backups.find(id); taken != run.Backups.end()) {
-        Complain(run, path, "its backup name " + backup + " is taken by the backup of " +
-                                taken->second + " made in this run");
+    // The entry of the backup's name in any letter case: the one the
+    // rotation would move.
+    const std::string entry = BackupEntriesOf(n, backup).front();
+    if (struct stat st {}; !entry.empty() && fstatat(dos::NamedDirectoryOf(n.File), entry.c_str(),
+                                                     &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (const auto taken = run.Made.find({st.st_dev, st.st_ino}); taken != run.Made.end()) {
+        // A file of another version is not converted, so needs no backup.
+        const RecordLayout* other = OtherVersionOf(n.File, *run.Pair);
+        if (platform::RunErrorTrapped()) {
+          platform::TakeTrappedError();
+        } else if (other != nullptr) {
+          return TellOtherVersion(run, path, *other, "");
+        }
+        Complain(run, path,
+                 "its backup name " + backup + " is taken by " + taken->second + " made in this run");
         return false;
       }
     }
@@ -362,33 +447,21 @@ bool ConvertOne(Run& run, const Named& n) {
     run.Converted[IdOf(n.File)] = path;
     if (FileId id; IdAt(n.File.HostPath, id)) run.Made[id] = "the converted " + path;
     const bool backedUp = outcome.Backup == BackupResult::Made;
-    if (FileId id; backedUp && IdAt(backup, id)) {
-      run.Made[id] = "the backup of " + path;
-      run.Backups[id] = path;
-    }
+    // The name the backup took: a kept name when the FILE itself has the
+    // backup's name.
+    const std::string madeBackup =
+        backedUp ? backup.substr(0, backup.size() - dos::HostNameOf(backup).size()) +
+                       std::string(View(c.BackupName))
+                 : "";
+    if (FileId id; backedUp && IdAt(madeBackup, id)) run.Made[id] = "the backup of " + path;
     Say(run, ConvertedLine(path, *run.Pair, outcome.RecordsLoaded,
-                           outcome.Records - outcome.RecordsLoaded, backedUp ? backup : ""));
+                           outcome.Records - outcome.RecordsLoaded, madeBackup));
     done = true;
   } else {
     done = TellNotConverted(run, path, c, messages, backup, "");
   }
   platform::ReleaseStopSignals();
   return done;
-}
-
-// Opens the bound file for reading only, once; -1 (with the line told)
-// when it cannot be, or is no longer the bound file.
-int OpenForReading(const Run& run, const Named& n) {
-  const int fd = open(n.Path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  struct stat st {};
-  if (fd < 0 || fstat(fd, &st) != 0 || st.st_dev != n.File.Device || st.st_ino != n.File.Inode) {
-    Complain(run, n.Path, fd < 0 ? std::strerror(errno)
-                                 : "cannot read the file: it was replaced or moved by another "
-                                   "program (run-time error 2)");
-    if (fd >= 0) close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 // Why a file that would convert cannot be converted in place by this user:
@@ -405,16 +478,11 @@ std::string ConversionProblem(const Named& n, bool noBackup) {
     }
   }
   if (noBackup) return "";
-  struct stat st {};
-  if (lstat(backup.c_str(), &st) != 0) return "";
-  FileId id;
-  if (IdAt(backup, id) && id.Device == n.File.Device && id.Inode == n.File.Inode) {
-    return "its backup name " + backup + " is the file itself";
-  }
-  std::string kept = backup;
-  for (char digit = '1'; digit <= '9'; ++digit) {
-    kept.back() = digit;
-    if (lstat(kept.c_str(), &st) != 0) return "";
+  const std::vector<std::string> found = BackupEntriesOf(n, backup);
+  if (found.front().empty()) return "";
+  // A taken backup name (the FILE itself too) needs a free kept name.
+  for (std::size_t i = 1; i < found.size(); ++i) {
+    if (found[i].empty()) return "";
   }
   return "no backup name is free: " + backup + " and .$H1 to .$H9 are all taken";
 }
@@ -445,9 +513,13 @@ std::string RefusedVerdict(const Conversion& c, int fd) {
   return "not a household goods file of a version this program converts: " + reason;
 }
 
-bool CheckOne(Run& run, const Named& n) {
+bool CheckOne(Run& run, Named& n) {
   if (!n.Problem.empty()) {
     Complain(run, n.Path, n.Problem);
+    return false;
+  }
+  if (const std::string problem = Rebind(n); !problem.empty()) {
+    Complain(run, n.Path, problem);
     return false;
   }
   const int fd = OpenForReading(run, n);
@@ -555,6 +627,10 @@ bool ConvertToOutput(Run& run, const std::string& input) {
       Complain(run, input, n.Problem);
       return false;
     }
+    if (const std::string problem = Rebind(n); !problem.empty()) {
+      Complain(run, input, problem);
+      return false;
+    }
     fd = OpenForReading(run, n);
     if (fd < 0) return false;
   }
@@ -619,8 +695,9 @@ int RunOver(const ConversionPair& pair, const std::vector<std::string>& files,
   if (!options.Output.empty()) {
     if (files.size() == 1 && !ConvertToOutput(run, files.front())) run.AllDone = false;
   } else {
-    for (const Named& n : BindAll(files, !check)) {
+    for (Named& n : BindAll(files, !check)) {
       if (!(check ? CheckOne(run, n) : ConvertOne(run, n))) run.AllDone = false;
+      LetGo(n.File);
     }
   }
   platform::TrapRunErrors(false);

@@ -83,7 +83,7 @@ std::string DumpUsageText() {
          "  --data          with the text form: each record's 14-byte data block in hex\n"
          "  --as=VERSION    read every FILE as 1.01, 1.02, 1.03 or 1.04\n"
          "  -h, --help      show this text and exit\n"
-         "  --version       show the version and exit\n"
+         "  --version       show the version and licence and exit\n"
          "  --              end of the options: every argument after it is a FILE\n"
          "\n"
          "The texts are shown in UTF-8 from the DOS code page 437; the text form\n"
@@ -97,6 +97,13 @@ std::string DumpUsageText() {
          "The manual page tells more: man hhgdump\n";
 }
 
-std::string DumpVersionText() { return "hhgdump (hhgconvert) " HHG_VERSION "\n"; }
+// The converters' text, with this program's name.
+std::string DumpVersionText() {
+  return "hhgdump (hhgconvert) " HHG_VERSION "\n"
+         "Copyright (c) 2026 the hhgconvert developers\n"
+         "License: MIT <https://opensource.org/licenses/MIT>\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
+}
 
 }  // namespace dump

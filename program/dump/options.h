@@ -26,6 +26,6 @@ struct DumpOptions {
 DumpOptions ParseDumpOptions(int argc, const char* const* argv);
 
 std::string DumpUsageText();
-std::string DumpVersionText();  // "hhgdump (hhgconvert) 1.0.0\n"
+std::string DumpVersionText();  // "hhgdump (hhgconvert) 1.0.0\n", copyright, licence
 
 }  // namespace dump

@@ -475,7 +475,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Dump, HelpAndVersionAreShown) {
   auto run = Run({"--version"});
   EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(run.Stdout, "hhgdump (hhgconvert) " HHG_VERSION "\n");
+  EXPECT_EQ(run.Stdout.rfind("hhgdump (hhgconvert) " HHG_VERSION "\n", 0), 0u) << run.Stdout;
   run = Run({"a.hhg", "--help"});
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(

@@ -136,6 +136,18 @@ TEST_F(NamedFiles, AReadOnlyFileIsReportedAsOne) {
   EXPECT_TRUE(Get("locked.hhg") == HouseholdFile(102, 5));
 }
 
+// A read-only file already of the new version needs no rewrite: a re-run
+// over it changes nothing and succeeds.
+TEST_F(NamedFiles, AReadOnlyFileOfTheNewVersionIsLeftAsItIs) {
+  Put("done.hhg", HouseholdFile(103, 5));
+  chmod((dir / "done.hhg").c_str(), 0444);
+  const auto run = Run("convert103", {"done.hhg"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
+  EXPECT_EQ(run.Stderr, "");
+  EXPECT_EQ(run.Stdout, "done.hhg: already v1.03, left as it is\n");
+  EXPECT_EQ(NamesIn(dir.Path), std::set<std::string>{"done.hhg"});
+}
+
 // With all nine older backups taken the backup cannot be made: the file is
 // not converted. Only --no-backup converts it, and says so.
 TEST_F(NamedFiles, AFileIsConvertedOnlyWithAWholeBackupOrWithNoBackup) {
@@ -293,26 +305,33 @@ TEST_F(NamedFiles, TheSameFileNamedTwiceIsConvertedOnce) {
 
 // Two FILEs of one run whose backups would have one name: the second is
 // not converted, so every backup line names the file with its original.
+// Backup names are one DOS name whatever their letter case.
 TEST_F(NamedFiles, TheSecondFileWhoseBackupNameIsTakenByThisRunIsNotConverted) {
-  const std::vector<std::vector<std::string>> pairs = {
-      {"a.hhg", "a.HHG"}, {"a", "a.hhg"}, {"a.hhg", "a.HHX"}};
-  for (const auto& names : pairs) {
+  struct Pair {
+    std::string First, Second, SecondBackup;
+  };
+  const std::vector<Pair> pairs = {{"a.hhg", "a.HHG", "a.$HG"},
+                                   {"a", "a.hhg", "a.$HG"},
+                                   {"a.hhg", "a.HHX", "a.$HG"},
+                                   {"a.hhg", "A.hhg", "A.$HG"}};
+  for (const Pair& names : pairs) {
     testsupport::TempDir here;
-    WriteHostFile(here / names[0], HouseholdFile(102, 3));
-    WriteHostFile(here / names[1], HouseholdFile(102, 5));
+    WriteHostFile(here / names.First, HouseholdFile(102, 3));
+    WriteHostFile(here / names.Second, HouseholdFile(102, 5));
     testsupport::PipedRun run;
     run.Program = BinaryPath("convert103");
-    run.Args = names;
+    run.Args = {names.First, names.Second};
     run.WorkDir = here.Path;
     ASSERT_TRUE(testsupport::Run(run)) << run.Stderr;
-    EXPECT_EQ(run.ExitCode, 1) << names[1];
-    EXPECT_EQ(run.Stdout, names[0] + ": converted from v1.01/1.02 to v1.03, 3 records, backup a.$HG\n");
-    EXPECT_EQ(run.Stderr, "convert103: " + names[1] +
-                              ": its backup name a.$HG is taken by the backup of " + names[0] +
+    EXPECT_EQ(run.ExitCode, 1) << names.Second;
+    EXPECT_EQ(run.Stdout,
+              names.First + ": converted from v1.01/1.02 to v1.03, 3 records, backup a.$HG\n");
+    EXPECT_EQ(run.Stderr, "convert103: " + names.Second + ": its backup name " +
+                              names.SecondBackup + " is taken by the backup of " + names.First +
                               " made in this run\n");
-    EXPECT_TRUE(ReadHostFile(here / "a.$HG") == HouseholdFile(102, 3)) << names[1];
-    EXPECT_TRUE(ReadHostFile(here / names[1]) == HouseholdFile(102, 5)) << names[1];
-    EXPECT_EQ(NamesIn(here.Path), (std::set<std::string>{names[0], names[1], "a.$HG"}));
+    EXPECT_TRUE(ReadHostFile(here / "a.$HG") == HouseholdFile(102, 3)) << names.Second;
+    EXPECT_TRUE(ReadHostFile(here / names.Second) == HouseholdFile(102, 5)) << names.Second;
+    EXPECT_EQ(NamesIn(here.Path), (std::set<std::string>{names.First, names.Second, "a.$HG"}));
   }
 }
 
@@ -329,6 +348,38 @@ TEST_F(NamedFiles, AFileTheRunMadeIsNeverConverted) {
             "converted\n");
   EXPECT_TRUE(Get("a.$HG") == HouseholdFile(102, 3));
   EXPECT_TRUE(Get("a.$H1") == HouseholdFile(102, 7));
+  EXPECT_EQ(NamesIn(dir.Path), (std::set<std::string>{"a.hhg", "a.$HG", "a.$H1"}));
+}
+
+// A FILE already of the new version needs no backup: one whose backup name
+// this run has taken is left as it is all the same, and counts as done.
+TEST_F(NamedFiles, AConvertedFileWhoseBackupNameIsTakenIsLeftAsItIs) {
+  Put("a", HouseholdFile(102, 3));
+  Put("a.hhg", HouseholdFile(103, 5));
+  const auto run = Run("convert103", {"a", "a.hhg"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
+  EXPECT_EQ(run.Stderr, "");
+  EXPECT_EQ(run.Stdout,
+            "a: converted from v1.01/1.02 to v1.03, 3 records, backup a.$HG\n"
+            "a.hhg: already v1.03, left as it is\n");
+  EXPECT_TRUE(Get("a.hhg") == HouseholdFile(103, 5));
+}
+
+// A FILE that is its own backup's name keeps its original under the first
+// free kept name, and its line names that one; the converted file then
+// holds the backup name of the next FILE, which is not converted.
+TEST_F(NamedFiles, AFileOfItsBackupsNameIsBackedUpUnderAKeptName) {
+  Put("a.$HG", HouseholdFile(102, 3));
+  Put("a.hhg", HouseholdFile(102, 5));
+  const auto run = Run("convert103", {"a.$HG", "a.hhg"});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Stdout, "a.$HG: converted from v1.01/1.02 to v1.03, 3 records, backup a.$H1\n");
+  EXPECT_EQ(run.Stderr,
+            "convert103: a.hhg: its backup name a.$HG is taken by the converted a.$HG made in "
+            "this run\n");
+  EXPECT_TRUE(Get("a.$HG") == HouseholdFile(103, 3));
+  EXPECT_TRUE(Get("a.$H1") == HouseholdFile(102, 3));
+  EXPECT_TRUE(Get("a.hhg") == HouseholdFile(102, 5));
   EXPECT_EQ(NamesIn(dir.Path), (std::set<std::string>{"a.hhg", "a.$HG", "a.$H1"}));
 }
 
@@ -525,6 +576,62 @@ TEST_F(NamedFiles, CheckSaysWhyAFileCouldNotBeConvertedHere) {
   const auto forced = Run("convert103", {"--check", "--no-backup", "full.hhg"});
   EXPECT_EQ(forced.Stdout, "full.hhg: would convert (v1.01/1.02, 2 records)\n");
   EXPECT_EQ(forced.ExitCode, 0);
+}
+
+// A run over more FILEs than the process may hold open at once, as
+// `find -exec convert103 {} +` gives: each is checked and converted.
+TEST_F(NamedFiles, MoreFilesThanOpenDescriptorsAreAllConverted) {
+  constexpr int kFiles = 60;
+  std::string names;
+  for (int i = 0; i < kFiles; ++i) {
+    Put("d/f" + std::to_string(i) + ".hhg", HouseholdFile(102, 2));
+    names += " d/f" + std::to_string(i) + ".hhg";
+  }
+  for (const std::string options : {"--check", "-q"}) {
+    testsupport::PipedRun run;
+    run.Program = "/bin/sh";
+    run.Args = {"-c", "ulimit -n 24 && exec \"$0\" " + options + names, BinaryPath("convert103")};
+    run.WorkDir = dir.Path;
+    ASSERT_TRUE(testsupport::Run(run)) << run.Stderr;
+    EXPECT_EQ(run.ExitCode, 0) << options;
+    EXPECT_EQ(run.Stderr, "") << options;
+  }
+  for (int i = 0; i < kFiles; ++i) {
+    EXPECT_TRUE(Get("d/f" + std::to_string(i) + ".hhg") == HouseholdFile(103, 2)) << i;
+    EXPECT_TRUE(Get("d/f" + std::to_string(i) + ".$HG") == HouseholdFile(102, 2)) << i;
+  }
+}
+
+// The kept names --check counts are those the conversion finds: in any
+// letter case. Its verdict is the conversion's.
+TEST_F(NamedFiles, CheckFindsTheKeptNamesInAnyCase) {
+  Put("full.hhg", HouseholdFile(102, 2));
+  Put("FULL.$hg", "old");
+  for (char d = '1'; d <= '9'; ++d) Put(std::string(d % 2 ? "full.$H" : "Full.$h") + d, "old");
+  const auto check = Run("convert103", {"--check", "full.hhg"});
+  EXPECT_EQ(check.Stdout,
+            "full.hhg: cannot be converted (v1.01/1.02, 2 records): no backup name is free: "
+            "full.$HG and .$H1 to .$H9 are all taken\n");
+  EXPECT_EQ(check.ExitCode, 1);
+  EXPECT_EQ(Run("convert103", {"full.hhg"}).ExitCode, 1);
+  EXPECT_TRUE(Get("full.hhg") == HouseholdFile(102, 2));
+}
+
+// A FILE of its backup's name, or one a link at its backup name leads to,
+// is converted (the original taking a kept name): --check says so.
+TEST_F(NamedFiles, CheckOfAFileAtItsBackupsNameSaysItWouldConvert) {
+  Put("a.$HG", HouseholdFile(102, 2));
+  Put("b.hhg", HouseholdFile(102, 3));
+  fs::create_symlink("b.hhg", dir / "b.$HG");
+  const auto check = Run("convert103", {"--check", "a.$HG", "b.hhg"});
+  EXPECT_EQ(check.Stdout,
+            "a.$HG: would convert (v1.01/1.02, 2 records)\n"
+            "b.hhg: would convert (v1.01/1.02, 3 records)\n");
+  EXPECT_EQ(check.ExitCode, 0);
+  const auto run = Run("convert103", {"a.$HG", "b.hhg"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
+  EXPECT_TRUE(Get("a.$H1") == HouseholdFile(102, 2));
+  EXPECT_TRUE(Get("b.$HG") == HouseholdFile(102, 3));
 }
 
 // The converted file without a line on standard output; errors still on

@@ -102,6 +102,16 @@ TEST_P(Options, HelpThatCannotBeWrittenFails) {
   EXPECT_EQ(LineCount(run.Stderr), 1) << run.Stderr;
 }
 
+// hhgdump's version text is the converters', with its own name.
+TEST(DumpVersion, IsTheConvertersWithItsName) {
+  const testsupport::PipedRun dump = OutcomeOf("hhgdump", {"--version"});
+  const testsupport::PipedRun converter = OutcomeOf("convert103", {"--version"});
+  EXPECT_EQ(dump.ExitCode, 0);
+  std::string expected = converter.Stdout;
+  expected.replace(0, std::string("convert103").size(), "hhgdump");
+  EXPECT_EQ(dump.Stdout, expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, Options, ::testing::ValuesIn(kPrograms),
                          [](const ::testing::TestParamInfo<const char*>& param) {
                            return std::string(param.param);

@@ -1,7 +1,9 @@
 // The real convert103 over a large file that another program truncates at
 // a random moment of the run: a backup, when there is one, is the whole
 // original, never a prefix of it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -9,8 +11,11 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <random>
+#include <set>
 #include <string>
+#include <thread>
 
 #include "tests/support/binary_path.h"
 #include "tests/support/goods_records.h"
@@ -20,6 +25,7 @@
 namespace {
 
 using testsupport::HouseholdFile;
+using testsupport::NamesIn;
 using testsupport::ReadHostFile;
 using testsupport::WriteHostFile;
 namespace fs = std::filesystem;
@@ -66,6 +72,47 @@ TEST(ChangedWhileConverting, ABackupIsTheWholeOriginalOrAbsent) {
               "a backup, %d of a file truncated before it was bound, %d partial backups\n",
               kTrials, span, whole, absent, before, partial);
   EXPECT_EQ(partial, 0);
+}
+
+// True once the process waits for a flock (a "->" line of /proc/locks).
+bool WaitsForALock(pid_t pid) {
+  std::ifstream locks("/proc/locks");
+  const std::string waiter = "-> FLOCK";
+  const std::string owner = " " + std::to_string(pid) + " ";
+  for (std::string line; std::getline(locks, line);) {
+    if (line.find(waiter) != std::string::npos && line.find(owner) != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Another program replaces the file while the run waits for the lock of
+// the backup's directory (held here, as a run converting there holds it):
+// the file is reported as replaced, and left as the other program left it.
+TEST(ChangedWhileConverting, AFileReplacedWhileTheRunWaitsIsReportedAsReplaced) {
+  testsupport::TempDir dir;
+  WriteHostFile(dir / "a.hhg", HouseholdFile(102, 5));
+  const int lock = open(dir.Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  const std::string output = dir / "out.txt";
+  const pid_t child =
+      testsupport::Spawn(testsupport::BinaryPath("convert103"), {"a.hhg"}, dir.Path, output);
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (!WaitsForALock(child) && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(WaitsForALock(child));
+  WriteHostFile(dir / "new", HouseholdFile(102, 2));
+  fs::rename(dir / "new", dir / "a.hhg");
+  close(lock);
+  EXPECT_EQ(testsupport::WaitExit(child), 1);
+  EXPECT_EQ(ReadHostFile(output),
+            "convert103: a.hhg: cannot read the file: it was replaced or moved by another "
+            "program (run-time error 2)\n");
+  EXPECT_TRUE(ReadHostFile(dir / "a.hhg") == HouseholdFile(102, 2));
+  EXPECT_EQ(NamesIn(dir.Path), (std::set<std::string>{"a.hhg", "out.txt"}));
 }
 
 }  // namespace
