@@ -299,7 +299,12 @@ void TakeOwnership(int fd, const struct stat& st) {
   mode_t mode = st.st_mode & 07777;
   if (fchown(fd, st.st_uid, st.st_gid) != 0) {
     mode &= ~static_cast<mode_t>(S_ISUID);
-    if (fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) mode &= ~static_cast<mode_t>(S_ISGID);
+    // Another group than the file's gets neither its set-group bit nor its
+    // access: the converted file is never readable by a group that could
+    // not read the original.
+    if (fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+      mode &= ~static_cast<mode_t>(S_ISGID | S_IRWXG);
+    }
   }
   fchmod(fd, mode);  // a file system without modes (FAT) refuses: nothing to keep
 }

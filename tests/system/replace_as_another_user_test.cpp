@@ -22,7 +22,8 @@ using testsupport::NewFileTest;
 
 // A user who may not give the replacement away keeps the file's group where
 // it is one of theirs, and the set-user and set-group bits go with the owner
-// and group they were meant for.
+// and group they were meant for; a group that is not the file's gets no
+// access.
 TEST_P(NewFileTest, AReplacementTheUserCannotGiveAwayDropsTheSetIdBits) {
   if (geteuid() != 0) GTEST_SKIP() << "needs a second user";
   constexpr uid_t kUser = 65534;
@@ -31,7 +32,7 @@ TEST_P(NewFileTest, AReplacementTheUserCannotGiveAwayDropsTheSetIdBits) {
     mode_t Expected;
   };
   constexpr gid_t kUsersGroup = 1234;  // a further group of the user's
-  const Case cases[] = {{0, 0777}, {kUsersGroup, 02777}};
+  const Case cases[] = {{0, 0707}, {kUsersGroup, 02777}};
   chmod(dir.Path.c_str(), 0777);
   for (const Case& c : cases) {
     WriteHostFile(dir / "home.hhg", "old");
