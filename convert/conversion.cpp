@@ -347,8 +347,6 @@ struct RecordBatch {
   std::size_t Count = 0;
 };
 
-constexpr std::size_t kPrefetchAhead = 1024;
-
 void WriteBatch(dos::File& out, RecordBatch& batch, std::size_t recordSize) {
   const auto bytes = static_cast<std::uint32_t>(batch.Count * recordSize);
   batch.Count = 0;
@@ -364,10 +362,6 @@ void WriteNode(const Conversion& c, dos::File& out, const GoodsNode* node) {
   const std::size_t size = c.Pair->Target->Size;
   RecordBatch batch;
   while (node != nullptr) {
-    // The nodes lie in the heap in this order, one after the other: asking
-    // for the memory a few nodes ahead hides its wait.
-    __builtin_prefetch(reinterpret_cast<const char*>(node) + kPrefetchAhead);
-    __builtin_prefetch(reinterpret_cast<const char*>(node) + kPrefetchAhead + 64);
     if (batch.Count == 0) std::memset(batch.Bytes, 0, sizeof batch.Bytes);
     ConvertRecordInto(*node, *c.Pair->Source, *c.Pair->Target, batch.Bytes + batch.Count * size);
     if (++batch.Count == RecordBatch::kRecords) WriteBatch(out, batch, size);
