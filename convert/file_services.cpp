@@ -51,7 +51,9 @@ CopyEnd CopyBlocks(dos::File& in, dos::File& out, std::int64_t& copied) {
 // Copies in to out inside the kernel (which may share the blocks, as cp
 // --reflink=auto does); copied counts the bytes out took. Refused, with
 // nothing copied, where the kernel cannot copy between these two files.
-CopyEnd CopyByKernel(int in, int out, std::int64_t& copied) {
+// The copy ends at the end of the file, or once the size the file was
+// bound with is copied (the caller compares the size after the copy).
+CopyEnd CopyByKernel(int in, int out, std::int64_t size, std::int64_t& copied) {
   if (RefuseKernelCopy) return CopyEnd::Refused;
   loff_t from = 0;
   loff_t to = 0;
@@ -59,6 +61,7 @@ CopyEnd CopyByKernel(int in, int out, std::int64_t& copied) {
     const ssize_t n = copy_file_range(in, &from, out, &to, std::size_t{1} << 30, 0);
     if (n > 0) {
       copied += n;
+      if (copied >= size) return CopyEnd::Whole;
     } else if (n == 0) {
       return CopyEnd::Whole;
     } else if (errno == EINTR) {
@@ -98,7 +101,7 @@ CopyReport CopyBoundFile(dos::BoundFile& source, int directory, const std::strin
     return {kCopyNoDestination, error};
   }
   std::int64_t copied = 0;
-  CopyEnd end = CopyByKernel(in.Fd, out.Out.Fd, copied);
+  CopyEnd end = CopyByKernel(in.Fd, out.Out.Fd, source.Size, copied);
   if (end == CopyEnd::Refused) end = CopyBlocks(in, out.Out, copied);
   const bool complete = end == CopyEnd::Whole;
   // The source as it is now: the copy is of the bytes that were bound, or
