@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "convert/file_services.h"
@@ -335,11 +336,35 @@ BackupResult BackupFile(Conversion& c) {
   return result;
 }
 
+namespace {
+
+// Converted records waiting to be written as one block: the file takes the
+// same bytes in the same order as record by record, at a fraction of the
+// calls and copies.
+struct RecordBatch {
+  static constexpr std::size_t kRecords = 128;
+  std::uint8_t Bytes[kRecords * kLargestRecord];
+  std::size_t Count = 0;
+};
+
+void WriteBatch(dos::File& out, RecordBatch& batch, std::size_t recordSize) {
+  const auto bytes = static_cast<std::uint32_t>(batch.Count * recordSize);
+  batch.Count = 0;
+  if (bytes > 0 && dos::WriteBlock(out, batch.Bytes, bytes) < bytes) {
+    platform::RunError(platform::kErrorWriteShort);
+  }
+}
+
+}  // namespace
+
 void WriteNode(const Conversion& c, dos::File& out, const GoodsNode* node) {
   const GoodsNode* stop = node == nullptr ? nullptr : node->Parent;
+  const std::size_t size = c.Pair->Target->Size;
+  RecordBatch batch;
   while (node != nullptr) {
-    const GoodsRecord record = ConvertRecord(*node, *c.Pair->Source, *c.Pair->Target);
-    dos::WriteRecord(out, record.Bytes);
+    if (batch.Count == 0) std::memset(batch.Bytes, 0, sizeof batch.Bytes);
+    ConvertRecordInto(*node, *c.Pair->Source, *c.Pair->Target, batch.Bytes + batch.Count * size);
+    if (++batch.Count == RecordBatch::kRecords) WriteBatch(out, batch, size);
     if (IsNode(node->Child)) {
       node = node->Child;
       continue;
@@ -347,6 +372,7 @@ void WriteNode(const Conversion& c, dos::File& out, const GoodsNode* node) {
     while (node != stop && node->Next == nullptr) node = node->Parent;
     node = node == stop ? nullptr : node->Next;
   }
+  WriteBatch(out, batch, size);
 }
 
 void WriteConverted(Conversion& c) {

@@ -51,7 +51,9 @@ CopyEnd CopyBlocks(dos::File& in, dos::File& out, std::int64_t& copied) {
 // Copies in to out inside the kernel (which may share the blocks, as cp
 // --reflink=auto does); copied counts the bytes out took. Refused, with
 // nothing copied, where the kernel cannot copy between these two files.
-CopyEnd CopyByKernel(int in, int out, std::int64_t& copied) {
+// The copy ends at the end of the file, or once the size the file was
+// bound with is copied (the caller compares the size after the copy).
+CopyEnd CopyByKernel(int in, int out, std::int64_t size, std::int64_t& copied) {
   if (RefuseKernelCopy) return CopyEnd::Refused;
   loff_t from = 0;
   loff_t to = 0;
@@ -59,6 +61,7 @@ CopyEnd CopyByKernel(int in, int out, std::int64_t& copied) {
     const ssize_t n = copy_file_range(in, &from, out, &to, std::size_t{1} << 30, 0);
     if (n > 0) {
       copied += n;
+      if (copied >= size) return CopyEnd::Whole;
     } else if (n == 0) {
       return CopyEnd::Whole;
     } else if (errno == EINTR) {
@@ -87,8 +90,13 @@ std::uint8_t CopyFile(std::string_view source, std::string_view destination) {
 }
 
 CopyReport CopyBoundFile(dos::BoundFile& source, int directory, const std::string& name) {
+  // The kernel copies from the bound file's own descriptor at offsets of
+  // its own, which leaves that descriptor's position alone; the buffered
+  // copy reads through a file opened from it.
   dos::File in;
-  if (dos::OpenBound(in, source, 1) != dos::kOk) return {kCopyNoSource, errno};
+  const bool shared = source.Opened >= 0 && dos::StillBound(source);
+  if (!shared && dos::OpenBound(in, source, 1) != dos::kOk) return {kCopyNoSource, errno};
+  const int from = shared ? static_cast<int>(source.Opened) : static_cast<int>(in.Fd);
   dos::NewFile out;
   // An existing destination makes the naming fail (EEXIST).
   struct stat st {};
@@ -98,12 +106,19 @@ CopyReport CopyBoundFile(dos::BoundFile& source, int directory, const std::strin
     return {kCopyNoDestination, error};
   }
   std::int64_t copied = 0;
-  CopyEnd end = CopyByKernel(in.Fd, out.Out.Fd, copied);
-  if (end == CopyEnd::Refused) end = CopyBlocks(in, out.Out, copied);
+  CopyEnd end = CopyByKernel(from, out.Out.Fd, source.Size, copied);
+  if (end == CopyEnd::Refused) {
+    if (shared && dos::OpenBound(in, source, 1) != dos::kOk) {
+      const int error = errno;
+      dos::DiscardNewFile(out);
+      return {kCopyNoSource, error};
+    }
+    end = CopyBlocks(in, out.Out, copied);
+  }
   const bool complete = end == CopyEnd::Whole;
   // The source as it is now: the copy is of the bytes that were bound, or
   // none.
-  const bool unchanged = fstat(in.Fd, &st) == 0 && st.st_size == source.Size &&
+  const bool unchanged = fstat(from, &st) == 0 && st.st_size == source.Size &&
                          copied == source.Size && st.st_mtim.tv_sec == source.Modified.tv_sec &&
                          st.st_mtim.tv_nsec == source.Modified.tv_nsec;
   dos::Close(in);
@@ -115,6 +130,7 @@ CopyReport CopyBoundFile(dos::BoundFile& source, int directory, const std::strin
   if (dos::NameNewFile(out, name) != dos::kOk) return {kCopyNoDestination, errno};
   return {kCopied, 0};
 }
+
 platform::String<8> NameOfPath(std::string_view path) {
   const std::string_view name = FileNameOf(path);
   return platform::Str<8>(name.substr(0, name.find('.')));

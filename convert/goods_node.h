@@ -37,5 +37,9 @@ const std::uint8_t* RecordOf(const GoodsNode& node);
 // as LinkNone, LinkMarker or LinkPresent from the node's own links.
 GoodsRecord ConvertRecord(const GoodsNode& node, const RecordLayout& source,
                           const RecordLayout& target);
+// The same into target.Size bytes that are all zero (a slot of a block of
+// records to be written together).
+void ConvertRecordInto(const GoodsNode& node, const RecordLayout& source,
+                       const RecordLayout& target, std::uint8_t* cleared);
 
 }  // namespace convert

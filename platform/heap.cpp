@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 
@@ -29,6 +30,7 @@ namespace {
 
 constexpr std::size_t kAlign = 8;
 constexpr std::size_t kGiveBackFrom = 1 << 20;  // return pages of larger releases
+constexpr std::size_t kSmallPages = 2 << 20;    // the heap's start, in small pages (one large page)
 
 // One reserved region of address space; pages are committed as they are
 // touched, so a large budget costs nothing until it is used.
@@ -107,8 +109,15 @@ void Start(std::size_t budget) {
     }
     if (budget == 0) return;  // no address space at all: a heap with nothing to give
   }
-  // Large pages make the first touch of a big tree's memory cheap.
-  madvise(region.Base, region.Reserved, MADV_HUGEPAGE);
+  // Large pages make the first touch of a big tree's memory cheap; the
+  // first ones stay small, so a small file's few nodes do not have a whole
+  // large page cleared for them.
+  const std::size_t small = RoundUp(reinterpret_cast<std::uintptr_t>(region.Base) + kSmallPages,
+                                    kSmallPages) -
+                            reinterpret_cast<std::uintptr_t>(region.Base);
+  if (small < region.Reserved) {
+    madvise(region.Base + small, region.Reserved - small, MADV_HUGEPAGE);
+  }
   POISON(region.Base, region.Reserved);
 }
 
