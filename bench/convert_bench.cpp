@@ -169,10 +169,12 @@ void Run(std::int64_t records) {
               static_cast<double>(sourceBytes) / 1e6, static_cast<double>(targetBytes) / 1e6);
   std::printf("  conversion %8.3f s  (check %.3f, load %.3f, backup %.3f, rewrite %.3f)\n",
               best.Total(), best.Check, best.Load, best.Backup, best.Write);
-  std::printf("  I/O floor  %8.3f s  (read %.3f, copy + fsync %.3f, target size over it + fsync"
-              " %.3f; 1 MiB blocks)\n",
-              bestFloor.Total(), bestFloor.Read, bestFloor.Copy, bestFloor.Write);
-  std::printf("  ratio conversion / floor  %.2f   (aim <= 1.3)\n", best.Total() / bestFloor.Total());
+  std::printf(
+      "  I/O floor  %8.3f s  (read %.3f, copy + fsync %.3f, target size over it + fsync"
+      " %.3f; 1 MiB blocks)\n",
+      bestFloor.Total(), bestFloor.Read, bestFloor.Copy, bestFloor.Write);
+  std::printf("  ratio conversion / floor  %.2f   (aim <= 1.3)\n",
+              best.Total() / bestFloor.Total());
   std::printf("  peak heap per record      %.1f bytes   (aim <= %.0f: 1.5 x (94 + 3 links))\n",
               perRecord, aimBytes);
 }

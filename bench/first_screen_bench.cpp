@@ -28,7 +28,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kFiles = 65535;
 constexpr int kRounds = 9;
-constexpr int kQuietMs = 150;        // no output for this long: the screen is complete
+constexpr int kQuietMs = 150;  // no output for this long: the screen is complete
 constexpr int kLongestWaitMs = 20000;
 
 struct Program {
@@ -95,9 +95,8 @@ int main(int argc, char** argv) {
   const std::filesystem::path here = std::filesystem::absolute(argv[0]).parent_path();
   const std::filesystem::path given = argc > 1 ? argv[1] : here / ".." / "convert103";
   const std::string ours = std::filesystem::absolute(given);
-  std::vector<Program> programs = {
-      {"convert103", ours, "F00006", {}},
-      {"nnn", argc > 2 ? argv[2] : "nnn", "F000", {}}};
+  std::vector<Program> programs = {{"convert103", ours, "F00006", {}},
+                                   {"nnn", argc > 2 ? argv[2] : "nnn", "F000", {}}};
 
   std::printf("creating %d files...\n", kFiles);
   const std::string dir = bench::MakeTempDir("/tmp/fsXXXXXX");

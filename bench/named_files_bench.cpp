@@ -154,8 +154,8 @@ bool AllConverted(const std::string& dir, const std::vector<Sample>& samples) {
   return true;
 }
 
-void Bench(const std::string& root, const std::string& program,
-           const std::vector<Sample>& samples, int rounds) {
+void Bench(const std::string& root, const std::string& program, const std::vector<Sample>& samples,
+           int rounds) {
   char made[4096];
   std::snprintf(made, sizeof made, "%s/hhgnamedXXXXXX", root.c_str());
   Check(mkdtemp(made) != nullptr, root.c_str());

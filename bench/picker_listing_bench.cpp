@@ -102,16 +102,18 @@ int main() {
 
   std::printf("reading %d matching files (best of %d):\n", kFiles, kRounds);
   std::printf("  readdir + stat          %8.2f ms (%ld bytes)\n", walk, bytes);
-  std::printf("  find-first/find-next    %8.2f ms (%ld found)     ratio %.2f\n", find, found, find / walk);
-  std::printf("  ReadListing, file pass  %8.2f ms (%d entries)  ratio %.2f\n", filesOnly, filesCount,
-              filesOnly / walk);
+  std::printf("  find-first/find-next    %8.2f ms (%ld found)     ratio %.2f\n", find, found,
+              find / walk);
+  std::printf("  ReadListing, file pass  %8.2f ms (%d entries)  ratio %.2f\n", filesOnly,
+              filesCount, filesOnly / walk);
   std::printf("  ReadListing, both passes %7.2f ms (%d entries)  ratio %.2f\n", withDirs,
               static_cast<int>(st.Count), withDirs / walk);
 
   picker::Options.DirChangeEnabled = 0;
   heap::Release(st.ListingMark);
   picker::ReadListing(st);
-  std::printf("drawing the last page of %d entries (best of 50 / 5):\n", static_cast<int>(st.Count));
+  std::printf("drawing the last page of %d entries (best of 50 / 5):\n",
+              static_cast<int>(st.Count));
   DrawLastPage(st, true);
   DrawLastPage(st, false);
   st.Zoomed = true;
@@ -120,7 +122,8 @@ int main() {
   st.LastShown = st.Count;
   picker::FirstFromLast(st);
   const double zoomed = Best(50, [&] { picker::DrawList(st); });
-  std::printf("  short form zoomed, entries %d..%d: DrawList %.3f ms\n", st.FirstShown, st.LastShown, zoomed);
+  std::printf("  short form zoomed, entries %d..%d: DrawList %.3f ms\n", st.FirstShown,
+              st.LastShown, zoomed);
 
   std::error_code ec;
   std::filesystem::remove_all(path, ec);

@@ -3,10 +3,10 @@
 // the gap-halving procedure walking the links, in the same run, on the same
 // listings. Prints the times and the ratio of SortListing to std::sort, and
 // checks that SortListing and the procedure leave the same order.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>

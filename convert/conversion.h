@@ -84,29 +84,29 @@ enum class BackupRule : std::uint8_t { ShowAndGoOn, Required, None };
 // CheckFile, and give the backup a host path of its own.
 struct Conversion {
   const ConversionPair* Pair = nullptr;
-  platform::String<80> FileName;    // the chosen name: in messages, and the backup's name
-  std::string ShownName;            // the name messages show; empty: NAME.EXT of FileName
+  platform::String<80> FileName;  // the chosen name: in messages, and the backup's name
+  std::string ShownName;          // the name messages show; empty: NAME.EXT of FileName
   MessageSink Show = ShowOnClearScreen;
   platform::dos::BoundFile Chosen;  // the chosen file; bound by CheckFile unless bound before
   std::string BackupHostPath;       // the backup's host path; empty: BackupName in the
                                     // current directory
   BackupRule Backup = BackupRule::ShowAndGoOn;
-  int InputFd = -1;                 // >= 0: the bound file, held open by the caller for
-                                    // reading; the steps read it through copies of this
-                                    // descriptor and never open the file by its name
-  std::string OutputHostPath;       // not empty: the converted file goes to this new
-                                    // file, or replaces Output when bound; the chosen
-                                    // file is left as it is
-  platform::dos::BoundFile Output;  // the existing file OutputHostPath named, if any
-  int OutputFd = -1;                // >= 0: the converted file is written to it
-  bool HoldStopSignals = false;     // the stop signals are held from just before the
-                                    // rename that puts the converted file in place; the
-                                    // caller releases them
-  platform::dos::File Input;        // source-size records
-  std::int32_t FileSize = 0;        // in bytes
-  Outcome Result;                   // what the steps came to so far
-  GoodsNode* Root = nullptr;        // the first top-level node; none for an empty file
-  platform::String<80> BackupName;  // NAME.$HG, set by BackupFile
+  int InputFd = -1;                             // >= 0: the bound file, held open by the caller for
+                                                // reading; the steps read it through copies of this
+                                                // descriptor and never open the file by its name
+  std::string OutputHostPath;                   // not empty: the converted file goes to this new
+                                                // file, or replaces Output when bound; the chosen
+                                                // file is left as it is
+  platform::dos::BoundFile Output;              // the existing file OutputHostPath named, if any
+  int OutputFd = -1;                            // >= 0: the converted file is written to it
+  bool HoldStopSignals = false;                 // the stop signals are held from just before the
+                                                // rename that puts the converted file in place; the
+                                                // caller releases them
+  platform::dos::File Input;                    // source-size records
+  std::int32_t FileSize = 0;                    // in bytes
+  Outcome Result;                               // what the steps came to so far
+  GoodsNode* Root = nullptr;                    // the first top-level node; none for an empty file
+  platform::String<80> BackupName;              // NAME.$HG, set by BackupFile
   CopyReport BackupReport{kBackupNotTried, 0};  // what BackupFile came to, and why
   platform::heap::Mark NodesMark = 0;
   bool HoldsNodes = false;

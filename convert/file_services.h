@@ -12,10 +12,10 @@ namespace convert {
 
 // CopyFile results.
 constexpr std::uint8_t kCopied = 0;
-constexpr std::uint8_t kCopySameName = 1;     // the names are equal as strings
-constexpr std::uint8_t kCopyNoSource = 2;     // the source fails to open
+constexpr std::uint8_t kCopySameName = 1;       // the names are equal as strings
+constexpr std::uint8_t kCopyNoSource = 2;       // the source fails to open
 constexpr std::uint8_t kCopyNoDestination = 3;  // cannot be created, or exists already
-constexpr std::uint8_t kCopyShortWrite = 4;   // the destination took fewer bytes
+constexpr std::uint8_t kCopyShortWrite = 4;     // the destination took fewer bytes
 constexpr std::uint8_t kCopySourceChanged = 5;  // the source changed since it was bound
 
 // Test hook: when set, copies are made as where the kernel refuses to copy
@@ -44,8 +44,7 @@ std::uint8_t CopyFile(std::string_view source, std::string_view destination);
 // directory, made as private as the source (KeepAttributesOf). The copy
 // holds exactly the bytes the source held when it was bound: when its size
 // or last write differs by the end of the copy, there is no copy (5).
-CopyReport CopyBoundFile(platform::dos::BoundFile& source, int directory,
-                         const std::string& name);
+CopyReport CopyBoundFile(platform::dos::BoundFile& source, int directory, const std::string& name);
 
 // The name part of a path: after the last "\" or ":", up to the first ".",
 // at most 8 characters.

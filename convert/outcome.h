@@ -24,13 +24,13 @@ enum class Refusal : std::uint8_t {
 
 // What became of the backup.
 enum class BackupResult : std::uint8_t {
-  NotTried,      // the conversion did not get so far
-  Made,          // the backup exists whole and on disk
-  NoFreeName,    // NAME.$H1 .. NAME.$H9 all exist, or the name could not be had
-  IsChosenFile,  // the backup's name is the chosen file itself
-  CannotCreate,  // the backup could not be created
-  ShortCopy,     // the backup took fewer bytes than the file has
-  SourceChanged, // the file's size or time changed while it was copied: the copy is erased
+  NotTried,       // the conversion did not get so far
+  Made,           // the backup exists whole and on disk
+  NoFreeName,     // NAME.$H1 .. NAME.$H9 all exist, or the name could not be had
+  IsChosenFile,   // the backup's name is the chosen file itself
+  CannotCreate,   // the backup could not be created
+  ShortCopy,      // the backup took fewer bytes than the file has
+  SourceChanged,  // the file's size or time changed while it was copied: the copy is erased
 };
 
 // The step a trapped run-time error came in.
@@ -39,16 +39,16 @@ enum class Step : std::uint8_t { None, Check, Load, Backup, Write };
 struct Outcome {
   int Reached = kNotChecked;
   Refusal Refused = Refusal::None;
-  int OpenError = 0;                // the DOS error when NotOpened
-  std::int32_t RecordsLoaded = 0;   // by LoadFile; the rest of the file's records are unread
-  std::int32_t Records = 0;         // the file's size in source records
-  std::int32_t OutOfMemoryAt = 0;   // the number (from 1) of the record that found no memory
+  int OpenError = 0;               // the DOS error when NotOpened
+  std::int32_t RecordsLoaded = 0;  // by LoadFile; the rest of the file's records are unread
+  std::int32_t Records = 0;        // the file's size in source records
+  std::int32_t OutOfMemoryAt = 0;  // the number (from 1) of the record that found no memory
   BackupResult Backup = BackupResult::NotTried;
-  int BackupErrno = 0;              // the host's error of the failed backup, when known
-  int RunTimeError = 0;             // the run-time error that ended the conversion, if any
-  int RunTimeErrno = 0;             // the host's error behind it, when one was set
-  Step RunTimeStep = Step::None;    // the step it came in
-  bool FileReplaced = false;        // the chosen name came to mean another file meanwhile
+  int BackupErrno = 0;            // the host's error of the failed backup, when known
+  int RunTimeError = 0;           // the run-time error that ended the conversion, if any
+  int RunTimeErrno = 0;           // the host's error behind it, when one was set
+  Step RunTimeStep = Step::None;  // the step it came in
+  bool FileReplaced = false;      // the chosen name came to mean another file meanwhile
 };
 
 }  // namespace convert

@@ -62,7 +62,8 @@ std::string Printable(std::string_view text) {
     } else if (c < 0x80) {
       out += static_cast<char>(c);
       ++i;
-    } else if (const std::size_t length = Utf8SequenceLength(text, i); length > 0 && !IsC1(text, i)) {
+    } else if (const std::size_t length = Utf8SequenceLength(text, i);
+               length > 0 && !IsC1(text, i)) {
       out.append(text.substr(i, length));
       i += length;
     } else {

@@ -18,8 +18,8 @@ const kit::MessageWindow* open = nullptr;
 void ShowError(std::string_view message) {
   AlertBeep();
   kit::MessageWindow window;
-  kit::OpenMessageWindow(window, kMessageColumn, kMessageRow, Colours.HighlightColour,
-                         kMessageBack, kit::kFrameDouble, message);
+  kit::OpenMessageWindow(window, kMessageColumn, kMessageRow, Colours.HighlightColour, kMessageBack,
+                         kit::kFrameDouble, message);
   open = &window;
   kit::ReadKey();
   open = nullptr;

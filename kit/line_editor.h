@@ -30,8 +30,8 @@ int FieldBack();
 // (column, row). Returns the key that ended the edit, Enter or Esc, also
 // kept as LastKey(). Esc hands back the text the edit began with (cut to
 // the width, in upper case in upper-case mode).
-platform::keys::Key EditLine(int column, int row, int width, bool upperCase,
-                             std::string_view text, platform::String<80>& result);
+platform::keys::Key EditLine(int column, int row, int width, bool upperCase, std::string_view text,
+                             platform::String<80>& result);
 
 platform::keys::Key LastKey();
 

@@ -21,8 +21,8 @@ void ForEachCell(const MessageWindow& window, Visit visit) {
 
 }  // namespace
 
-void OpenMessageWindow(MessageWindow& window, int column, int row, int fore, int back,
-                       int style, std::string_view text) {
+void OpenMessageWindow(MessageWindow& window, int column, int row, int fore, int back, int style,
+                       std::string_view text) {
   if (window.Open) CloseMessageWindow(window);
   const std::string_view shown = text.substr(0, kMessageMax);
   const int length = static_cast<int>(shown.size());

@@ -21,8 +21,8 @@ struct MessageWindow {
 // Shows at most the first 80 characters of text, L of them: a frame from
 // (column, row) to (column + L + 1, row + 2) in the given style, frame and
 // inside in fore on back, the text at (column + 1, row + 1).
-void OpenMessageWindow(MessageWindow& window, int column, int row, int fore, int back,
-                       int style, std::string_view text);
+void OpenMessageWindow(MessageWindow& window, int column, int row, int fore, int back, int style,
+                       std::string_view text);
 void CloseMessageWindow(MessageWindow& window);
 
 }  // namespace kit

@@ -45,7 +45,8 @@ void SwitchForm(PickerState& st) {
 // The zoom only grows the window and keeps it on the screen.
 void SwitchZoom(PickerState& st) {
   const bool zoom = !st.Zoomed;
-  if (zoom && (Options.ZoomBottom <= st.BoxBottom || Options.ZoomBottom > kit::ScreenRows())) return;
+  if (zoom && (Options.ZoomBottom <= st.BoxBottom || Options.ZoomBottom > kit::ScreenRows()))
+    return;
   kit::RestoreScreen(st.ScreenCopy, kit::ScreenCells());
   st.Zoomed = zoom;
   SetBottom(st, zoom ? Options.ZoomBottom : st.NormalBottom);

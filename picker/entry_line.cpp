@@ -68,8 +68,10 @@ String<80> FormatEntry(const DirEntry& entry, bool longForm) {
   AppendLeft(line, View(FileName(entry)), 12, ' ');
   if (!longForm) return line;
 
-  if (IsDirectory(entry.Attr)) AppendRight(line, "<DIR>", 8, ' ');
-  else AppendRight(line, entry.Size, 8, ' ');
+  if (IsDirectory(entry.Attr))
+    AppendRight(line, "<DIR>", 8, ' ');
+  else
+    AppendRight(line, entry.Size, 8, ' ');
   Append(line, "    ");
 
   const unsigned date = entry.Time >> 16;

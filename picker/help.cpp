@@ -39,7 +39,8 @@ constexpr HelpLine kDirLines[] = {
 
 std::string_view SortKeyText(std::uint8_t sortKey) {
   constexpr std::string_view texts[] = {" DOS", " NAME", " EXT", " SIZE", " TIME"};
-  return sortKey >= kSortDos && sortKey <= kSortTime ? texts[sortKey - kSortDos] : std::string_view();
+  return sortKey >= kSortDos && sortKey <= kSortTime ? texts[sortKey - kSortDos]
+                                                     : std::string_view();
 }
 
 void WriteLine(int left, int top, const HelpLine& line) {

@@ -3,9 +3,8 @@
 namespace picker {
 namespace {
 
-constexpr std::string_view kKeyLabels[] = {"F1",    "Space", "Alt-Z", "Alt-B",
-                                           "Alt-C", "Alt-O", "Alt-S", "Alt-N",
-                                           "Alt-E", "Alt-T", "Alt-D"};
+constexpr std::string_view kKeyLabels[] = {"F1",    "Space", "Alt-Z", "Alt-B", "Alt-C", "Alt-O",
+                                           "Alt-S", "Alt-N", "Alt-E", "Alt-T", "Alt-D"};
 
 }  // namespace
 

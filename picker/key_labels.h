@@ -5,8 +5,19 @@
 
 namespace picker {
 
-enum KeyLabelId { kLabelF1, kLabelSpace, kLabelAltZ, kLabelAltB, kLabelAltC, kLabelAltO,
-                  kLabelAltS, kLabelAltN, kLabelAltE, kLabelAltT, kLabelAltD };
+enum KeyLabelId {
+  kLabelF1,
+  kLabelSpace,
+  kLabelAltZ,
+  kLabelAltB,
+  kLabelAltC,
+  kLabelAltO,
+  kLabelAltS,
+  kLabelAltN,
+  kLabelAltE,
+  kLabelAltT,
+  kLabelAltD
+};
 
 // The label of a key, at most five characters.
 std::string_view KeyLabel(KeyLabelId id);

@@ -19,7 +19,8 @@ using platform::View;
 
 constexpr std::size_t kMaxSearchText = 79;  // what the DOS find service takes
 // The bits of ListAttributes that the file pass searches with.
-constexpr std::uint8_t kFileAttributes = dos::kReadOnly | dos::kHidden | dos::kSystem | dos::kArchive;
+constexpr std::uint8_t kFileAttributes =
+    dos::kReadOnly | dos::kHidden | dos::kSystem | dos::kArchive;
 
 bool RoomFor(std::size_t entries) { return heap::MaxAvail() >= entries * sizeof(DirEntry); }
 
@@ -86,8 +87,8 @@ void ReadPass(PickerState& st, const String<80>& pattern, std::uint8_t searchAtt
     OutOfMemory = true;
     return;
   }
-  kit::WriteAttr(st.BoxLeft + 2, st.ListTop + 1, kit::Attr(Options.FileFore + 0x80, Options.ListBack),
-                 "Reading files");
+  kit::WriteAttr(st.BoxLeft + 2, st.ListTop + 1,
+                 kit::Attr(Options.FileFore + 0x80, Options.ListBack), "Reading files");
   // A slow directory takes visible time: the notice is seen while it is read.
   platform::console::Present();
 

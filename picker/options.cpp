@@ -17,7 +17,8 @@ void PickerStartup() {
       .BoxColumn = 0,
       .BoxRow = 0,
       .ShownRows = 0,
-      .ListAttributes = std::uint8_t(platform::dos::kReadOnly | platform::dos::kDirectory | platform::dos::kArchive),
+      .ListAttributes = std::uint8_t(platform::dos::kReadOnly | platform::dos::kDirectory |
+                                     platform::dos::kArchive),
       .BoxStyle = kit::kFrameSingle,
       .FrameFore = std::uint8_t(mono ? kit::kWhite : kit::kLightGray),
       .FrameBack = std::uint8_t(mono ? kit::kBlack : kit::kBlue),

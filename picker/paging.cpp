@@ -21,7 +21,9 @@ bool InFirstColumn(const PickerState& st, int k) { return ColumnOf(st, k) == 1; 
 
 bool InLastColumn(const PickerState& st, int k) { return ColumnOf(st, k) == st.Columns; }
 
-void PageEnd(PickerState& st) { st.LastShown = std::min<int>(st.FirstShown + PageSize(st) - 1, st.Count); }
+void PageEnd(PickerState& st) {
+  st.LastShown = std::min<int>(st.FirstShown + PageSize(st) - 1, st.Count);
+}
 
 void FirstFromLast(PickerState& st) {
   st.FirstShown = std::max(RowStart(st, st.LastShown) - st.Columns * (st.ListRows - 1), 1);
@@ -82,30 +84,40 @@ void MoveTo(PickerState& st, int k) {
 void StepForward(PickerState& st, int step) {
   DrawEntry(st, st.Cursor);
   st.Cursor += step;
-  if (st.Cursor > st.LastShown) ScrollDown(st);
-  else DrawBar(st, st.Cursor);
+  if (st.Cursor > st.LastShown)
+    ScrollDown(st);
+  else
+    DrawBar(st, st.Cursor);
 }
 
 void StepBack(PickerState& st, int step) {
   DrawEntry(st, st.Cursor);
   st.Cursor -= step;
-  if (st.Cursor < st.FirstShown) ScrollUp(st);
-  else DrawBar(st, st.Cursor);
+  if (st.Cursor < st.FirstShown)
+    ScrollUp(st);
+  else
+    DrawBar(st, st.Cursor);
 }
 
 void GoTop(PickerState& st) {
-  if (st.FirstShown == 1) MoveTo(st, 1);
-  else GoFirst(st);
+  if (st.FirstShown == 1)
+    MoveTo(st, 1);
+  else
+    GoFirst(st);
 }
 
 void GoBottom(PickerState& st) {
-  if (st.LastShown >= st.Count) MoveTo(st, st.Count);
-  else GoLast(st);
+  if (st.LastShown >= st.Count)
+    MoveTo(st, st.Count);
+  else
+    GoLast(st);
 }
 
 void HomeKey(PickerState& st) {
-  if (st.Columns == 1) GoTop(st);
-  else if (!InFirstColumn(st, st.Cursor)) MoveTo(st, RowStart(st, st.Cursor));
+  if (st.Columns == 1)
+    GoTop(st);
+  else if (!InFirstColumn(st, st.Cursor))
+    MoveTo(st, RowStart(st, st.Cursor));
 }
 
 void EndKey(PickerState& st) {

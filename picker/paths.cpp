@@ -39,7 +39,8 @@ String<80> RemoveBackslash(const String<80>& path) {
 
 String<80> ParentDir(const String<80>& path) {
   const String<80> trimmed = RemoveBackslash(path);
-  return platform::Str<80>(dos::SplitDirectory(View(trimmed), dos::DirectoryEnd::AtBackslash).Directory);
+  return platform::Str<80>(
+      dos::SplitDirectory(View(trimmed), dos::DirectoryEnd::AtBackslash).Directory);
 }
 
 String<80> SubdirPath(const PickerState& st, const String<80>& name) {

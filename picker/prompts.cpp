@@ -62,9 +62,7 @@ bool TakeTypedName(PickerState& st) {
 
 }  // namespace
 
-int PromptLeft(const PickerState& st) {
-  return st.BoxLeft + kPromptWidth > 80 ? 11 : st.BoxLeft;
-}
+int PromptLeft(const PickerState& st) { return st.BoxLeft + kPromptWidth > 80 ? 11 : st.BoxLeft; }
 
 platform::keys::Key EditInPromptBox(const PickerState& st, std::string_view title,
                                     std::string_view text, String<80>& result) {

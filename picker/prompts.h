@@ -25,9 +25,9 @@ platform::keys::Key EditInPromptBox(const PickerState& st, std::string_view titl
 String<80> AskFileName(const PickerState& st, char firstChar);
 
 // EmptyListingPrompt's results.
-constexpr int kPromptNamed = 0;        // ChosenName holds the name
-constexpr int kPromptNewListing = 1;   // a new listing was read
-constexpr int kPromptNoName = 99;      // no name was given
+constexpr int kPromptNamed = 0;       // ChosenName holds the name
+constexpr int kPromptNewListing = 1;  // a new listing was read
+constexpr int kPromptNoName = 99;     // no name was given
 
 // The prompt of an empty listing, with one of the results above.
 int EmptyListingPrompt(PickerState& st);

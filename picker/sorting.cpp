@@ -47,12 +47,18 @@ using Greater = bool (*)(const DirEntry&, const DirEntry&);
 
 Greater GreaterFor(std::uint8_t sortKey) {
   switch (sortKey) {
-    case kSortDos: return DosGreater;
-    case kSortName: return NameGreater;
-    case kSortExt: return ExtGreater;
-    case kSortSize: return SizeGreater;
-    case kSortTime: return TimeGreater;
-    default: return nullptr;
+    case kSortDos:
+      return DosGreater;
+    case kSortName:
+      return NameGreater;
+    case kSortExt:
+      return ExtGreater;
+    case kSortSize:
+      return SizeGreater;
+    case kSortTime:
+      return TimeGreater;
+    default:
+      return nullptr;
   }
 }
 
@@ -170,8 +176,8 @@ void GapSortPacked(std::uint32_t* keys, std::size_t n) {
   std::size_t gap = n / 2;
   while (gap > 0) {
     const bool exchanged = gap >= kWideGap ? WidePass(keys, n, gap)
-                           : gap > 1     ? NarrowPass(keys, n, gap)
-                                         : AdjacentPass(keys, n);
+                           : gap > 1       ? NarrowPass(keys, n, gap)
+                                           : AdjacentPass(keys, n);
     if (!exchanged) gap /= 2;
   }
 }
@@ -200,7 +206,9 @@ SortRank RankOf(const DirEntry& e, std::uint8_t sortKey) {
   const std::uint64_t nameLength = Length(e.Name);
   const std::uint64_t ext = TextBits(View(e.Ext), 3) << 8 | Length(e.Ext);  // 32 bits
   switch (sortKey) {
-    case kSortDos: r.Hi = e.DosIndex; break;
+    case kSortDos:
+      r.Hi = e.DosIndex;
+      break;
     case kSortName:
       r.Hi = name;
       r.Lo = nameLength << 32 | ext;
@@ -209,9 +217,14 @@ SortRank RankOf(const DirEntry& e, std::uint8_t sortKey) {
       r.Hi = ext << 32 | name >> 32;
       r.Lo = (name & 0xFFFFFFFFu) << 32 | nameLength;
       break;
-    case kSortSize: r.Hi = SignedBits(e.Size); break;
-    case kSortTime: r.Hi = SignedBits(static_cast<std::int32_t>(e.Time)); break;
-    default: break;
+    case kSortSize:
+      r.Hi = SignedBits(e.Size);
+      break;
+    case kSortTime:
+      r.Hi = SignedBits(static_cast<std::int32_t>(e.Time));
+      break;
+    default:
+      break;
   }
   return r;
 }

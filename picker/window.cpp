@@ -21,7 +21,7 @@ using platform::Length;
 using platform::View;
 
 constexpr std::string_view kEnterSymbol = "\x11\xD9";  // the Enter key's arrow
-constexpr char kShortened = '\x11';                      // marks a title cut at its start
+constexpr char kShortened = '\x11';                    // marks a title cut at its start
 constexpr char kShadowChar = '\xDB';
 constexpr int kLongWidth = 54;
 constexpr int kCellWidth = 14;
@@ -65,8 +65,9 @@ DirEntry* Step(const PickerState& st, const DirEntry* entry) {
 void ComputeLayout(PickerState& st) {
   const int rows = kit::ScreenRows();
   const int width = st.LongForm ? kLongWidth : Options.ShortColumns * kCellWidth + 1;
-  int left = (Options.BoxColumn >= 1 && Options.BoxColumn <= 80) ? std::min<int>(Options.BoxColumn, 80 - width)
-                                                                 : (80 - width) / 2;
+  int left = (Options.BoxColumn >= 1 && Options.BoxColumn <= 80)
+                 ? std::min<int>(Options.BoxColumn, 80 - width)
+                 : (80 - width) / 2;
   left = std::max(left, 1);
   const int listRows = (Options.ShownRows >= 1 && Options.ShownRows <= 23) ? Options.ShownRows : 8;
   int top = (Options.BoxRow >= 1 && Options.BoxRow <= rows - 2) ? Options.BoxRow : 5;
@@ -90,16 +91,19 @@ void ComputeLayout(PickerState& st) {
 
 void DrawFrame(const PickerState& st) {
   if (HasHeader(st)) {
-    kit::ClearRect(st.BoxLeft, st.BoxTop, st.BoxRight, st.ListTop - 1, Options.FrameFore, Options.FrameBack);
-    kit::ClearRect(st.BoxLeft, st.ListTop, st.BoxRight, st.BoxBottom, Options.FileFore, Options.ListBack);
+    kit::ClearRect(st.BoxLeft, st.BoxTop, st.BoxRight, st.ListTop - 1, Options.FrameFore,
+                   Options.FrameBack);
+    kit::ClearRect(st.BoxLeft, st.ListTop, st.BoxRight, st.BoxBottom, Options.FileFore,
+                   Options.ListBack);
   } else {
-    kit::ClearRect(st.BoxLeft, st.BoxTop, st.BoxRight, st.BoxBottom, Options.FileFore, Options.ListBack);
+    kit::ClearRect(st.BoxLeft, st.BoxTop, st.BoxRight, st.BoxBottom, Options.FileFore,
+                   Options.ListBack);
   }
 
   const int style = Options.BoxStyle;
   const bool shadowed = style >= kit::kFrameShadowed && style < 2 * kit::kFrameShadowed;
-  kit::DrawBox(st.BoxLeft, st.BoxTop, st.BoxRight, st.BoxBottom, Options.FrameFore, Options.FrameBack,
-               shadowed ? style - kit::kFrameShadowed : style);
+  kit::DrawBox(st.BoxLeft, st.BoxTop, st.BoxRight, st.BoxBottom, Options.FrameFore,
+               Options.FrameBack, shadowed ? style - kit::kFrameShadowed : style);
 
   if (shadowed && st.BoxRight < 80 && st.BoxBottom < kit::ScreenRows()) {
     for (int row = st.BoxTop + 1; row <= st.BoxBottom + 1; ++row) {
@@ -110,7 +114,8 @@ void DrawFrame(const PickerState& st) {
   }
 
   if (HasHeader(st)) {
-    kit::DrawHLine(st.BoxLeft + 1, st.BoxRight - 1, st.ListTop, Options.FrameFore, Options.FrameBack, style);
+    kit::DrawHLine(st.BoxLeft + 1, st.BoxRight - 1, st.ListTop, Options.FrameFore,
+                   Options.FrameBack, style);
     const kit::FrameChars chars = kit::FrameOf(style);
     const char leftEnd = static_cast<char>(chars.SeparatorLeft);
     const char rightEnd = static_cast<char>(chars.SeparatorRight);
@@ -130,7 +135,8 @@ void DrawTitle(const PickerState& st) {
     const std::string_view all = View(title);
     String<80> cut;
     Append(cut, kShortened);
-    Append(cut, all.substr(all.size() - std::min<std::size_t>(static_cast<std::size_t>(keep), all.size())));
+    Append(cut, all.substr(all.size() -
+                           std::min<std::size_t>(static_cast<std::size_t>(keep), all.size())));
     title = cut;
   }
   kit::WriteAttr(st.BoxLeft + 2, row, FrameAttr(), View(title));
@@ -155,7 +161,8 @@ void DrawHeader(const PickerState& st) {
     return;
   }
 
-  kit::ClearRect(left + 1, top + 1, right - 1, st.ListTop - 1, Options.FrameFore, Options.FrameBack);
+  kit::ClearRect(left + 1, top + 1, right - 1, st.ListTop - 1, Options.FrameFore,
+                 Options.FrameBack);
   kit::WriteAttr(left + 2, top + 3, FrameAttr(), "Matching files: ");
   kit::WriteAttr(left + 18, top + 3, FrameAttr(), View(Decimal(files)));
   String<40> total = platform::Str<40>("Total bytes: ");
@@ -205,8 +212,8 @@ void DrawBar(const PickerState& st, int k) {
 
 void DrawList(const PickerState& st) {
   if (st.Columns > 1 && st.LastShown == st.Count) {
-    kit::ClearRect(st.BoxLeft + 1, st.BoxBottom - 1, st.BoxRight - 1, st.BoxBottom - 1, Options.FileFore,
-                   Options.ListBack);
+    kit::ClearRect(st.BoxLeft + 1, st.BoxBottom - 1, st.BoxRight - 1, st.BoxBottom - 1,
+                   Options.FileFore, Options.ListBack);
   }
   // One walk to the first entry of the page, then along the list; the bar is
   // drawn on the way.
@@ -238,7 +245,8 @@ void ReloadListing(PickerState& st) {
   if (st.Count > 0) {
     GoFirst(st);
   } else {
-    kit::WriteAt(st.BoxLeft + 2, st.ListTop + 1, Options.FileFore, Options.ListBack, "No files ... ");
+    kit::WriteAt(st.BoxLeft + 2, st.ListTop + 1, Options.FileFore, Options.ListBack,
+                 "No files ... ");
   }
 }
 

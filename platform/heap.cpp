@@ -56,8 +56,8 @@ bool MemoryInUse(std::size_t& addressSpace, std::size_t& data) {
   std::FILE* f = std::fopen("/proc/self/statm", "r");
   if (f == nullptr) return false;
   unsigned long size = 0, resident = 0, shared = 0, text = 0, lib = 0, dataPages = 0;
-  const int got = std::fscanf(f, "%lu %lu %lu %lu %lu %lu", &size, &resident, &shared, &text,
-                              &lib, &dataPages);
+  const int got =
+      std::fscanf(f, "%lu %lu %lu %lu %lu %lu", &size, &resident, &shared, &text, &lib, &dataPages);
   std::fclose(f);
   if (got != 6) return false;
   addressSpace = size * PageSize();
@@ -112,9 +112,9 @@ void Start(std::size_t budget) {
   // Large pages make the first touch of a big tree's memory cheap; the
   // first ones stay small, so a small file's few nodes do not have a whole
   // large page cleared for them.
-  const std::size_t small = RoundUp(reinterpret_cast<std::uintptr_t>(region.Base) + kSmallPages,
-                                    kSmallPages) -
-                            reinterpret_cast<std::uintptr_t>(region.Base);
+  const std::size_t small =
+      RoundUp(reinterpret_cast<std::uintptr_t>(region.Base) + kSmallPages, kSmallPages) -
+      reinterpret_cast<std::uintptr_t>(region.Base);
   if (small < region.Reserved) {
     madvise(region.Base + small, region.Reserved - small, MADV_HUGEPAGE);
   }

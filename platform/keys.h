@@ -20,29 +20,29 @@ constexpr Key Extended(std::uint8_t scanCode) { return static_cast<Key>(0x100 + 
 // constants below and the list of named keys are both made from it, so a
 // key cannot be named without being known to the key reader.
 #define PLATFORM_EXTENDED_KEYS(KEY) \
-  KEY(F1, 59) \
-  KEY(F2, 60) \
-  KEY(F3, 61) \
-  KEY(F4, 62) \
-  KEY(F5, 63) \
-  KEY(F6, 64) \
-  KEY(F7, 65) \
-  KEY(F8, 66) \
-  KEY(F9, 67) \
-  KEY(F10, 68) \
-  KEY(Home, 71) \
-  KEY(Up, 72) \
-  KEY(PgUp, 73) \
-  KEY(Left, 75) \
-  KEY(Right, 77) \
-  KEY(End, 79) \
-  KEY(Down, 80) \
-  KEY(PgDn, 81) \
-  KEY(Ins, 82) \
-  KEY(Del, 83) \
-  KEY(CtrlLeft, 115) \
-  KEY(CtrlRight, 116) \
-  KEY(CtrlEnd, 117) \
+  KEY(F1, 59)                       \
+  KEY(F2, 60)                       \
+  KEY(F3, 61)                       \
+  KEY(F4, 62)                       \
+  KEY(F5, 63)                       \
+  KEY(F6, 64)                       \
+  KEY(F7, 65)                       \
+  KEY(F8, 66)                       \
+  KEY(F9, 67)                       \
+  KEY(F10, 68)                      \
+  KEY(Home, 71)                     \
+  KEY(Up, 72)                       \
+  KEY(PgUp, 73)                     \
+  KEY(Left, 75)                     \
+  KEY(Right, 77)                    \
+  KEY(End, 79)                      \
+  KEY(Down, 80)                     \
+  KEY(PgDn, 81)                     \
+  KEY(Ins, 82)                      \
+  KEY(Del, 83)                      \
+  KEY(CtrlLeft, 115)                \
+  KEY(CtrlRight, 116)               \
+  KEY(CtrlEnd, 117)                 \
   KEY(CtrlHome, 119)
 
 #define PLATFORM_KEY_CONSTANT(name, scan) constexpr Key name = Extended(scan);

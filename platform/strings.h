@@ -80,8 +80,6 @@ char LastChar(const String<N>& s) {
 }
 
 // ASCII letters in upper case; other bytes unchanged.
-inline char UpCase(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+inline char UpCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace platform

@@ -35,8 +35,8 @@ std::string Described(const convert::RecordLayout& layout) {
 
 // The line of a usage error on standard error; the usage error's exit code.
 int UsageError(const ProgramAbout& about, const std::string& problem) {
-  std::fprintf(stderr, "%.*s: %s; see '%.*s --help'\n", int(about.Name.size()),
-               about.Name.data(), problem.c_str(), int(about.Name.size()), about.Name.data());
+  std::fprintf(stderr, "%.*s: %s; see '%.*s --help'\n", int(about.Name.size()), about.Name.data(),
+               problem.c_str(), int(about.Name.size()), about.Name.data());
   return platform::kExitUsage;
 }
 
@@ -97,13 +97,24 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
 
 std::string UsageText(const ProgramAbout& about) {
   const std::string name(about.Name);
-  return "Usage: " + name + "\n"
-         "       " + name + " [--no-backup] [-q] [--] FILE...\n"
-         "       " + name + " --check [--] FILE...\n"
-         "       " + name + " -o OUTPUT [-q] [--] FILE\n"
+  return "Usage: " + name +
          "\n"
-         "Converts household goods files (*.HHG) from " + Described(*about.Pair->Source) + "\n"
-         "to " + Described(*about.Pair->Target) + ".\n"
+         "       " +
+         name +
+         " [--no-backup] [-q] [--] FILE...\n"
+         "       " +
+         name +
+         " --check [--] FILE...\n"
+         "       " +
+         name +
+         " -o OUTPUT [-q] [--] FILE\n"
+         "\n"
+         "Converts household goods files (*.HHG) from " +
+         Described(*about.Pair->Source) +
+         "\n"
+         "to " +
+         Described(*about.Pair->Target) +
+         ".\n"
          "\n"
          "With no FILE, the full-screen program: pick files in a terminal and convert\n"
          "them one by one. Each backup is NAME.$HG in the working directory, named\n"
@@ -148,11 +159,14 @@ std::string UsageText(const ProgramAbout& about) {
          "         (100 a record read short, 101 a record written short, or a DOS\n"
          "         error number)\n"
          "\n"
-         "The manual page tells more: man " + name + "\n";
+         "The manual page tells more: man " +
+         name + "\n";
 }
 
 std::string VersionText(const ProgramAbout& about) {
-  return std::string(about.Name) + " (hhgconvert) " HHG_VERSION "\n"
+  return std::string(about.Name) +
+         " (hhgconvert) " HHG_VERSION
+         "\n"
          "Copyright (c) 2026 the hhgconvert developers\n"
          "License: MIT <https://opensource.org/licenses/MIT>\n"
          "This is free software: you are free to change and redistribute it.\n"

@@ -80,10 +80,10 @@ bool IdAt(const std::string& path, FileId& id) {
 
 // A FILE as the run found it before its first step.
 struct Named {
-  std::string Path;      // as given
-  dos::BoundFile File;   // bound when Problem is empty; without its descriptors until
-                         // its turn (Rebind), so a run may name any number of files
-  std::string Problem;   // why it cannot be converted, found when it was bound
+  std::string Path;          // as given
+  dos::BoundFile File;       // bound when Problem is empty; without its descriptors until
+                             // its turn (Rebind), so a run may name any number of files
+  std::string Problem;       // why it cannot be converted, found when it was bound
   std::string WriteProblem;  // why this user cannot replace it, though it can be read
 };
 
@@ -93,7 +93,7 @@ struct Run {
   const ConversionPair* Pair = nullptr;
   RunOptions Options;
   bool OutputFailed = false;
-  bool AllDone = true;                   // every file converted (or, with --check, would be)
+  bool AllDone = true;                      // every file converted (or, with --check, would be)
   std::map<FileId, std::string> Converted;  // the original of each converted FILE: its path
   std::map<FileId, std::string> Made;       // each file the run made: what it is
 };
@@ -241,8 +241,7 @@ std::string BackupReason(const Outcome& outcome) {
       return outcome.BackupErrno != 0 ? std::strerror(outcome.BackupErrno)
                                       : "the copy was cut short (no room)";
     default:
-      return outcome.BackupErrno != 0 ? std::strerror(outcome.BackupErrno)
-                                      : "it cannot be created";
+      return outcome.BackupErrno != 0 ? std::strerror(outcome.BackupErrno) : "it cannot be created";
   }
 }
 
@@ -287,12 +286,14 @@ bool TellOtherVersion(Run& run, const std::string& path, const RecordLayout& oth
       Say(run, Printable(path) + ": already " + std::string(VersionOf(other)) + ", left as it is");
       return true;
     }
-    Complain(run, path, "already " + std::string(VersionOf(other)) + ": nothing written to " +
-                            std::string(nothingWritten));
+    Complain(run, path,
+             "already " + std::string(VersionOf(other)) + ": nothing written to " +
+                 std::string(nothingWritten));
     return false;
   }
-  Complain(run, path, "a " + std::string(VersionOf(other)) + " file: convert it with " +
-                          ConverterOf(other) + " first");
+  Complain(run, path,
+           "a " + std::string(VersionOf(other)) + " file: convert it with " + ConverterOf(other) +
+               " first");
   return false;
 }
 
@@ -314,8 +315,9 @@ bool TellNotConverted(Run& run, const std::string& path, const Conversion& c,
     } else if (c.BackupReport.Code == convert::kCopyNoSource) {
       Complain(run, path, kReplacedText);
     } else {
-      Complain(run, path, "cannot make the backup " + backup + ": " + BackupReason(outcome) +
-                              "; not converted");
+      Complain(
+          run, path,
+          "cannot make the backup " + backup + ": " + BackupReason(outcome) + "; not converted");
     }
     return false;
   }
@@ -406,9 +408,11 @@ bool ConvertOne(Run& run, Named& n) {
   }
   if (!bound) {
     const std::string made = MadeByRun(run, path);
-    Complain(run, path, made.empty() ? kReplacedText
-                                     : "its name now holds " + made + " made in this run; "
-                                       "not converted");
+    Complain(run, path,
+             made.empty() ? kReplacedText
+                          : "its name now holds " + made +
+                                " made in this run; "
+                                "not converted");
     return false;
   }
   if (!n.WriteProblem.empty()) return TellUnwritable(run, n);
@@ -417,8 +421,8 @@ bool ConvertOne(Run& run, Named& n) {
     // The entry of the backup's name in any letter case: the one the
     // rotation would move.
     const std::string entry = BackupEntriesOf(n, backup).front();
-    if (struct stat st {}; !entry.empty() && fstatat(dos::NamedDirectoryOf(n.File), entry.c_str(),
-                                                     &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (struct stat st{}; !entry.empty() && fstatat(dos::NamedDirectoryOf(n.File), entry.c_str(),
+                                                    &st, AT_SYMLINK_NOFOLLOW) == 0) {
       if (const auto taken = run.Made.find({st.st_dev, st.st_ino}); taken != run.Made.end()) {
         // A file of another version is not converted, so needs no backup.
         const RecordLayout* other = OtherVersionOf(n.File, *run.Pair);
@@ -427,8 +431,9 @@ bool ConvertOne(Run& run, Named& n) {
         } else if (other != nullptr) {
           return TellOtherVersion(run, path, *other, "");
         }
-        Complain(run, path,
-                 "its backup name " + backup + " is taken by " + taken->second + " made in this run");
+        Complain(
+            run, path,
+            "its backup name " + backup + " is taken by " + taken->second + " made in this run");
         return false;
       }
     }
@@ -534,11 +539,12 @@ bool CheckOne(Run& run, Named& n) {
   std::string verdict;
   bool would = false;
   if (loaded) {
-    std::string what = std::string(VersionOf(*run.Pair->Source)) + ", " +
-                       Plural(outcome.RecordsLoaded, "record");
+    std::string what =
+        std::string(VersionOf(*run.Pair->Source)) + ", " + Plural(outcome.RecordsLoaded, "record");
     const std::string problem = ConversionProblem(n, run.Options.NoBackup);
     would = problem.empty();
-    verdict = would ? "would convert (" + what + ")" : "cannot be converted (" + what + "): " + problem;
+    verdict =
+        would ? "would convert (" + what + ")" : "cannot be converted (" + what + "): " + problem;
     const std::int32_t leftOut = outcome.Records - outcome.RecordsLoaded;
     if (leftOut > 0) verdict += "; " + Plural(leftOut, "record") + " after its tree left out";
   } else if (outcome.Refused == Refusal::OutOfMemory) {
@@ -724,9 +730,8 @@ bool WriteAll(std::FILE* stream, const std::string& text) {
 std::string BackupPathFor(std::string_view path) {
   const std::string_view name = dos::HostNameOf(path);
   const std::size_t dot = name.rfind('.');
-  const std::size_t keep = dot == std::string_view::npos || dot == 0
-                               ? path.size()
-                               : path.size() - name.size() + dot;
+  const std::size_t keep =
+      dot == std::string_view::npos || dot == 0 ? path.size() : path.size() - name.size() + dot;
   return std::string(path.substr(0, keep)) + ".$HG";
 }
 
@@ -736,17 +741,17 @@ std::string_view Unpadded(std::string_view message) {
   return message.substr(first, message.find_last_not_of(' ') - first + 1);
 }
 
-std::string ConvertedHead(std::string_view path, const ConversionPair& pair,
-                          std::int32_t records, std::int32_t leftOut) {
-  std::string line = Printable(path) + ": converted from " +
-                     std::string(VersionOf(*pair.Source)) + " to " +
-                     std::string(VersionOf(*pair.Target)) + ", " + Plural(records, "record");
+std::string ConvertedHead(std::string_view path, const ConversionPair& pair, std::int32_t records,
+                          std::int32_t leftOut) {
+  std::string line = Printable(path) + ": converted from " + std::string(VersionOf(*pair.Source)) +
+                     " to " + std::string(VersionOf(*pair.Target)) + ", " +
+                     Plural(records, "record");
   if (leftOut > 0) line += " (" + Plural(leftOut, "record") + " after its tree left out)";
   return line;
 }
 
-std::string ConvertedLine(std::string_view path, const ConversionPair& pair,
-                          std::int32_t records, std::int32_t leftOut, std::string_view backup) {
+std::string ConvertedLine(std::string_view path, const ConversionPair& pair, std::int32_t records,
+                          std::int32_t leftOut, std::string_view backup) {
   std::string line = ConvertedHead(path, pair, records, leftOut);
   line += backup.empty() ? ", no backup" : ", backup " + Printable(backup);
   return line;

@@ -78,9 +78,15 @@ inline std::vector<std::int32_t> DepthsOf(const ShapeOptions& o, std::mt19937& r
   while (static_cast<std::int64_t>(depths.size()) < o.Records) {
     const std::int32_t i = static_cast<std::int32_t>(depths.size());
     switch (o.TheShape) {
-      case Shape::Flat: depths.push_back(0); break;
-      case Shape::Deep: depths.push_back(i); break;
-      case Shape::Wide: depths.push_back(i == 0 ? 0 : 1); break;
+      case Shape::Flat:
+        depths.push_back(0);
+        break;
+      case Shape::Deep:
+        depths.push_back(i);
+        break;
+      case Shape::Wide:
+        depths.push_back(i == 0 ? 0 : 1);
+        break;
       case Shape::Household: {
         // A room, its goods, now and then a piece of furniture with contents.
         depths.push_back(0);
@@ -132,24 +138,26 @@ inline std::string Numbered(std::string_view prefix, std::int64_t n) {
 // Fills a text to the capacity with characters that vary with the record.
 inline std::string FullText(int capacity, std::int64_t n, char first) {
   std::string text(static_cast<std::size_t>(capacity), ' ');
-  for (int k = 0; k < capacity; ++k) text[static_cast<std::size_t>(k)] =
-      static_cast<char>(first + (n + k) % 26);
+  for (int k = 0; k < capacity; ++k)
+    text[static_cast<std::size_t>(k)] = static_cast<char>(first + (n + k) % 26);
   return text;
 }
 
 inline void FillTexts(const ShapeOptions& o, const convert::RecordLayout& layout, RecordFields& r,
                       std::int64_t n, std::int32_t depth, std::mt19937& rng) {
-  static const char* const kRooms[] = {"KITCHEN", "LIVING ROOM", "BEDROOM 1", "BEDROOM 2",
-                                       "GARAGE",  "BASEMENT",    "ATTIC",     "STUDY",
+  static const char* const kRooms[] = {"KITCHEN",     "LIVING ROOM", "BEDROOM 1", "BEDROOM 2",
+                                       "GARAGE",      "BASEMENT",    "ATTIC",     "STUDY",
                                        "DINING ROOM", "BATHROOM"};
-  static const char* const kGoods[] = {"SOFA", "TELEVISION", "REFRIGERATOR", "TABLE", "CHAIR",
-                                       "LAMP", "BOOKCASE", "RUG", "STEREO", "DESK", "BED",
-                                       "DRESSER", "MICROWAVE", "WASHER", "DRYER", "PIANO"};
-  static const char* const kNotes[] = {"GOOD CONDITION", "BOUGHT NEW 1991", "GIFT FROM PARENTS",
-                                       "NEEDS REPAIR", "ANTIQUE, APPRAISED 1989",
-                                       "SERIAL NO. ON BACK"};
+  static const char* const kGoods[] = {"SOFA",      "TELEVISION", "REFRIGERATOR", "TABLE",
+                                       "CHAIR",     "LAMP",       "BOOKCASE",     "RUG",
+                                       "STEREO",    "DESK",       "BED",          "DRESSER",
+                                       "MICROWAVE", "WASHER",     "DRYER",        "PIANO"};
+  static const char* const kNotes[] = {"GOOD CONDITION",          "BOUGHT NEW 1991",
+                                       "GIFT FROM PARENTS",       "NEEDS REPAIR",
+                                       "ANTIQUE, APPRAISED 1989", "SERIAL NO. ON BACK"};
   switch (o.TheTexts) {
-    case Texts::Empty: break;
+    case Texts::Empty:
+      break;
     case Texts::Numbered:
       r.Text1 = Numbered("RECORD ", n);
       r.Text2 = Numbered("D", depth);
@@ -176,10 +184,12 @@ inline void FillTexts(const ShapeOptions& o, const convert::RecordLayout& layout
 }
 
 inline void FillData(RecordFields& r, std::int64_t n, std::int32_t depth) {
-  for (int k = 0; k < 8; ++k) r.Data[static_cast<std::size_t>(k)] =
-      static_cast<std::uint8_t>(static_cast<std::uint64_t>(n) >> (8 * k));
-  for (int k = 0; k < 4; ++k) r.Data[static_cast<std::size_t>(8 + k)] =
-      static_cast<std::uint8_t>(static_cast<std::uint32_t>(depth) >> (8 * k));
+  for (int k = 0; k < 8; ++k)
+    r.Data[static_cast<std::size_t>(k)] =
+        static_cast<std::uint8_t>(static_cast<std::uint64_t>(n) >> (8 * k));
+  for (int k = 0; k < 4; ++k)
+    r.Data[static_cast<std::size_t>(8 + k)] =
+        static_cast<std::uint8_t>(static_cast<std::uint32_t>(depth) >> (8 * k));
   r.Data[12] = 0xA5;
   r.Data[13] = 0x5A;
 }
@@ -212,7 +222,9 @@ bool Generate(const ShapeOptions& o, Emit&& emit) {
     RecordFields r;
     FillTexts(o, *layout, r, n, depths[i], rng);
     FillData(r, n, depths[i]);
-    r.Parent = i == 0 ? o.FirstParent : depths[i] == 0 ? 0 : LinkValue(o.ChildParent, false, linkRng);
+    r.Parent = i == 0           ? o.FirstParent
+               : depths[i] == 0 ? 0
+                                : LinkValue(o.ChildParent, false, linkRng);
     r.Next = hasNext[i] ? LinkValue(o.PresentLink, false, linkRng) : 0;
     if (hasChild) {
       r.Child = LinkValue(o.PresentLink, true, linkRng);

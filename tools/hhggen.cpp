@@ -63,22 +63,33 @@ bool ParseLink(std::string_view text, std::uint32_t& value) {
 
 bool ParseShape(std::string_view text, hhggen::Shape& shape) {
   using hhggen::Shape;
-  if (text == "flat") shape = Shape::Flat;
-  else if (text == "deep") shape = Shape::Deep;
-  else if (text == "wide") shape = Shape::Wide;
-  else if (text == "household") shape = Shape::Household;
-  else if (text == "random") shape = Shape::Random;
-  else return false;
+  if (text == "flat")
+    shape = Shape::Flat;
+  else if (text == "deep")
+    shape = Shape::Deep;
+  else if (text == "wide")
+    shape = Shape::Wide;
+  else if (text == "household")
+    shape = Shape::Household;
+  else if (text == "random")
+    shape = Shape::Random;
+  else
+    return false;
   return true;
 }
 
 bool ParseTexts(std::string_view text, hhggen::Texts& texts) {
   using hhggen::Texts;
-  if (text == "numbered") texts = Texts::Numbered;
-  else if (text == "household") texts = Texts::Household;
-  else if (text == "full") texts = Texts::Full;
-  else if (text == "empty") texts = Texts::Empty;
-  else return false;
+  if (text == "numbered")
+    texts = Texts::Numbered;
+  else if (text == "household")
+    texts = Texts::Household;
+  else if (text == "full")
+    texts = Texts::Full;
+  else if (text == "empty")
+    texts = Texts::Empty;
+  else
+    return false;
   return true;
 }
 
@@ -139,9 +150,8 @@ int main(int argc, char** argv) {
     std::perror(output);
     return 1;
   }
-  bool written = hhggen::Generate(o, [out](std::string_view record) {
-    std::fwrite(record.data(), 1, record.size(), out);
-  });
+  bool written = hhggen::Generate(
+      o, [out](std::string_view record) { std::fwrite(record.data(), 1, record.size(), out); });
   written = std::ferror(out) == 0 && written;
   if (out != stdout) written = std::fclose(out) == 0 && written;
   if (!written) {

@@ -40,7 +40,7 @@ struct HostDir {
   std::vector<HostEntry> Entries;
   std::vector<std::string_view> Views;  // the names, parallel to Entries
   DirIdentity Id;
-  std::vector<DosKey> Dos;             // the DOS names, parallel to Entries
+  std::vector<DosKey> Dos;  // the DOS names, parallel to Entries
 
   HostDir() = default;
   HostDir(const HostDir&) = delete;

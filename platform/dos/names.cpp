@@ -387,10 +387,9 @@ void NameAgain(DirNames& names, const std::vector<std::string_view>& hostNames,
     }
   }
   std::vector<NameRecord> merged(names.Records.size() + added.size());
-  std::merge(names.Records.begin(), names.Records.end(), added.begin(), added.end(),
-             merged.begin(), [&](const NameRecord& a, const NameRecord& b) {
-               return names.HostOf(a) < names.HostOf(b);
-             });
+  std::merge(
+      names.Records.begin(), names.Records.end(), added.begin(), added.end(), merged.begin(),
+      [&](const NameRecord& a, const NameRecord& b) { return names.HostOf(a) < names.HostOf(b); });
   names.Records = std::move(merged);
 }
 

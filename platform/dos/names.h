@@ -37,8 +37,10 @@ Word BytesInOrder(const char* p) {
   Word word;
   std::memcpy(&word, p, sizeof word);
   if constexpr (std::endian::native == std::endian::little) {
-    if constexpr (sizeof word == 8) return __builtin_bswap64(word);
-    else return __builtin_bswap32(word);
+    if constexpr (sizeof word == 8)
+      return __builtin_bswap64(word);
+    else
+      return __builtin_bswap32(word);
   }
   return word;
 }

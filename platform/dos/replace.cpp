@@ -144,8 +144,7 @@ void NoteState(const struct stat& st) {
 // Runs change, a change of the program's own to the names removed and added
 // in the directory; a listing of it that was current stays current.
 template <typename Change>
-int OwnChange(int directory, const std::string& removed, const std::string& added,
-              Change change) {
+int OwnChange(int directory, const std::string& removed, const std::string& added, Change change) {
   struct stat st {};
   const bool current = ListingShows(directory, st);
   listing.Current = false;
@@ -214,9 +213,7 @@ void SyncDirectory(int directory) {
   if (!synced) RunError(kWriteFault);
 }
 
-bool RefusesUnnamed(int error) {
-  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
-}
+bool RefusesUnnamed(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
 
 // Opens an unnamed file in the directory; -1 with errno set when refused.
 int OpenUnnamed(int directory) {
@@ -488,7 +485,8 @@ int CreateNewFile(NewFile& n, int directory, std::string_view nameHint, std::uin
   n.Directory.Reset(Duplicate(directory));
   if (n.Directory < 0) return OpenError(errno);
   const std::string_view name = HostNameOf(nameHint);
-  n.HiddenBase = "." + std::string(name.substr(0, std::min<std::size_t>(name.find('.'), 64))) + ".$$$";
+  n.HiddenBase =
+      "." + std::string(name.substr(0, std::min<std::size_t>(name.find('.'), 64))) + ".$$$";
   int fd = OpenUnnamed(n.Directory);
   if (fd < 0 && RefusesUnnamed(errno)) fd = OpenHidden(n);
   if (fd < 0) {
@@ -557,8 +555,7 @@ void DiscardNewFile(NewFile& n) {
 
 void KeepAttributesOf(int fd, const struct stat& st) {
   mode_t mode = st.st_mode & 0777;
-  if (fchown(fd, st.st_uid, st.st_gid) != 0 &&
-      fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+  if (fchown(fd, st.st_uid, st.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
     mode &= ~static_cast<mode_t>(S_IRWXG);  // another group than the original's
   }
   fchmod(fd, mode);

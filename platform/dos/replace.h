@@ -31,19 +31,19 @@
 namespace platform::dos {
 
 struct BoundFile {
-  std::string HostPath;     // the real path, no symbolic link in it; empty until bound
-  OwnedFd Directory;        // the directory the file was found in
-  std::string Name;         // its name there
-  std::string NamedIn;      // the directory part of the path it was bound by, as given
-  OwnedFd NamedDirectory;   // that directory, when the path's last name is a link
-                            // (kept in another directory); -1 when it is Directory
+  std::string HostPath;    // the real path, no symbolic link in it; empty until bound
+  OwnedFd Directory;       // the directory the file was found in
+  std::string Name;        // its name there
+  std::string NamedIn;     // the directory part of the path it was bound by, as given
+  OwnedFd NamedDirectory;  // that directory, when the path's last name is a link
+                           // (kept in another directory); -1 when it is Directory
   dev_t Device = 0;
   ino_t Inode = 0;
-  std::int64_t Size = 0;    // size and last write when bound
+  std::int64_t Size = 0;  // size and last write when bound
   struct timespec Modified {};
-  OwnedFd Opened;           // the file, opened once by OpenBound; -1 before
-  OwnedFd Lock;             // the backup's directory locked (LockDirectory) from the
-                            // backup until the binding ends
+  OwnedFd Opened;  // the file, opened once by OpenBound; -1 before
+  OwnedFd Lock;    // the backup's directory locked (LockDirectory) from the
+                   // backup until the binding ends
 };
 
 // Binds the file a DOS path names now (through a symbolic link, the file it
@@ -69,10 +69,10 @@ int OpenBound(File& f, BoundFile& b, std::uint32_t recordSize);
 int OpenDirectory(const std::string& hostPath);
 
 struct NewFile {
-  File Out;               // open for writing records
-  OwnedFd Directory;      // the directory it is made in
-  std::string HiddenBase; // ".NAME.$$$" for the hidden names it may take
-  std::string Hidden;     // its hidden name there; empty while unnamed
+  File Out;                // open for writing records
+  OwnedFd Directory;       // the directory it is made in
+  std::string HiddenBase;  // ".NAME.$$$" for the hidden names it may take
+  std::string Hidden;      // its hidden name there; empty while unnamed
 };
 
 // Test hook: when set, new files are made as on a file system that refuses

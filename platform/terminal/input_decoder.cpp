@@ -29,21 +29,21 @@ constexpr CursesKey kCursesKeys[] = {
 };
 
 constexpr KeySequence kKeySequences[] = {
-    {"[A", keys::Up},         {"[B", keys::Down},       {"[C", keys::Right},
-    {"[D", keys::Left},       {"OA", keys::Up},         {"OB", keys::Down},
-    {"OC", keys::Right},      {"OD", keys::Left},       {"[H", keys::Home},
-    {"[F", keys::End},        {"OH", keys::Home},       {"OF", keys::End},
-    {"[1~", keys::Home},      {"[4~", keys::End},       {"[7~", keys::Home},
-    {"[8~", keys::End},       {"[5~", keys::PgUp},      {"[6~", keys::PgDn},
-    {"[2~", keys::Ins},       {"[3~", keys::Del},       {"OP", keys::F1},
-    {"OQ", keys::F2},         {"OR", keys::F3},         {"OS", keys::F4},
-    {"[11~", keys::F1},       {"[12~", keys::F2},       {"[13~", keys::F3},
-    {"[14~", keys::F4},       {"[15~", keys::F5},       {"[17~", keys::F6},
-    {"[18~", keys::F7},       {"[19~", keys::F8},       {"[20~", keys::F9},
-    {"[21~", keys::F10},      {"[[A", keys::F1},        {"[[B", keys::F2},
-    {"[[C", keys::F3},        {"[[D", keys::F4},        {"[[E", keys::F5},
-    {"[1;5H", keys::CtrlHome}, {"[1;5F", keys::CtrlEnd}, {"[7^", keys::CtrlHome},
-    {"[8^", keys::CtrlEnd},   {"[1;5D", keys::CtrlLeft}, {"[1;5C", keys::CtrlRight},
+    {"[A", keys::Up},          {"[B", keys::Down},        {"[C", keys::Right},
+    {"[D", keys::Left},        {"OA", keys::Up},          {"OB", keys::Down},
+    {"OC", keys::Right},       {"OD", keys::Left},        {"[H", keys::Home},
+    {"[F", keys::End},         {"OH", keys::Home},        {"OF", keys::End},
+    {"[1~", keys::Home},       {"[4~", keys::End},        {"[7~", keys::Home},
+    {"[8~", keys::End},        {"[5~", keys::PgUp},       {"[6~", keys::PgDn},
+    {"[2~", keys::Ins},        {"[3~", keys::Del},        {"OP", keys::F1},
+    {"OQ", keys::F2},          {"OR", keys::F3},          {"OS", keys::F4},
+    {"[11~", keys::F1},        {"[12~", keys::F2},        {"[13~", keys::F3},
+    {"[14~", keys::F4},        {"[15~", keys::F5},        {"[17~", keys::F6},
+    {"[18~", keys::F7},        {"[19~", keys::F8},        {"[20~", keys::F9},
+    {"[21~", keys::F10},       {"[[A", keys::F1},         {"[[B", keys::F2},
+    {"[[C", keys::F3},         {"[[D", keys::F4},         {"[[E", keys::F5},
+    {"[1;5H", keys::CtrlHome}, {"[1;5F", keys::CtrlEnd},  {"[7^", keys::CtrlHome},
+    {"[8^", keys::CtrlEnd},    {"[1;5D", keys::CtrlLeft}, {"[1;5C", keys::CtrlRight},
 };
 
 keys::Key KeyOfSequence(std::string_view bytes) {

@@ -1,8 +1,8 @@
 #include "platform/terminal/terminal_type.h"
 // <term.h> last of all: it defines a macro for every capability name.
-#include <unistd.h>
 #include <curses.h>
 #include <term.h>
+#include <unistd.h>
 
 namespace platform::terminal {
 

@@ -21,7 +21,8 @@ const convert::RecordLayout* LayoutNamed(std::string_view version) {
   const char tens = version[2];
   const char units = version[3];
   if (tens < '0' || tens > '9' || units < '0' || units > '9') return nullptr;
-  const convert::FileVersion* found = convert::VersionNumbered(100 + (tens - '0') * 10 + (units - '0'));
+  const convert::FileVersion* found =
+      convert::VersionNumbered(100 + (tens - '0') * 10 + (units - '0'));
   return found == nullptr ? nullptr : &found->Layout;
 }
 
@@ -99,7 +100,8 @@ std::string DumpUsageText() {
 
 // The converters' text, with this program's name.
 std::string DumpVersionText() {
-  return "hhgdump (hhgconvert) " HHG_VERSION "\n"
+  return "hhgdump (hhgconvert) " HHG_VERSION
+         "\n"
          "Copyright (c) 2026 the hhgconvert developers\n"
          "License: MIT <https://opensource.org/licenses/MIT>\n"
          "This is free software: you are free to change and redistribute it.\n"

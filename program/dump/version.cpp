@@ -58,9 +58,7 @@ std::string OpenSource(DumpSource& source, const std::string& path) {
   return "";
 }
 
-void CloseSource(DumpSource& source) {
-  source.Fd.Reset();
-}
+void CloseSource(DumpSource& source) { source.Fd.Reset(); }
 
 void StartPass(dos::File& pass, const DumpSource& source, const RecordLayout& layout) {
   const int fd = dup(source.Fd);

@@ -1,13 +1,13 @@
 #include "tests/e2e/harness.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <gtest/gtest.h>
 #include <vterm.h>
 
 #include <cerrno>
@@ -399,7 +399,8 @@ std::string RowText(const Session& s, int row) { return TextAt(s, 1, row, Column
 
 std::string TextAt(const Session& s, int column, int row, int length) {
   std::string text;
-  for (int c = column; c < column + length; ++c) testsupport::AppendUtf8(text, CellAt(s, c, row).Glyph);
+  for (int c = column; c < column + length; ++c)
+    testsupport::AppendUtf8(text, CellAt(s, c, row).Glyph);
   return text;
 }
 

@@ -110,7 +110,6 @@ struct Session {
   CursorState Cursor;
   std::string RowOneDrawn;  // see Options::WatchRowOne
 
-
   // Internals.
   int Master = -1;
   int ErrorPipe = -1;
@@ -160,7 +159,7 @@ Cell CellAt(const Session& session, int column, int row);
 std::string RowText(const Session& session, int row);  // UTF-8, trailing blanks kept
 // The glyphs of length cells from a column on, as UTF-8.
 std::string TextAt(const Session& session, int column, int row, int length);
-std::string ScreenText(const Session& session);        // every row, for messages
+std::string ScreenText(const Session& session);  // every row, for messages
 bool ScreenHas(const Session& session, std::string_view utf8);
 int Columns(const Session& session);
 int Rows(const Session& session);

@@ -2,9 +2,9 @@
 // defines a macro for every capability name.
 #include "tests/e2e/harness.h"
 // <term.h> last of all: its macros would rename whatever follows it.
-#include <unistd.h>
 #include <curses.h>
 #include <term.h>
+#include <unistd.h>
 
 namespace e2e {
 namespace {

@@ -109,7 +109,7 @@ TEST_F(NamedFiles, RefusedAndUnopenableFilesAreReportedAndTheRunGoesOn) {
   EXPECT_TRUE(Get("HOME.HHG") == HouseholdFile(103, 20));
   EXPECT_EQ(Get("bad size.hhg"), "not a household goods file");
   EXPECT_EQ(NamesIn(dir.Path), (std::set<std::string>{"HOME.HHG", "bad size.hhg", "good.hhg",
-                                                       "good.$HG", "folder.hhg", "pipe.hhg"}));
+                                                      "good.$HG", "folder.hhg", "pipe.hhg"}));
 }
 
 // A file of 2 GiB or more does not fit the format's sizes (a sparse file
@@ -185,7 +185,8 @@ TEST_F(NamedFiles, ABackupThatCannotBeCreatedLeavesTheFileAsItIs) {
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Stdout, "");
   EXPECT_EQ(run.Stderr.rfind("convert103: /proc/self/fd/0: cannot make the backup "
-                             "/proc/self/fd/0.$HG: ", 0),
+                             "/proc/self/fd/0.$HG: ",
+                             0),
             0u)
       << run.Stderr;
   EXPECT_NE(run.Stderr.find("; not converted\n"), std::string::npos) << run.Stderr;
@@ -228,8 +229,9 @@ TEST_F(NamedFiles, Convert103ThenConvert104) {
   EXPECT_EQ(Run("convert103", files).ExitCode, 0);
   const auto second = Run("convert104", files);
   EXPECT_EQ(second.ExitCode, 0) << second.Stderr;
-  EXPECT_NE(second.Stdout.find("three: converted from v1.03 to v1.04, 32 records, backup three.$HG"),
-            std::string::npos)
+  EXPECT_NE(
+      second.Stdout.find("three: converted from v1.03 to v1.04, 32 records, backup three.$HG"),
+      std::string::npos)
       << second.Stdout;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string& backup = backups[i];
@@ -291,7 +293,8 @@ TEST_F(NamedFiles, TheSameFileNamedTwiceIsConvertedOnce) {
             "a.hhg: converted from v1.01/1.02 to v1.03, 4 records, backup a.$HG\n"
             "./a.hhg: already converted in this run\n"
             "sub/link.hhg: already converted in this run\n" +
-                dir / "a.hhg" + ": already converted in this run\n"
+                dir / "a.hhg" +
+                ": already converted in this run\n"
                 "hard.hhg: converted from v1.01/1.02 to v1.03, 4 records, backup hard.$HG\n"
                 "hard.hhg: already converted in this run\n");
   EXPECT_TRUE(Get("a.hhg") == HouseholdFile(103, 4));
@@ -393,8 +396,12 @@ TEST_F(NamedFiles, ARunTimeErrorEndsOnlyTheFileInHand) {
   Put("d/c.hhg", HouseholdFile(102, 6));
   testsupport::PipedRun run;
   run.Program = "/bin/bash";  // its ulimit -f counts KiB
-  run.Args = {"-c", "ulimit -f 100 && exec \"$0\" \"$@\"", BinaryPath("convert103"),
-              "d/a.hhg", "d/big.hhg", "d/c.hhg"};
+  run.Args = {"-c",
+              "ulimit -f 100 && exec \"$0\" \"$@\"",
+              BinaryPath("convert103"),
+              "d/a.hhg",
+              "d/big.hhg",
+              "d/c.hhg"};
   run.WorkDir = dir.Path;
   ASSERT_TRUE(testsupport::Run(run)) << run.Stderr;
   EXPECT_EQ(run.ExitCode, 1);
@@ -408,8 +415,8 @@ TEST_F(NamedFiles, ARunTimeErrorEndsOnlyTheFileInHand) {
   EXPECT_TRUE(Get("d/c.hhg") == HouseholdFile(103, 6));
   // The backup of the file left as it is stays: a whole copy of it.
   EXPECT_TRUE(Get("d/big.$HG") == HouseholdFile(102, 1000));
-  EXPECT_EQ(NamesIn(dir / "d"), (std::set<std::string>{"a.hhg", "a.$HG", "big.hhg", "big.$HG",
-                                                        "c.hhg", "c.$HG"}));
+  EXPECT_EQ(NamesIn(dir / "d"),
+            (std::set<std::string>{"a.hhg", "a.$HG", "big.hhg", "big.$HG", "c.hhg", "c.$HG"}));
 }
 
 // The same limit met by the backup: the file is not converted.
@@ -489,13 +496,14 @@ TEST_F(NamedFiles, CheckSaysWhatWouldBeDoneAndChangesNothing) {
   hhggen::ShapeOptions o;
   o.FirstParent = 2;
   Put("parent.hhg", hhggen::GenerateBytes(o));
-  Put("short tree.hhg", HouseholdFile(102, 40, kDefaultSeed, 17));  // 57 records, also 47 of 114 bytes
+  Put("short tree.hhg",
+      HouseholdFile(102, 40, kDefaultSeed, 17));  // 57 records, also 47 of 114 bytes
   Put("empty.hhg", "");
   fs::create_directory(dir / "dir");
   const std::set<std::string> before = NamesIn(dir.Path);
-  const std::vector<std::string> files = {"home.hhg", "trailing.hhg", "v103.hhg", "v104.hhg",
-                                          "size.hhg", "parent.hhg", "short tree.hhg",
-                                          "empty.hhg", "missing.hhg", "dir"};
+  const std::vector<std::string> files = {
+      "home.hhg",   "trailing.hhg",   "v103.hhg",  "v104.hhg",    "size.hhg",
+      "parent.hhg", "short tree.hhg", "empty.hhg", "missing.hhg", "dir"};
   std::vector<std::string> args = {"--check"};
   args.insert(args.end(), files.begin(), files.end());
   const auto run = Run("convert103", args);
@@ -507,12 +515,19 @@ TEST_F(NamedFiles, CheckSaysWhatWouldBeDoneAndChangesNothing) {
             "left out\n"
             "v103.hhg: already v1.03\n"
             "v104.hhg: already v1.04\n"
-            "size.hhg" + refused + "its size, 1 byte, is not a whole number of 94-byte records\n"
-            "parent.hhg" + refused + "its first record has a parent\n"
-            "short tree.hhg" + refused + "its tree ends after 40 of its 57 records\n"
-            "empty.hhg: would convert (v1.01/1.02, 0 records)\n");
-  EXPECT_EQ(run.Stderr,
-            "convert103: missing.hhg: No such file or directory\nconvert103: dir: Is a directory\n");
+            "size.hhg" +
+                refused +
+                "its size, 1 byte, is not a whole number of 94-byte records\n"
+                "parent.hhg" +
+                refused +
+                "its first record has a parent\n"
+                "short tree.hhg" +
+                refused +
+                "its tree ends after 40 of its 57 records\n"
+                "empty.hhg: would convert (v1.01/1.02, 0 records)\n");
+  EXPECT_EQ(
+      run.Stderr,
+      "convert103: missing.hhg: No such file or directory\nconvert103: dir: Is a directory\n");
   EXPECT_EQ(NamesIn(dir.Path), before);
   EXPECT_TRUE(Get("home.hhg") == HouseholdFile(102, 57));
 
@@ -656,7 +671,8 @@ TEST_F(NamedFiles, OutputGoesToTheFileAndTheInputStaysAsItIs) {
   chmod((dir / "old.hhg").c_str(), 0444);  // only read
   const auto run = Run("convert103", {"-o", "new.hhg", "old.hhg"});
   EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
-  EXPECT_EQ(run.Stdout, "old.hhg: converted from v1.01/1.02 to v1.03, 9 records, written to new.hhg\n");
+  EXPECT_EQ(run.Stdout,
+            "old.hhg: converted from v1.01/1.02 to v1.03, 9 records, written to new.hhg\n");
   EXPECT_TRUE(Get("new.hhg") == HouseholdFile(103, 9));
   EXPECT_TRUE(Get("old.hhg") == HouseholdFile(102, 9));
   EXPECT_EQ(NamesIn(dir.Path), (std::set<std::string>{"old.hhg", "new.hhg"}));
@@ -676,10 +692,10 @@ TEST_F(NamedFiles, OutputThatIsTheInputOrNotAFileIsRefused) {
     const auto run = Run("convert103", {"-o", output, "old.hhg"});
     EXPECT_EQ(run.ExitCode, 1) << output;
     EXPECT_EQ(run.Stdout, "") << output;
-    EXPECT_EQ(run.Stderr.rfind(std::string("convert103: ") + output +
-                                   ": cannot write the converted file there: ",
-                               0),
-              0u)
+    EXPECT_EQ(
+        run.Stderr.rfind(
+            std::string("convert103: ") + output + ": cannot write the converted file there: ", 0),
+        0u)
         << run.Stderr;
     EXPECT_TRUE(Get("old.hhg") == HouseholdFile(102, 9));
   }

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/binary_path.h"
@@ -46,8 +46,8 @@ TEST_P(Options, VersionIsTheProjectVersion) {
   const testsupport::PipedRun run = OutcomeOf(Name(), {"--version"});
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Stdout.rfind(Name() + " (hhgconvert) " HHG_VERSION "\n"
-                             "Copyright (c) 2026 the hhgconvert developers\n"
-                             "License: MIT",
+                                      "Copyright (c) 2026 the hhgconvert developers\n"
+                                      "License: MIT",
                              0),
             0u)
       << run.Stdout;

@@ -6,12 +6,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <map>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <string>
@@ -128,9 +128,8 @@ std::string Describe(const e2e::Cell& cell) {
   auto colour = [](const e2e::Colour& c) {
     return c.Default ? std::string("default") : c.Indexed ? std::to_string(c.Index) : "rgb";
   };
-  return "fore " + colour(cell.Fore) + " back " + colour(cell.Back) +
-         (cell.Bold ? " bold" : "") + (cell.Reverse ? " reverse" : "") +
-         (cell.Blink ? " blink" : "");
+  return "fore " + colour(cell.Fore) + " back " + colour(cell.Back) + (cell.Bold ? " bold" : "") +
+         (cell.Reverse ? " reverse" : "") + (cell.Blink ? " blink" : "");
 }
 
 // Lowers the file-size limit for the programs started while it lives, as a
@@ -368,11 +367,12 @@ TEST_P(Panel, StandsAtItsPlacesInItsColours) {
   // row 17 from column 13 to 67.
   EXPECT_EQ(e2e::TextAt(S(), 9, 17, 4), "╔═══");
   EXPECT_EQ(e2e::TextAt(S(), 68, 17, 3), "══╗");
-  EXPECT_EQ(e2e::TextAt(S(), 9, 25, 62), "╚" + [] {
-    std::string line;
-    for (int k = 0; k < 60; ++k) line += "═";
-    return line;
-  }() + "╝");
+  EXPECT_EQ(
+      e2e::TextAt(S(), 9, 25, 62), "╚" + [] {
+        std::string line;
+        for (int k = 0; k < 60; ++k) line += "═";
+        return line;
+      }() + "╝");
   for (int row = 18; row <= 24; ++row) {
     EXPECT_EQ(e2e::TextAt(S(), 9, row, 1), "║") << "row " << row;
     EXPECT_EQ(e2e::TextAt(S(), 70, row, 1), "║") << "row " << row;
@@ -401,8 +401,7 @@ TEST_P(Panel, StandsAtItsPlacesInItsColours) {
     for (int column = 10 + length; column <= 69; ++column) {
       const e2e::Cell cell = e2e::CellAt(S(), column, row);
       EXPECT_EQ(cell.Glyph, U' ');
-      EXPECT_TRUE(IsClearLook(cell)) << "gap at " << column << "," << row << ": "
-                                     << Describe(cell);
+      EXPECT_TRUE(IsClearLook(cell)) << "gap at " << column << "," << row << ": " << Describe(cell);
     }
   }
   if (&program == &k104) {
@@ -416,8 +415,8 @@ TEST_P(Panel, StandsAtItsPlacesInItsColours) {
     for (int column = from; column <= to; ++column) {
       const e2e::Cell cell = e2e::CellAt(S(), column, row);
       EXPECT_EQ(cell.Glyph, U' ');
-      EXPECT_TRUE(IsClearLook(cell)) << "inside at " << column << "," << row << ": "
-                                     << Describe(cell);
+      EXPECT_TRUE(IsClearLook(cell))
+          << "inside at " << column << "," << row << ": " << Describe(cell);
     }
   }
   Leave();
@@ -443,8 +442,7 @@ TEST_F(ProgramTest, ChoosingAFileBacksItUpAndConvertsIt) {
   ASSERT_TRUE(e2e::ScreenHas(S(), EntryStart("HOME.HHG", 110 * 94)));
   ASSERT_NO_FATAL_FAILURE(Choose("HOME.HHG"));
   // The next picker lists the file with its new size.
-  ASSERT_TRUE(e2e::WaitForText(S(), EntryStart("HOME.HHG", 110 * 114)))
-      << e2e::ScreenText(S());
+  ASSERT_TRUE(e2e::WaitForText(S(), EntryStart("HOME.HHG", 110 * 114))) << e2e::ScreenText(S());
   ASSERT_TRUE(e2e::WaitIdle(S()));
   EXPECT_TRUE(e2e::ScreenHas(S(), EntryStart("GARAGE.HHG", 30 * 94)));
   EXPECT_TRUE(e2e::ScreenHas(S(), k103.Panel[4]));
@@ -488,15 +486,13 @@ TEST_F(ProgramTest, Convert104TakesTheOutputOfConvert103) {
 
   ASSERT_NO_FATAL_FAILURE(Start(k103));
   ASSERT_NO_FATAL_FAILURE(Choose("HOME.HHG"));
-  ASSERT_TRUE(e2e::WaitForText(S(), EntryStart("HOME.HHG", 60 * 114)))
-      << e2e::ScreenText(S());
+  ASSERT_TRUE(e2e::WaitForText(S(), EntryStart("HOME.HHG", 60 * 114))) << e2e::ScreenText(S());
   Leave();
   ASSERT_EQ(ReadHostFile(work / "HOME.HHG"), v103);
 
   ASSERT_NO_FATAL_FAILURE(Start(k104));
   ASSERT_NO_FATAL_FAILURE(Choose("HOME.HHG"));
-  ASSERT_TRUE(e2e::WaitForText(S(), EntryStart("HOME.HHG", 60 * 124)))
-      << e2e::ScreenText(S());
+  ASSERT_TRUE(e2e::WaitForText(S(), EntryStart("HOME.HHG", 60 * 124))) << e2e::ScreenText(S());
   Leave();
 
   EXPECT_EQ(ReadHostFile(work / "HOME.HHG"), v104);
@@ -518,8 +514,8 @@ TEST_F(ProgramTest, ARunTimeErrorDuringAConversionReportsAndLeavesTheFileIntact)
   ASSERT_NO_FATAL_FAILURE(Choose("HOME.HHG"));
   ASSERT_TRUE(e2e::WaitExit(S())) << e2e::ScreenText(S());
   EXPECT_EQ(S().ExitCode, 101);
-  EXPECT_TRUE(std::regex_match(S().Stderr,
-                               std::regex("Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n")))
+  EXPECT_TRUE(
+      std::regex_match(S().Stderr, std::regex("Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n")))
       << S().Stderr;
   ExpectTerminalPutBack();
   EXPECT_EQ(ReadHostFile(work / "HOME.HHG"), original);
@@ -557,9 +553,9 @@ TEST_F(ProgramTest, MovingTheHighlightSendsLittleMoreThanTheTwoLines) {
     const char* Term;
     std::size_t Most;
   };
-  for (const Bound& bound : {Bound{"xterm-256color", kTwoLines * 3 / 2},
-                             Bound{"tmux-256color", kTwoLines * 3 / 2},
-                             Bound{"xterm", kTwoLines * 9 / 5}, Bound{"screen", kTwoLines * 9 / 5}}) {
+  for (const Bound& bound :
+       {Bound{"xterm-256color", kTwoLines * 3 / 2}, Bound{"tmux-256color", kTwoLines * 3 / 2},
+        Bound{"xterm", kTwoLines * 9 / 5}, Bound{"screen", kTwoLines * 9 / 5}}) {
     ASSERT_NO_FATAL_FAILURE(Start(k103, {}, bound.Term));
     std::size_t most = 0;
     for (int step = 0; step < 4; ++step) {
@@ -569,9 +565,10 @@ TEST_F(ProgramTest, MovingTheHighlightSendsLittleMoreThanTheTwoLines) {
       ASSERT_TRUE(e2e::WaitIdle(S()));
       most = std::max(most, S().Output.size() - before);
     }
-    std::printf("%-15s moving the highlight in the long form sent at most %zu bytes for %zu "
-                "characters (%.2f times)\n",
-                bound.Term, most, kTwoLines, static_cast<double>(most) / kTwoLines);
+    std::printf(
+        "%-15s moving the highlight in the long form sent at most %zu bytes for %zu "
+        "characters (%.2f times)\n",
+        bound.Term, most, kTwoLines, static_cast<double>(most) / kTwoLines);
     RecordProperty(std::string("HighlightMoveBytes ") + bound.Term, static_cast<int>(most));
     EXPECT_LE(most, bound.Most) << bound.Term;
     Leave();

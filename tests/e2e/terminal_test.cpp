@@ -725,14 +725,15 @@ TEST_P(EscDelay, DecidesBetweenEscAndAlt) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Settings, EscDelay,
-    testing::Values(EscDelayCase{"Unset", "ESCDELAY", false},
-                    EscDelayCase{"SlowLink", "ESCDELAY=400", true},
-                    EscDelayCase{"Short", "ESCDELAY=50", false},
-                    EscDelayCase{"NotANumber", "ESCDELAY=slow", false},
-                    EscDelayCase{"OverTheLimit", "ESCDELAY=20000", false}),
-    [](const testing::TestParamInfo<EscDelayCase>& p) { return std::string(p.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Settings, EscDelay,
+                         testing::Values(EscDelayCase{"Unset", "ESCDELAY", false},
+                                         EscDelayCase{"SlowLink", "ESCDELAY=400", true},
+                                         EscDelayCase{"Short", "ESCDELAY=50", false},
+                                         EscDelayCase{"NotANumber", "ESCDELAY=slow", false},
+                                         EscDelayCase{"OverTheLimit", "ESCDELAY=20000", false}),
+                         [](const testing::TestParamInfo<EscDelayCase>& p) {
+                           return std::string(p.param.Name);
+                         });
 
 struct SentKey {
   const char* Name;
@@ -742,19 +743,32 @@ struct SentKey {
 
 // Key sequences as terminals send them whatever TERM says.
 constexpr SentKey kCommonForms[] = {
-    {"CSI Up", "\x1b[A", keys::Up},           {"CSI Down", "\x1b[B", keys::Down},
-    {"CSI Right", "\x1b[C", keys::Right},     {"CSI Left", "\x1b[D", keys::Left},
-    {"SS3 Up", "\x1bOA", keys::Up},           {"SS3 Down", "\x1bOB", keys::Down},
-    {"xterm Home", "\x1b[H", keys::Home},     {"xterm End", "\x1b[F", keys::End},
-    {"SS3 Home", "\x1bOH", keys::Home},       {"SS3 End", "\x1bOF", keys::End},
-    {"vt220 Home", "\x1b[1~", keys::Home},    {"vt220 End", "\x1b[4~", keys::End},
-    {"rxvt Home", "\x1b[7~", keys::Home},     {"rxvt End", "\x1b[8~", keys::End},
-    {"PgUp", "\x1b[5~", keys::PgUp},          {"PgDn", "\x1b[6~", keys::PgDn},
-    {"Ins", "\x1b[2~", keys::Ins},            {"Del", "\x1b[3~", keys::Del},
-    {"xterm F1", "\x1bOP", keys::F1},         {"xterm F5", "\x1b[15~", keys::F5},
-    {"vt220 F1", "\x1b[11~", keys::F1},       {"vt220 F4", "\x1b[14~", keys::F4},
-    {"Linux F1", "\x1b[[A", keys::F1},        {"Linux F5", "\x1b[[E", keys::F5},
-    {"F6", "\x1b[17~", keys::F6},             {"F10", "\x1b[21~", keys::F10},
+    {"CSI Up", "\x1b[A", keys::Up},
+    {"CSI Down", "\x1b[B", keys::Down},
+    {"CSI Right", "\x1b[C", keys::Right},
+    {"CSI Left", "\x1b[D", keys::Left},
+    {"SS3 Up", "\x1bOA", keys::Up},
+    {"SS3 Down", "\x1bOB", keys::Down},
+    {"xterm Home", "\x1b[H", keys::Home},
+    {"xterm End", "\x1b[F", keys::End},
+    {"SS3 Home", "\x1bOH", keys::Home},
+    {"SS3 End", "\x1bOF", keys::End},
+    {"vt220 Home", "\x1b[1~", keys::Home},
+    {"vt220 End", "\x1b[4~", keys::End},
+    {"rxvt Home", "\x1b[7~", keys::Home},
+    {"rxvt End", "\x1b[8~", keys::End},
+    {"PgUp", "\x1b[5~", keys::PgUp},
+    {"PgDn", "\x1b[6~", keys::PgDn},
+    {"Ins", "\x1b[2~", keys::Ins},
+    {"Del", "\x1b[3~", keys::Del},
+    {"xterm F1", "\x1bOP", keys::F1},
+    {"xterm F5", "\x1b[15~", keys::F5},
+    {"vt220 F1", "\x1b[11~", keys::F1},
+    {"vt220 F4", "\x1b[14~", keys::F4},
+    {"Linux F1", "\x1b[[A", keys::F1},
+    {"Linux F5", "\x1b[[E", keys::F5},
+    {"F6", "\x1b[17~", keys::F6},
+    {"F10", "\x1b[21~", keys::F10},
     {"xterm Ctrl-Home", "\x1b[1;5H", keys::CtrlHome},
     {"xterm Ctrl-End", "\x1b[1;5F", keys::CtrlEnd},
     {"rxvt Ctrl-Home", "\x1b[7^", keys::CtrlHome},
@@ -775,7 +789,8 @@ TEST_P(CommonForms, AreTheirKeysWhateverTheTerminalTypeSays) {
     ASSERT_TRUE(NextEvent(p, KeyText('k'))) << k.Name << "\n" << e2e::ScreenText(p.S);
   }
   // As libvterm's keyboard sends them, in the cursor-key mode the program set.
-  for (const auto& [key, code] : {std::pair{VTERM_KEY_UP, keys::Up}, {VTERM_KEY_HOME, keys::Home},
+  for (const auto& [key, code] : {std::pair{VTERM_KEY_UP, keys::Up},
+                                  {VTERM_KEY_HOME, keys::Home},
                                   {VTERM_KEY_END, keys::End}}) {
     e2e::SendKey(p.S, key);
     ASSERT_TRUE(NextEvent(p, KeyText(code))) << e2e::ScreenText(p.S);

@@ -4,8 +4,8 @@
 // they stay bound to.
 #include "convert/conversion.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,7 +23,9 @@
 
 // The shapes of a table of cases print by name.
 namespace hhggen {
-void PrintTo(Shape shape, std::ostream* os) { *os << (shape == Shape::Flat ? "siblings" : "children"); }
+void PrintTo(Shape shape, std::ostream* os) {
+  *os << (shape == Shape::Flat ? "siblings" : "children");
+}
 }  // namespace hhggen
 
 namespace {
@@ -71,8 +73,10 @@ TEST_F(ConversionTest, LinkCasesDecideWhatFollowsAndHowLinksAreWritten) {
         const bool childFollows = child > 1;
         const bool nextFollows = next != 0;
         std::vector<RecordFields> in = {Rec("FIRST", 0, next, child)};
-        std::vector<RecordFields> out = {
-            Rec("FIRST", 0, nextFollows ? 2u : 0u, child == 0 ? 0u : childFollows ? 2u : 1u)};
+        std::vector<RecordFields> out = {Rec("FIRST", 0, nextFollows ? 2u : 0u,
+                                             child == 0     ? 0u
+                                             : childFollows ? 2u
+                                                            : 1u)};
         if (childFollows) {
           in.push_back(Rec("CHILD", kAny, 0, 0));
           out.push_back(Rec("CHILD", 2, 0, 0));
@@ -229,9 +233,9 @@ TEST_F(ConversionTest, ABadSizeOrAFirstParentLinkIsRejectedWithTheFileUntouched)
     EXPECT_FALSE(result.Loaded) << c.Name;
     EXPECT_EQ(result.Outcome.Refused, c.Why) << c.Name;
     EXPECT_EQ(result.Outcome.Backup, convert::BackupResult::NotTried) << c.Name;
-    const std::string expected = std::string(" Sorry, but HOME.HHG") +
-                                 (c.Pair == &kPair103 ? " is not a v1.01/1.02 file "
-                                                      : " is not a v1.03 file ");
+    const std::string expected =
+        std::string(" Sorry, but HOME.HHG") +
+        (c.Pair == &kPair103 ? " is not a v1.01/1.02 file " : " is not a v1.03 file ");
     EXPECT_EQ(result.Messages, std::vector<std::string>{expected}) << c.Name;
     EXPECT_EQ(Get("HOME.HHG"), c.Bytes) << c.Name;
     EXPECT_EQ(Entries(), std::set<std::string>{"HOME.HHG"}) << c.Name;  // no backup, no temp
@@ -369,8 +373,8 @@ TEST_F(ConversionTest, AnExistingBackupIsKeptUnderTheFirstFreeName) {
     Put("HOME.HHG", source);
     const auto result = RunConversion(kPair103, "HOME.HHG");
     EXPECT_EQ(Get("HOME.HHG"), converted);
-    EXPECT_EQ(result.Outcome.Backup, c.KeptAs.empty() ? convert::BackupResult::NoFreeName
-                                                      : convert::BackupResult::Made);
+    EXPECT_EQ(result.Outcome.Backup,
+              c.KeptAs.empty() ? convert::BackupResult::NoFreeName : convert::BackupResult::Made);
     if (c.KeptAs.empty()) {
       EXPECT_EQ(result.Messages, std::vector<std::string>{" Unable to create backup:  HOME.$HG "});
       for (const std::string& name : c.Existing) EXPECT_EQ(Get(name), "old " + name);
@@ -523,7 +527,8 @@ TEST_F(ConversionTest, AHostPathABackupPathAndASinkOfTheCallersOwn) {
   platform::Assign(c.FileName, "HOME.HHG");
   c.Show = Sink;
   c.BackupHostPath = dir / "backups/home.$hg";
-  ASSERT_EQ(platform::dos::BindHostPath(c.Chosen, dir / "in dir/home file.hhg"), platform::dos::kOk);
+  ASSERT_EQ(platform::dos::BindHostPath(c.Chosen, dir / "in dir/home file.hhg"),
+            platform::dos::kOk);
   sunk.clear();
   const int before = testsupport::Console().Presents;
   const convert::Outcome outcome = ConvertFile(c);
@@ -595,7 +600,8 @@ TEST_F(ConversionTest, ALinkStaysALinkToTheConvertedFile) {
 // directory of the file the link leads to, so the rename stays on one file
 // system.
 TEST_F(ConversionTest, ALinkOntoAnotherFileSystemIsConverted) {
-  struct stat here {}, shm {};
+  struct stat here {
+  }, shm{};
   if (stat(work.c_str(), &here) != 0 || stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev) {
     GTEST_SKIP() << "no second file system at /dev/shm";
   }
@@ -622,8 +628,8 @@ TEST_F(ConversionTest, ABackupKeepsTheModeOwnerAndTimeOfItsOriginal) {
     mode_t Umask;
     mode_t Expected;
   };
-  const Case cases[] = {{0600, 0000, 0600}, {0640, 0000, 0640}, {0644, 0000, 0644},
-                        {0600, 0077, 0600}, {0640, 0077, 0640}, {0644, 0077, 0644},
+  const Case cases[] = {{0600, 0000, 0600},  {0640, 0000, 0640}, {0644, 0000, 0644},
+                        {0600, 0077, 0600},  {0640, 0077, 0640}, {0644, 0077, 0644},
                         {04755, 0022, 0755}, {0666, 0022, 0666}};
   const bool root = geteuid() == 0;
   for (const Case& c : cases) {

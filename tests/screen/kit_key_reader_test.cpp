@@ -59,9 +59,8 @@ class KeyReader : public ::testing::Test {
 };
 
 TEST_F(KeyReader, KeysComeAsThemselvesAndUnknownKeysAreSwallowed) {
-  console::PushKeys(*con, {'a', keys::Enter, 0, keys::Extended(15), keys::F10,
-                           keys::Extended(133), keys::Alt('z'), keys::CtrlHome,
-                           keys::MouseDown});
+  console::PushKeys(*con, {'a', keys::Enter, 0, keys::Extended(15), keys::F10, keys::Extended(133),
+                           keys::Alt('z'), keys::CtrlHome, keys::MouseDown});
   EXPECT_EQ(kit::ReadKey(), 'a');
   EXPECT_EQ(kit::ReadKey(), keys::Enter);
   EXPECT_EQ(kit::ReadKey(), keys::F10) << "0 and Shift-Tab are swallowed";
@@ -100,18 +99,16 @@ struct MoveCase {
 
 TEST_F(KeyReader, MovementThresholds) {
   const MoveCase cases[] = {
-      {1, 40, 12, keys::MouseUp},     {1, 40, 1, keys::MouseUp},
-      {1, 40, 14, kNoMouseKey},       {1, 40, 15, kNoMouseKey},
-      {1, 40, 16, keys::MouseDown},   {1, 39, 13, keys::MouseLeft},
-      {1, 41, 13, kNoMouseKey},       {1, 42, 13, kNoMouseKey},
-      {1, 43, 13, keys::MouseRight},  {3, 38, 13, kNoMouseKey},
-      {3, 37, 13, keys::MouseLeft},   {3, 44, 13, kNoMouseKey},
-      {3, 45, 13, keys::MouseRight},  {3, 30, 12, keys::MouseUp},
-      {3, 50, 16, keys::MouseDown},   {3, 40, 13, kNoMouseKey},
+      {1, 40, 12, keys::MouseUp},    {1, 40, 1, keys::MouseUp},    {1, 40, 14, kNoMouseKey},
+      {1, 40, 15, kNoMouseKey},      {1, 40, 16, keys::MouseDown}, {1, 39, 13, keys::MouseLeft},
+      {1, 41, 13, kNoMouseKey},      {1, 42, 13, kNoMouseKey},     {1, 43, 13, keys::MouseRight},
+      {3, 38, 13, kNoMouseKey},      {3, 37, 13, keys::MouseLeft}, {3, 44, 13, kNoMouseKey},
+      {3, 45, 13, keys::MouseRight}, {3, 30, 12, keys::MouseUp},   {3, 50, 16, keys::MouseDown},
+      {3, 40, 13, kNoMouseKey},
   };
   for (const MoveCase& c : cases) {
-    SCOPED_TRACE("threshold " + std::to_string(c.Threshold) + " to " +
-                 std::to_string(c.Column) + "," + std::to_string(c.Row));
+    SCOPED_TRACE("threshold " + std::to_string(c.Threshold) + " to " + std::to_string(c.Column) +
+                 "," + std::to_string(c.Row));
     Start(true);
     kit::SetMouseThreshold(c.Threshold);
     Mouse(40, 13);
@@ -168,14 +165,14 @@ TEST_F(KeyReader, ButtonPressesAndTheDebounce) {
   EXPECT_EQ(ReadWithFallback(), keys::MouseLeftButton);
   EXPECT_EQ(con->Clock, 0u) << "the key is not held back";
 
-  Mouse(40, 13, 50);                     // released at 50
-  Mouse(40, 13, 50, /*left=*/true);      // pressed again at 100: discarded
-  Mouse(40, 13, 20);                     // released at 120
-  Mouse(40, 13, 79, /*left=*/true);      // pressed at 199: discarded
-  Mouse(40, 13, 1);                      // released at 200
+  Mouse(40, 13, 50);                 // released at 50
+  Mouse(40, 13, 50, /*left=*/true);  // pressed again at 100: discarded
+  Mouse(40, 13, 20);                 // released at 120
+  Mouse(40, 13, 79, /*left=*/true);  // pressed at 199: discarded
+  Mouse(40, 13, 1);                  // released at 200
   EXPECT_EQ(ReadWithFallback(), kNoMouseKey);
 
-  Mouse(40, 13, 0, /*left=*/true);       // pressed at 200: a key again
+  Mouse(40, 13, 0, /*left=*/true);  // pressed at 200: a key again
   EXPECT_EQ(ReadWithFallback(), keys::MouseLeftButton);
   EXPECT_EQ(con->Clock, 200u);
 

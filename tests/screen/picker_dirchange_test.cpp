@@ -22,9 +22,9 @@ using keys::Key;
 using picker::Options;
 using platform::console::Screen;
 using testsupport::Area;
+using testsupport::ShotText;
 using testsupport::ShowsAttrs;
 using testsupport::ShowsText;
-using testsupport::ShotText;
 
 class DirChangeTest : public ::testing::Test {
  protected:
@@ -82,8 +82,10 @@ TEST_F(DirChangeTest, ThePromptShowsDirectoryAndMaskForEditing) {
   const Area box{13, 5, 67, 7};
   EXPECT_TRUE(ShowsText(prompt, box,
                         "╔════════════════  Directory of Files  ═══════════════╗\n"
-                        "║" + testsupport::Padded(text, 53) + "║\n"
-                        "╚═════════════════════════════════════════════════════╝"));
+                        "║" +
+                            testsupport::Padded(text, 53) +
+                            "║\n"
+                            "╚═════════════════════════════════════════════════════╝"));
   // The frame in the frame colours, the title in KeyFore, the field in the
   // editor's colours.
   EXPECT_TRUE(ShowsAttrs(prompt, box, testsupport::kPickerColours, R"(

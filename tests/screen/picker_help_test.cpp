@@ -20,8 +20,8 @@ namespace keys = platform::keys;
 using keys::Key;
 using picker::Options;
 using platform::console::Screen;
-using testsupport::ShotAttr;
 using testsupport::Area;
+using testsupport::ShotAttr;
 using testsupport::ShowsAttrs;
 using testsupport::ShowsText;
 

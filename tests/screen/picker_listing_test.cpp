@@ -77,7 +77,9 @@ class ListingTest : public ::testing::Test {
 
   std::vector<std::string> Names() const { return testsupport::ListedNames(st); }
 
-  bool ShowsNoFiles() const { return RowText(10, 15, 13) == "No files ... " && AttrAt(15, 10) == 0x0F; }
+  bool ShowsNoFiles() const {
+    return RowText(10, 15, 13) == "No files ... " && AttrAt(15, 10) == 0x0F;
+  }
 
   testsupport::TempDir dir;
   PickerState st;
@@ -90,8 +92,9 @@ TEST_F(ListingTest, SubdirectoryWithDirectoriesAndMatchingFiles) {
   testsupport::WriteHostFile(dir / "README", "r");
   Show(dir.Path);
 
-  EXPECT_EQ(Names(), (std::vector<std::string>{"..", "A", "B", "C", "F1.HHG", "F10.HHG", "F2.HHG", "F3.HHG",
-                                               "F4.HHG", "F5.HHG", "F6.HHG", "F7.HHG", "F8.HHG", "F9.HHG"}));
+  EXPECT_EQ(Names(),
+            (std::vector<std::string>{"..", "A", "B", "C", "F1.HHG", "F10.HHG", "F2.HHG", "F3.HHG",
+                                      "F4.HHG", "F5.HHG", "F6.HHG", "F7.HHG", "F8.HHG", "F9.HHG"}));
   EXPECT_EQ(st.Count, 14);
   EXPECT_EQ(st.DirCount, 4);
   EXPECT_EQ(st.TotalBytes, 55);
@@ -128,11 +131,12 @@ fllllllllllllllllllllll
 TEST_F(ListingTest, HiddenSystemAndBrokenEntriesAreMissing) {
   fs::create_directory(dir / ".HID");  // a hidden directory: 0x12
   fs::create_directory(dir / "SUB");
-  testsupport::WriteHostFile(dir / ".secret.hhg", "s");  // hidden
+  testsupport::WriteHostFile(dir / ".secret.hhg", "s");    // hidden
   ASSERT_EQ(mkfifo((dir / "PIPE.HHG").c_str(), 0600), 0);  // system
   fs::create_symlink(dir / "NOWHERE", dir / "DEAD.HHG");
   testsupport::WriteHostFile(dir / "RO.HHG", "ro");
-  fs::permissions(dir / "RO.HHG", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(dir / "RO.HHG",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   testsupport::WriteHostFile(dir / "OK.HHG", "ok");
   Show(dir.Path);
 
@@ -217,7 +221,8 @@ TEST_F(ListingTest, ReloadSortsByAStartKeyOtherThanDosOrder) {
 // "*.HHG" becomes "*", which finds the names without an extension.
 TEST_F(ListingTest, TheSearchTextIsCutTo79Characters) {
   std::string host = dir.Path;
-  for (const char* part : {"DIRNAME1", "DIRNAME2", "DIRNAME3", "DIRNAME4", "DIRNAME5", "DIRNAME6", "DIRNAME"}) {
+  for (const char* part :
+       {"DIRNAME1", "DIRNAME2", "DIRNAME3", "DIRNAME4", "DIRNAME5", "DIRNAME6", "DIRNAME"}) {
     host += std::string("/") + part;
   }
   fs::create_directories(host);
@@ -250,7 +255,8 @@ TEST_F(ListingTest, TheNoticeIsShownBeforeEachPassReads) {
   console.OnPresent = [&] { countWhenShown.push_back(st.Count); };
   Show(dir.Path);
   ASSERT_EQ(st.Count, 52);  // "..", SUB and the files
-  EXPECT_EQ(countWhenShown, (std::vector<int>{0, 2})) << "before the directory pass and the file pass";
+  EXPECT_EQ(countWhenShown, (std::vector<int>{0, 2}))
+      << "before the directory pass and the file pass";
   for (const platform::console::Screen& shown : console.Shown) {
     EXPECT_EQ(testsupport::ShotText(shown, 15, 10, 13), "Reading files");
     EXPECT_EQ(testsupport::ShotAttr(shown, 15, 10), 0x8F);
@@ -344,8 +350,22 @@ TEST_F(ListingTest, AnUnreadableDirectoryGivesAListingOrNoFiles) {
 
 TEST_F(ListingTest, OddNamesListAsTheirDosNames) {
   const std::vector<std::string> hostNames = {
-      "a\x01" "b.hhg", "\x1b[2J.hhg", "house.hhg", "HOUSE.HHG", "House.Hhg", "ABCDEFGH.HHG", "a long name.hhg",
-      "\xC3\xBC" "ber.hhg", "x.y.hhg", "back\\slash.hhg", "-dash.hhg", "noext", "ab.hhgx", "tab\t.hhg"};
+      "a\x01"
+      "b.hhg",
+      "\x1b[2J.hhg",
+      "house.hhg",
+      "HOUSE.HHG",
+      "House.Hhg",
+      "ABCDEFGH.HHG",
+      "a long name.hhg",
+      "\xC3\xBC"
+      "ber.hhg",
+      "x.y.hhg",
+      "back\\slash.hhg",
+      "-dash.hhg",
+      "noext",
+      "ab.hhgx",
+      "tab\t.hhg"};
   for (const std::string& name : hostNames) testsupport::WriteHostFile(dir / name, name);
   std::vector<std::string> expected = {".."};
   for (const testsupport::DosName& n : testsupport::FirstReadingNames(hostNames)) {

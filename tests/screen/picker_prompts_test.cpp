@@ -28,9 +28,9 @@ using picker::kPickNoName;
 using picker::Options;
 using platform::console::Screen;
 using testsupport::Area;
+using testsupport::ShotText;
 using testsupport::ShowsAttrs;
 using testsupport::ShowsText;
-using testsupport::ShotText;
 
 // The colours of a prompt box (frame, title and field) and of the list
 // under it.
@@ -145,18 +145,16 @@ TEST_P(EmptyPromptTest, TypedTextGivesANameOrANewListing) {
   ExpectScreenAndCursorAsBefore();
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, EmptyPromptTest,
-                         ::testing::Values(
-                             EmptyCase{"a plain name", "house.hhg", kPickChosen, "=HOUSE.HHG"},
-                             EmptyCase{"a full path", "c:\\tmp\\x.hhg", kPickChosen,
-                                       "C:\\TMP\\X.HHG"},
-                             EmptyCase{"a relative path", "sub\\x.hhg", kPickChosen, "SUB\\X.HHG"},
-                             EmptyCase{"a drive without a disk", "q:\\x.hhg", kPickChosen,
-                                       "Q:\\X.HHG"},
-                             EmptyCase{"a drive alone", "a:", kPickNoName, ""},
-                             EmptyCase{"a mask", "*.txt", kPickNoName, ""},
-                             EmptyCase{"a root without a disk", "q:\\", kPickNoName, ""}),
-                         [](const auto& c) { return testsupport::CaseName(c.param.What); });
+INSTANTIATE_TEST_SUITE_P(
+    Texts, EmptyPromptTest,
+    ::testing::Values(EmptyCase{"a plain name", "house.hhg", kPickChosen, "=HOUSE.HHG"},
+                      EmptyCase{"a full path", "c:\\tmp\\x.hhg", kPickChosen, "C:\\TMP\\X.HHG"},
+                      EmptyCase{"a relative path", "sub\\x.hhg", kPickChosen, "SUB\\X.HHG"},
+                      EmptyCase{"a drive without a disk", "q:\\x.hhg", kPickChosen, "Q:\\X.HHG"},
+                      EmptyCase{"a drive alone", "a:", kPickNoName, ""},
+                      EmptyCase{"a mask", "*.txt", kPickNoName, ""},
+                      EmptyCase{"a root without a disk", "q:\\", kPickNoName, ""}),
+    [](const auto& c) { return testsupport::CaseName(c.param.What); });
 
 TEST_F(PromptTest, ADriveAtTheEmptyPromptListsItWithAllFiles) {
   Options.DirChangeEnabled = 0;
@@ -215,27 +213,24 @@ TEST_P(TypedNameTest, GivesANameANewListingOrNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, TypedNameTest,
-    ::testing::Values(TypedCase{"a plain name", "x.hhg", kPickChosen, "=X.HHG"},
-                      TypedCase{"a full path, as typed", "c:\\tmp\\x.hhg", kPickChosen,
-                                "C:\\TMP\\X.HHG"},
-                      TypedCase{"a relative path, as typed", "sub\\x", kPickChosen, "SUB\\X"},
-                      TypedCase{"a drive without a disk", "q:\\x.hhg", kPickChosen, "Q:\\X.HHG"},
-                      TypedCase{"a drive alone lists it", "a:", kPickNoName, ""},
-                      TypedCase{"a drive and a mask", "q:*.hhg", kPickNoName, ""},
-                      TypedCase{"a wildcard in a directory part", "c:\\t*\\x.hhg", kPickNoName,
-                                ""},
-                      TypedCase{"a path through a file", "=F01.HHG\\*.*", kPickNoName, ""},
-                      TypedCase{"a name below a file, as typed", "=F01.HHG\\X", kPickChosen,
-                                "=F01.HHG\\X"},
-                      TypedCase{"a mask lists the directory anew", "*.txt", kPickLeft, ""},
-                      TypedCase{"a directory with a backslash", "=SUB\\", kPickLeft, ""},
-                      TypedCase{"the parent's name", "..", kPickChosen, "=.."},
-                      TypedCase{"a very long path keeps 53 characters",
-                                "c:\\" + std::string(40, 'd') + "\\" + std::string(30, 'f'),
-                                kPickChosen,
-                                "C:\\" + std::string(40, 'D') + "\\" + std::string(9, 'F')},
-                      TypedCase{"control characters are refused",
-                                std::string("x\x01\x02\x07\x7f.h", 7), kPickChosen, "=X.H"}),
+    ::testing::Values(
+        TypedCase{"a plain name", "x.hhg", kPickChosen, "=X.HHG"},
+        TypedCase{"a full path, as typed", "c:\\tmp\\x.hhg", kPickChosen, "C:\\TMP\\X.HHG"},
+        TypedCase{"a relative path, as typed", "sub\\x", kPickChosen, "SUB\\X"},
+        TypedCase{"a drive without a disk", "q:\\x.hhg", kPickChosen, "Q:\\X.HHG"},
+        TypedCase{"a drive alone lists it", "a:", kPickNoName, ""},
+        TypedCase{"a drive and a mask", "q:*.hhg", kPickNoName, ""},
+        TypedCase{"a wildcard in a directory part", "c:\\t*\\x.hhg", kPickNoName, ""},
+        TypedCase{"a path through a file", "=F01.HHG\\*.*", kPickNoName, ""},
+        TypedCase{"a name below a file, as typed", "=F01.HHG\\X", kPickChosen, "=F01.HHG\\X"},
+        TypedCase{"a mask lists the directory anew", "*.txt", kPickLeft, ""},
+        TypedCase{"a directory with a backslash", "=SUB\\", kPickLeft, ""},
+        TypedCase{"the parent's name", "..", kPickChosen, "=.."},
+        TypedCase{"a very long path keeps 53 characters",
+                  "c:\\" + std::string(40, 'd') + "\\" + std::string(30, 'f'), kPickChosen,
+                  "C:\\" + std::string(40, 'D') + "\\" + std::string(9, 'F')},
+        TypedCase{"control characters are refused", std::string("x\x01\x02\x07\x7f.h", 7),
+                  kPickChosen, "=X.H"}),
     [](const auto& c) { return testsupport::CaseName(c.param.What); });
 
 TEST_F(PromptTest, TheTypedPromptsNewListings) {

@@ -327,7 +327,7 @@ flllllllllllllllllllllllllllllllllllllllllllllllllllllf
 
 TEST_F(WindowTest, LongTitlesKeepTheirEnd) {
   const std::string directory = "C:\\" + std::string(47, 'D') + "\\INNER\\";  // 57 characters
-  const std::string title = directory + "*.H";                                 // 60 characters
+  const std::string title = directory + "*.H";                                // 60 characters
   ASSERT_EQ(title.size(), 60u);
 
   // In the header the title keeps its last 50 characters behind a mark.

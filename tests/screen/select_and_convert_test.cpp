@@ -77,8 +77,7 @@ struct SiblingCase {
 
 void PrintTo(const SiblingCase& c, std::ostream* os) { *os << c.Name; }
 
-class SiblingTest : public SelectAndConvertTest,
-                    public testing::WithParamInterface<SiblingCase> {};
+class SiblingTest : public SelectAndConvertTest, public testing::WithParamInterface<SiblingCase> {};
 
 // The bar on HOUSEH~1 (householdA), Enter; the bar on HOME.HHG, Enter: the
 // name handed back still means householdA's file, and that file is the one
@@ -112,11 +111,12 @@ TEST_P(SiblingTest, EnterConvertsTheFileThatWasHighlighted) {
   EXPECT_EQ(ReadHostFile(w + "/HOUSEHOLD0/HOME.HHG"), newcomer);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Moments, SiblingTest,
-    testing::Values(SiblingCase{"WhileTheBarIsOnTheDirectory", 3},
-                    SiblingCase{"WhileTheBarIsOnTheFileInside", 1}),
-    [](const testing::TestParamInfo<SiblingCase>& param) { return std::string(param.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Moments, SiblingTest,
+                         testing::Values(SiblingCase{"WhileTheBarIsOnTheDirectory", 3},
+                                         SiblingCase{"WhileTheBarIsOnTheFileInside", 1}),
+                         [](const testing::TestParamInfo<SiblingCase>& param) {
+                           return std::string(param.param.Name);
+                         });
 
 // ---- the screen while the steps run ----
 

@@ -38,7 +38,9 @@ const console::Cell& CellOf(const Screen& s, int column, int row) {
 
 enum class Display { Colour, Monochrome };
 
-void PrintTo(Display d, std::ostream* os) { *os << (d == Display::Colour ? "Colour" : "Monochrome"); }
+void PrintTo(Display d, std::ostream* os) {
+  *os << (d == Display::Colour ? "Colour" : "Monochrome");
+}
 
 // Row r of the screen under the window: 80 times the letter 'A' + r, in a
 // colour of its own.
@@ -64,8 +66,8 @@ class ShowErrorTest : public testing::TestWithParam<Display> {
 
   // r for the window; the rows around it by their letters in lower case.
   testsupport::AttrLegend Legend() const {
-    return {{'r', WindowAttr()}, {'u', RowAttr(20)}, {'v', RowAttr(21)}, {'w', RowAttr(22)},
-            {'x', RowAttr(23)}, {'y', RowAttr(24)}};
+    return {{'r', WindowAttr()}, {'u', RowAttr(20)}, {'v', RowAttr(21)},
+            {'w', RowAttr(22)},  {'x', RowAttr(23)}, {'y', RowAttr(24)}};
   }
 };
 

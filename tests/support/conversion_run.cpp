@@ -20,7 +20,8 @@ void MessageConsole::Present(const console::Screen& screen) {
   HeadlessConsole::Present(screen);
   const kit::MessageWindow* window = convert::OpenErrorWindow();
   if (window == nullptr) return;
-  Messages.push_back(console::RowText(window->Top + 1, window->Left + 1, window->Right - window->Left - 1));
+  Messages.push_back(
+      console::RowText(window->Top + 1, window->Left + 1, window->Right - window->Left - 1));
 }
 
 void StartConverter(console::HeadlessConsole& con, std::size_t heapBudget) {

@@ -14,8 +14,10 @@ namespace testsupport {
 inline void LinkAtTail(picker::PickerState& st, picker::DirEntry* e) {
   e->Prev = st.Tail;
   e->Next = nullptr;
-  if (st.Tail) st.Tail->Next = e;
-  else st.Head = e;
+  if (st.Tail)
+    st.Tail->Next = e;
+  else
+    st.Head = e;
   st.Tail = st.LastAdded = e;
   ++st.Count;
 }

@@ -135,8 +135,10 @@ inline std::string DosDir(const TempDir& dir) { return DosPathOf(dir.Path) + "\\
 inline std::string WithDosDir(std::string_view text, const TempDir& dir) {
   std::string out;
   for (char c : text) {
-    if (c == '=') out += DosDir(dir);
-    else out += c;
+    if (c == '=')
+      out += DosDir(dir);
+    else
+      out += c;
   }
   return out;
 }
@@ -150,7 +152,8 @@ inline std::vector<platform::keys::Key> Repeat(platform::keys::Key key, int time
   return std::vector<platform::keys::Key>(static_cast<std::size_t>(times), key);
 }
 
-inline std::vector<platform::keys::Key> Join(std::initializer_list<std::vector<platform::keys::Key>> parts) {
+inline std::vector<platform::keys::Key> Join(
+    std::initializer_list<std::vector<platform::keys::Key>> parts) {
   std::vector<platform::keys::Key> all;
   for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
   return all;
@@ -174,9 +177,7 @@ class DialogTest : public ::testing::Test {
     ASSERT_EQ(st.Count, n);
   }
 
-  void Open(const std::string& mask) {
-    OpenPicker(st, DosDir(dir) + mask);
-  }
+  void Open(const std::string& mask) { OpenPicker(st, DosDir(dir) + mask); }
 
   // Runs the dialog over the keys; an Esc is added so that it ends.
   std::int16_t Run(const std::vector<platform::keys::Key>& script, bool addEsc = true) {

@@ -44,7 +44,8 @@ inline void StartKitAndPicker(std::size_t heapBytes) {
 
 // A fresh screen on a new headless console, then StartKitAndPicker.
 inline platform::console::HeadlessConsole& StartPicker(bool monochrome = false,
-                                                       std::size_t heapBytes = std::size_t{1} << 24) {
+                                                       std::size_t heapBytes = std::size_t{1}
+                                                                               << 24) {
   platform::console::HeadlessConsole& console = platform::console::StartHeadless(monochrome);
   StartKitAndPicker(heapBytes);
   return console;
@@ -75,8 +76,9 @@ inline std::uint32_t DosTime(int year, int month, int day, int hour, int minute,
 
 // Appends an entry as the file pass would find it ("NAME.EXT", attribute 0x20
 // by default); a directory (0x10) as the directory pass would.
-inline void AddFakeEntry(picker::PickerState& st, std::string_view dosName, std::uint8_t attr = 0x20,
-                         std::int32_t size = 0, std::uint32_t time = DosTime(1990, 1, 1, 0, 0)) {
+inline void AddFakeEntry(picker::PickerState& st, std::string_view dosName,
+                         std::uint8_t attr = 0x20, std::int32_t size = 0,
+                         std::uint32_t time = DosTime(1990, 1, 1, 0, 0)) {
   platform::dos::SearchRec rec;
   rec.Attr = attr;
   rec.Size = size;
@@ -91,7 +93,9 @@ inline void AddFakeFiles(picker::PickerState& st, int n) {
 }
 
 // An entry's name and extension joined: NAME.EXT, or NAME alone.
-inline std::string NameOf(const picker::DirEntry& e) { return platform::ToStd(picker::FileName(e)); }
+inline std::string NameOf(const picker::DirEntry& e) {
+  return platform::ToStd(picker::FileName(e));
+}
 
 // The names along the listing from Head.
 inline std::vector<std::string> ListedNames(const picker::PickerState& st) {

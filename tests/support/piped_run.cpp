@@ -33,8 +33,8 @@ void CloseFd(int& fd) {
 
 // In the child: the pipes as standard input, output and error, then the
 // program. Only async-signal-safe calls.
-[[noreturn]] void StartChild(const PipedRun& run, const Pipe& in, const Pipe& out,
-                             const Pipe& err, std::vector<char*>& argv) {
+[[noreturn]] void StartChild(const PipedRun& run, const Pipe& in, const Pipe& out, const Pipe& err,
+                             std::vector<char*>& argv) {
   setsid();
   dup2(in.Read, 0);
   if (!run.OutputFile.empty()) {

@@ -106,7 +106,8 @@ testing::AssertionResult Compare(const char* what, Area a, std::vector<std::stri
   if (expected == actual) return testing::AssertionSuccess();
 
   std::ostringstream out;
-  out << what << " of " << Named(a) << " differ from the picture ('>' marks a row that differs, e the "
+  out << what << " of " << Named(a)
+      << " differ from the picture ('>' marks a row that differs, e the "
       << "expected line, a the actual one):\n";
   if (expected.size() != actual.size()) {
     out << "the picture has " << expected.size() << " lines for " << actual.size() << " rows\n";
@@ -207,9 +208,9 @@ testing::AssertionResult SameScreen(const console::Screen& actual,
   const console::Cell& e = expected.Cells[first];
   return testing::AssertionFailure()
          << differing << " cells differ, the first at column " << first % console::kColumns + 1
-         << ", row " << first / console::kColumns + 1 << ": " << GlyphOf(a.Ch) << ' '
-         << Hex(a.Ch) << " in " << Hex(a.Attr) << " where " << GlyphOf(e.Ch) << ' ' << Hex(e.Ch)
-         << " in " << Hex(e.Attr) << " was expected";
+         << ", row " << first / console::kColumns + 1 << ": " << GlyphOf(a.Ch) << ' ' << Hex(a.Ch)
+         << " in " << Hex(a.Attr) << " where " << GlyphOf(e.Ch) << ' ' << Hex(e.Ch) << " in "
+         << Hex(e.Attr) << " was expected";
 }
 
 }  // namespace testsupport

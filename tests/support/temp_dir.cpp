@@ -22,8 +22,8 @@ TempDir::~TempDir() {
   // Give back write and search rights that a test may have taken away.
   for (auto it = fs::recursive_directory_iterator(Path, ec);
        !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_directory(ec)) fs::permissions(it->path(), fs::perms::owner_all,
-                                              fs::perm_options::add, ec);
+    if (it->is_directory(ec))
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
   }
   fs::remove_all(Path, ec);
 }
@@ -54,8 +54,10 @@ std::set<std::string> NamesIn(const std::string& dir) {
 std::string DosPathOf(const std::string& hostPath) {
   std::string dos = "C:";
   for (char c : hostPath) {
-    if (c == '/') dos.push_back('\\');
-    else dos.push_back((c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c);
+    if (c == '/')
+      dos.push_back('\\');
+    else
+      dos.push_back((c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c);
   }
   if (dos == "C:") dos += "\\";
   return dos;

@@ -68,9 +68,10 @@ TEST(ChangedWhileConverting, ABackupIsTheWholeOriginalOrAbsent) {
       ++partial;
     }
   }
-  std::printf("truncated while converting: %d trials over %ld us, %d whole backups, %d without "
-              "a backup, %d of a file truncated before it was bound, %d partial backups\n",
-              kTrials, span, whole, absent, before, partial);
+  std::printf(
+      "truncated while converting: %d trials over %ld us, %d whole backups, %d without "
+      "a backup, %d of a file truncated before it was bound, %d partial backups\n",
+      kTrials, span, whole, absent, before, partial);
   EXPECT_EQ(partial, 0);
 }
 

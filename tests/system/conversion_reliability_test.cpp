@@ -280,8 +280,7 @@ TEST_F(ReliabilityTest, ASignalWhileAHiddenFileIsMadeLeavesNoHiddenFile) {
   // Undisturbed runs tell how long the hidden files may exist: from the
   // first one seen to the end of the run, the longest of three.
   std::chrono::microseconds span{0};
-  TimeUndisturbedRuns(original, converted, StartNamedRunUnderHiddenNames, waitForHiddenFile,
-                      span);
+  TimeUndisturbedRuns(original, converted, StartNamedRunUnderHiddenNames, waitForHiddenFile, span);
   if (HasFatalFailure()) return;
 
   std::mt19937 rng(4711);
@@ -322,9 +321,10 @@ TEST_F(ReliabilityTest, ASignalWhileAHiddenFileIsMadeLeavesNoHiddenFile) {
     if (backedUp) expected.insert("HOME.$HG");
     EXPECT_EQ(Listed(), expected) << "round " << round;
   }
-  std::printf("SIGTERM under hidden names: kills %d (caught %d, a hidden file there %d): "
-              "originals %d, conversions %d, stray files %d\n",
-              kills, caught, hiddenAtKill, originals, conversions, strays);
+  std::printf(
+      "SIGTERM under hidden names: kills %d (caught %d, a hidden file there %d): "
+      "originals %d, conversions %d, stray files %d\n",
+      kills, caught, hiddenAtKill, originals, conversions, strays);
   // The signals met the hidden files and both sides of the rename.
   EXPECT_GT(hiddenAtKill, 0);
   EXPECT_GT(originals, 0);
@@ -344,8 +344,8 @@ TEST_P(PlantedLinksTest, LinksAtTheNamesTakenChangeNothingOutside) {
   const std::string original = hhggen::GenerateBytes(LargeFile());
   Put("HOME.HHG", original);
   chmod(work.c_str(), 0777);  // a directory others may write in
-  const std::vector<std::string> planted = {".HOME.$$$", ".HOME.$$$1", ".HOME.$$$2",
-                                            "HOME.$HG", "HOME.$H1"};
+  const std::vector<std::string> planted = {".HOME.$$$", ".HOME.$$$1", ".HOME.$$$2", "HOME.$HG",
+                                            "HOME.$H1"};
   const std::string outside = dir / "OUTSIDE";
   fs::create_directory(outside);
   constexpr uid_t kOther = 65534;

@@ -30,12 +30,12 @@ bool IsBackupName(const std::string& name) {
 
 struct Tally {
   int Conversions = 0;
-  int Present = 0;          // files under backup names afterwards
-  int Backups = 0;          // converted files whose original one backup name holds
-  int WithoutBackup = 0;    // converted files whose original no backup name holds
-  int SeveralBackups = 0;   // originals held by more than one backup name
-  int Wrong = 0;            // files neither their original nor their conversion, or an exit
-                            // status that says otherwise
+  int Present = 0;         // files under backup names afterwards
+  int Backups = 0;         // converted files whose original one backup name holds
+  int WithoutBackup = 0;   // converted files whose original no backup name holds
+  int SeveralBackups = 0;  // originals held by more than one backup name
+  int Wrong = 0;           // files neither their original nor their conversion, or an exit
+                           // status that says otherwise
 };
 
 // Runs convert103 over each of names at once (one process a name) and
@@ -76,11 +76,12 @@ void RunAtOnce(const testsupport::TempDir& dir, const std::vector<std::string>& 
 }
 
 void Report(const char* what, int processes, const Tally& t) {
-  std::printf("%s, %d processes, %d trials: %d conversions, %d backups present, %d conversions "
-              "with their backup, %d without, %d originals under more than one name, %d wrong "
-              "outcomes\n",
-              what, processes, kTrials, t.Conversions, t.Present, t.Backups, t.WithoutBackup,
-              t.SeveralBackups, t.Wrong);
+  std::printf(
+      "%s, %d processes, %d trials: %d conversions, %d backups present, %d conversions "
+      "with their backup, %d without, %d originals under more than one name, %d wrong "
+      "outcomes\n",
+      what, processes, kTrials, t.Conversions, t.Present, t.Backups, t.WithoutBackup,
+      t.SeveralBackups, t.Wrong);
 }
 
 TEST(ParallelRuns, FilesOfOneBackupNameEachKeepTheirBackup) {

@@ -56,7 +56,6 @@ TEST_P(NewFileTest, AReplacementTheUserCannotGiveAwayDropsTheSetIdBits) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, NewFileTest, testsupport::kNewFileWays,
-                         testsupport::NewFileWayName);
+INSTANTIATE_TEST_SUITE_P(Ways, NewFileTest, testsupport::kNewFileWays, testsupport::NewFileWayName);
 
 }  // namespace

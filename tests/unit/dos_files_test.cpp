@@ -185,11 +185,16 @@ TEST_F(Files, OpensThatFailReportTheDosError) {
   WriteHostFile(tmp / "house.hhg", "x");
   ASSERT_EQ(mkdir((tmp / "sub").c_str(), 0755), 0);
   const OpenCase cases[] = {
-      {"MISSING.HHG", dos::kFileNotFound},   {"NOWHERE\\HOUSE.HHG", dos::kPathNotFound},
-      {"SUB", dos::kAccessDenied},           {"HOUSE.HHG\\X", dos::kPathNotFound},
-      {"HOUSE.HHG\\", dos::kPathNotFound},  {"SUB\\", dos::kAccessDenied},
-      {"A:\\HOUSE.HHG", dos::kInvalidDrive}, {"D:HOUSE.HHG", dos::kInvalidDrive},
-      {"", dos::kPathNotFound},              {"\x01", dos::kPathNotFound},
+      {"MISSING.HHG", dos::kFileNotFound},
+      {"NOWHERE\\HOUSE.HHG", dos::kPathNotFound},
+      {"SUB", dos::kAccessDenied},
+      {"HOUSE.HHG\\X", dos::kPathNotFound},
+      {"HOUSE.HHG\\", dos::kPathNotFound},
+      {"SUB\\", dos::kAccessDenied},
+      {"A:\\HOUSE.HHG", dos::kInvalidDrive},
+      {"D:HOUSE.HHG", dos::kInvalidDrive},
+      {"", dos::kPathNotFound},
+      {"\x01", dos::kPathNotFound},
   };
   for (const OpenCase& c : cases) {
     const std::string name =

@@ -78,7 +78,7 @@ TEST_F(Find, DotEntriesFirstThenDosOrder) {
     WriteHostFile(tmp / name, "");
   }
   ASSERT_EQ(mkdir((tmp / "sub").c_str(), 0755), 0);
-  const std::vector<std::string> expected = {".",    "..",  "-DASH",        "A.TXT", "B.TXT",
+  const std::vector<std::string> expected = {".",       "..",           "-DASH", "A.TXT", "B.TXT",
                                              "MIX.HHG", "MYFILE~1.TXT", "SUB",   "ZETA",  "_X"};
   EXPECT_EQ(NamesOf(FindAll(dir + "*.*", 0x10)), expected);
   // the same every time while the directory stays the same
@@ -192,8 +192,8 @@ TEST_F(Find, SymbolicLinksAreFollowedAndDanglingOnesLeftOut) {
   ASSERT_EQ(symlink("nowhere", (tmp / "dangling").c_str()), 0);
   ASSERT_EQ(symlink("loop", (tmp / "loop").c_str()), 0);
   const auto found = FindAll(dir + "*.*", 0x10);
-  EXPECT_EQ(NamesOf(found), (std::vector<std::string>{".", "..", "LINK.TXT", "LINKDIR",
-                                                       "REALDIR", "TARGET.TXT"}));
+  EXPECT_EQ(NamesOf(found),
+            (std::vector<std::string>{".", "..", "LINK.TXT", "LINKDIR", "REALDIR", "TARGET.TXT"}));
   EXPECT_EQ(Named(found, "LINK.TXT")->Size, 5);
   EXPECT_EQ(Named(found, "LINKDIR")->Attr, 0x10);
 }

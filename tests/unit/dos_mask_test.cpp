@@ -29,52 +29,51 @@ TEST_P(MaskMatch, TheDosWay) {
   EXPECT_EQ(dos::MatchMask(c.Name, c.Mask), c.Matches) << c.Name << " against " << c.Mask;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, MaskMatch,
-    ::testing::Values(
-        // letters without regard to case
-        MaskCase{"UpperCaseName", "HOUSE.HHG", "*.HHG", true},
-        MaskCase{"LowerCaseName", "house.hhg", "*.HHG", true},
-        MaskCase{"LowerCaseMask", "HOUSE.HHG", "*.hhg", true},
-        // HOUSE.HHG.BAK ends in .BAK, whether as its alias or as the host name
-        MaskCase{"AliasEndingInBak", "HOUSEH~1.BAK", "*.HHG", false},
-        MaskCase{"HostNameEndingInBak", "HOUSE.HHG.BAK", "*.HHG", false},
-        MaskCase{"ShorterExtension", "HOUSE.HH", "*.HHG", false},
-        // "*" alone: only names without an extension; "*.*" every name
-        MaskCase{"StarOnANameWithoutExtension", "HOUSE", "*", true},
-        MaskCase{"StarOnANameWithExtension", "HOUSE.HHG", "*", false},
-        MaskCase{"StarDotStarWithoutExtension", "HOUSE", "*.*", true},
-        MaskCase{"StarDotStarWithExtension", "HOUSE.HHG", "*.*", true},
-        MaskCase{"StarDotStarOnDotDot", "..", "*.*", true},
-        MaskCase{"StarDotStarOnDot", ".", "*.*", true},
-        MaskCase{"DotDotAgainstAnExtension", "..", "*.HHG", false},
-        // "?" is one character or the padding
-        MaskCase{"QuestionMarkOnOneCharacter", "A", "?", true},
-        MaskCase{"QuestionMarkOnTwoCharacters", "AB", "?", false},
-        MaskCase{"QuestionMarkOnANameWithExtension", "A.B", "?", false},
-        MaskCase{"QuestionMarkInBothParts", "A.B", "?.?", true},
-        MaskCase{"QuestionMarksOnThePadding", "HOUSE.H", "*.H??", true},
-        MaskCase{"QuestionMarkInsideTheBase", "HOUSE.HHG", "H?USE.*", true},
-        MaskCase{"QuestionMarkBaseOneTooLong", "HOUSES.HHG", "H?USE.*", false},
-        // what follows a star in its part is ignored
-        MaskCase{"AfterAStarOnALongerName", "AXYZ", "A*B", true},
-        MaskCase{"AfterAStarOnTheFirstLetter", "A", "A*B", true},
-        MaskCase{"AfterAStarAnotherFirstLetter", "XB", "A*B", false},
-        MaskCase{"AfterAStarANameWithExtension", "AB.C", "A*B", false},
-        MaskCase{"AfterAStarInBothParts", "AB.HHG", "A*B.H*X", true},
-        // an empty mask matches nothing
-        MaskCase{"EmptyMaskOnANameWithExtension", "HOUSE.HHG", "", false},
-        MaskCase{"EmptyMaskOnANameWithoutExtension", "HOUSE", "", false},
-        // names without an extension
-        MaskCase{"ExactNameWithoutExtension", "HOUSE", "HOUSE", true},
-        MaskCase{"MaskWithATrailingDot", "HOUSE", "HOUSE.", true},
-        MaskCase{"MaskWithDotStar", "HOUSE", "HOUSE.*", true},
-        MaskCase{"NoExtensionAgainstAnExtension", "HOUSE", "*.HHG", false},
-        // parts longer than their field are cut to 8 and 3
-        MaskCase{"MaskExtensionOfFour", "HOUSE.HHG", "*.HHGX", true},
-        MaskCase{"MaskExtensionOfFive", "HOUSE.HHG", "*.HHGGG", true},
-        MaskCase{"MaskBaseOfNine", "HOUSEHOL.HHG", "HOUSEHOLD.HHG", true}),
-    [](const auto& c) { return std::string(c.param.What); });
+INSTANTIATE_TEST_SUITE_P(Table, MaskMatch,
+                         ::testing::Values(
+                             // letters without regard to case
+                             MaskCase{"UpperCaseName", "HOUSE.HHG", "*.HHG", true},
+                             MaskCase{"LowerCaseName", "house.hhg", "*.HHG", true},
+                             MaskCase{"LowerCaseMask", "HOUSE.HHG", "*.hhg", true},
+                             // HOUSE.HHG.BAK ends in .BAK, whether as its alias or as the host name
+                             MaskCase{"AliasEndingInBak", "HOUSEH~1.BAK", "*.HHG", false},
+                             MaskCase{"HostNameEndingInBak", "HOUSE.HHG.BAK", "*.HHG", false},
+                             MaskCase{"ShorterExtension", "HOUSE.HH", "*.HHG", false},
+                             // "*" alone: only names without an extension; "*.*" every name
+                             MaskCase{"StarOnANameWithoutExtension", "HOUSE", "*", true},
+                             MaskCase{"StarOnANameWithExtension", "HOUSE.HHG", "*", false},
+                             MaskCase{"StarDotStarWithoutExtension", "HOUSE", "*.*", true},
+                             MaskCase{"StarDotStarWithExtension", "HOUSE.HHG", "*.*", true},
+                             MaskCase{"StarDotStarOnDotDot", "..", "*.*", true},
+                             MaskCase{"StarDotStarOnDot", ".", "*.*", true},
+                             MaskCase{"DotDotAgainstAnExtension", "..", "*.HHG", false},
+                             // "?" is one character or the padding
+                             MaskCase{"QuestionMarkOnOneCharacter", "A", "?", true},
+                             MaskCase{"QuestionMarkOnTwoCharacters", "AB", "?", false},
+                             MaskCase{"QuestionMarkOnANameWithExtension", "A.B", "?", false},
+                             MaskCase{"QuestionMarkInBothParts", "A.B", "?.?", true},
+                             MaskCase{"QuestionMarksOnThePadding", "HOUSE.H", "*.H??", true},
+                             MaskCase{"QuestionMarkInsideTheBase", "HOUSE.HHG", "H?USE.*", true},
+                             MaskCase{"QuestionMarkBaseOneTooLong", "HOUSES.HHG", "H?USE.*", false},
+                             // what follows a star in its part is ignored
+                             MaskCase{"AfterAStarOnALongerName", "AXYZ", "A*B", true},
+                             MaskCase{"AfterAStarOnTheFirstLetter", "A", "A*B", true},
+                             MaskCase{"AfterAStarAnotherFirstLetter", "XB", "A*B", false},
+                             MaskCase{"AfterAStarANameWithExtension", "AB.C", "A*B", false},
+                             MaskCase{"AfterAStarInBothParts", "AB.HHG", "A*B.H*X", true},
+                             // an empty mask matches nothing
+                             MaskCase{"EmptyMaskOnANameWithExtension", "HOUSE.HHG", "", false},
+                             MaskCase{"EmptyMaskOnANameWithoutExtension", "HOUSE", "", false},
+                             // names without an extension
+                             MaskCase{"ExactNameWithoutExtension", "HOUSE", "HOUSE", true},
+                             MaskCase{"MaskWithATrailingDot", "HOUSE", "HOUSE.", true},
+                             MaskCase{"MaskWithDotStar", "HOUSE", "HOUSE.*", true},
+                             MaskCase{"NoExtensionAgainstAnExtension", "HOUSE", "*.HHG", false},
+                             // parts longer than their field are cut to 8 and 3
+                             MaskCase{"MaskExtensionOfFour", "HOUSE.HHG", "*.HHGX", true},
+                             MaskCase{"MaskExtensionOfFive", "HOUSE.HHG", "*.HHGGG", true},
+                             MaskCase{"MaskBaseOfNine", "HOUSEHOL.HHG", "HOUSEHOLD.HHG", true}),
+                         [](const auto& c) { return std::string(c.param.What); });
 
 struct AttrCase {
   const char* What;
@@ -116,14 +115,14 @@ INSTANTIATE_TEST_SUITE_P(
         AttrCase{"SystemByASystemSearch", dos::kSystem, dos::kSystem, true},
         AttrCase{"DirectoryNotByAFileSearch", dos::kDirectory, kFileSearch, false},
         AttrCase{"DirectoryByADirectorySearch", dos::kDirectory, dos::kDirectory, true},
-        AttrCase{"HiddenDirectoryNotByADirectorySearch",
-                 dos::kDirectory | dos::kHidden, dos::kDirectory, false},
-        AttrCase{"HiddenDirectoryByAHiddenDirectorySearch",
-                 dos::kDirectory | dos::kHidden, dos::kDirectory | dos::kHidden, true},
-        AttrCase{"HiddenSystemNotByASystemSearch",
-                 dos::kHidden | dos::kSystem, dos::kSystem, false},
-        AttrCase{"HiddenSystemByAHiddenSystemSearch",
-                 dos::kHidden | dos::kSystem, dos::kHidden | dos::kSystem, true}),
+        AttrCase{"HiddenDirectoryNotByADirectorySearch", dos::kDirectory | dos::kHidden,
+                 dos::kDirectory, false},
+        AttrCase{"HiddenDirectoryByAHiddenDirectorySearch", dos::kDirectory | dos::kHidden,
+                 dos::kDirectory | dos::kHidden, true},
+        AttrCase{"HiddenSystemNotByASystemSearch", dos::kHidden | dos::kSystem, dos::kSystem,
+                 false},
+        AttrCase{"HiddenSystemByAHiddenSystemSearch", dos::kHidden | dos::kSystem,
+                 dos::kHidden | dos::kSystem, true}),
     [](const auto& c) { return std::string(c.param.What); });
 
 }  // namespace

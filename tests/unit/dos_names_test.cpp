@@ -65,21 +65,17 @@ TEST_P(Valid83, OnceUpperCased) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Valid83,
-    ::testing::Values(ValidCase{"UpperCase", "HOUSE.HHG", true},
-                      ValidCase{"LowerCase", "house.hhg", true},
-                      ValidCase{"EightAndThree", "ABCDEFGH.ABC", true},
-                      ValidCase{"DollarSign", "HOUSE.$HG", true}, ValidCase{"Tilde", "~1", true},
-                      ValidCase{"OneLetter", "A", true},
-                      ValidCase{"BaseOfNine", "ABCDEFGHI", false},
-                      ValidCase{"ExtensionOfFour", "A.ABCD", false},
-                      ValidCase{"EmptyBase", ".A", false},
-                      ValidCase{"EmptyExtension", "A.", false},
-                      ValidCase{"TwoDots", "A.B.C", false}, ValidCase{"Blank", "A B", false},
-                      ValidCase{"Plus", "A+B", false}, ValidCase{"Semicolon", "A;B", false},
-                      ValidCase{"Brackets", "A[1]", false},
-                      ValidCase{"NonAscii", "caf\xC3\xA9", false},
-                      ValidCase{"ControlCharacter", "A\x01", false},
-                      ValidCase{"Delete", "A\x7F", false}, ValidCase{"Empty", "", false}),
+    ::testing::Values(
+        ValidCase{"UpperCase", "HOUSE.HHG", true}, ValidCase{"LowerCase", "house.hhg", true},
+        ValidCase{"EightAndThree", "ABCDEFGH.ABC", true},
+        ValidCase{"DollarSign", "HOUSE.$HG", true}, ValidCase{"Tilde", "~1", true},
+        ValidCase{"OneLetter", "A", true}, ValidCase{"BaseOfNine", "ABCDEFGHI", false},
+        ValidCase{"ExtensionOfFour", "A.ABCD", false}, ValidCase{"EmptyBase", ".A", false},
+        ValidCase{"EmptyExtension", "A.", false}, ValidCase{"TwoDots", "A.B.C", false},
+        ValidCase{"Blank", "A B", false}, ValidCase{"Plus", "A+B", false},
+        ValidCase{"Semicolon", "A;B", false}, ValidCase{"Brackets", "A[1]", false},
+        ValidCase{"NonAscii", "caf\xC3\xA9", false}, ValidCase{"ControlCharacter", "A\x01", false},
+        ValidCase{"Delete", "A\x7F", false}, ValidCase{"Empty", "", false}),
     [](const auto& c) { return std::string(c.param.What); });
 
 struct NameCase {
@@ -88,9 +84,7 @@ struct NameCase {
   const char* Dos;
 };
 
-void PrintTo(const NameCase& c, std::ostream* os) {
-  *os << Quoted(c.Host) << " is " << c.Dos;
-}
+void PrintTo(const NameCase& c, std::ostream* os) { *os << Quoted(c.Host) << " is " << c.Dos; }
 
 class AliasOfOneName : public ::testing::TestWithParam<NameCase> {};
 
@@ -108,8 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         // every other name: six characters of the base, ~N, three of the
         // last extension; characters DOS does not allow are left out
         NameCase{"LongBase", "household.hhg", "HOUSEH~1.HHG"},
-        NameCase{"Blank", "my file.txt", "MYFILE~1.TXT"},
-        NameCase{"Plus", "a+b.txt", "AB~1.TXT"},
+        NameCase{"Blank", "my file.txt", "MYFILE~1.TXT"}, NameCase{"Plus", "a+b.txt", "AB~1.TXT"},
         NameCase{"NonAsciiBase", "caf\xC3\xA9.txt", "CAF~1.TXT"},
         NameCase{"TwoExtensions", "archive.tar.gz", "ARCHIV~1.GZ"},
         NameCase{"LongExtension", "page.html", "PAGE~1.HTM"},
@@ -224,7 +217,7 @@ class StableNames : public ::testing::Test {
 };
 
 TEST_F(StableNames, TheFirstReadingGivesTheNamesOfTheDirectoryRule) {
-  const std::vector<std::string> hosts = {"householdB", "HOUSEHOLD0", "householdA", "house.hhg",
+  const std::vector<std::string> hosts = {"householdB", "HOUSEHOLD0", "householdA",  "house.hhg",
                                           "HOUSE.HHG",  "longna~1",   "longnamefile"};
   for (const std::string& name : hosts) Make(name);
   std::vector<std::string> expected;

@@ -94,8 +94,14 @@ TEST_F(Resolution, BadInputIsAFailure) {
   const std::string longPath = dosTmp + "\\DATA\\" + std::string(80, 'A');
   std::string dots = dosTmp;
   while (dots.size() < 70) dots += "\\.";
-  const char* const bad[] = {"", "C:\\DATA\\\\HOUSE.HHG", "C:\\*.HHG", "C:\\TMP\\A?B",
-                             "C:\\TMP\\A\x01" "B", "C:\\TMP\\A\nB", "C:\\TMP\\A:B",
+  const char* const bad[] = {"",
+                             "C:\\DATA\\\\HOUSE.HHG",
+                             "C:\\*.HHG",
+                             "C:\\TMP\\A?B",
+                             "C:\\TMP\\A\x01"
+                             "B",
+                             "C:\\TMP\\A\nB",
+                             "C:\\TMP\\A:B",
                              "C:\\TMP\\\x1B[2J"};
   for (const char* path : bad) EXPECT_EQ(Resolve(path), "error 3") << path;
   EXPECT_EQ(Resolve(longPath), "error 3");
@@ -220,8 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitCase{"ColonAfterTheDriveOnly", "AB:C", kServices, ""},
                     SplitCase{"AnyColonName", "AB:C", kNames, "AB:"},
                     SplitCase{"TrailingBackslash", "C:\\DATA\\", kServices, "C:\\DATA\\"},
-                    SplitCase{"Empty", "", kServices, ""},
-                    SplitCase{"EmptyName", "", kNames, ""},
+                    SplitCase{"Empty", "", kServices, ""}, SplitCase{"EmptyName", "", kNames, ""},
                     SplitCase{"TypedFullPath", "C:\\DATA\\*.HHG", kTyped, "C:\\DATA\\"},
                     SplitCase{"TypedDriveIsPartOfTheMask", "A:*.HHG", kTyped, ""},
                     SplitCase{"TypedSlashIsPartOfTheMask", "DATA/*.HHG", kTyped, ""},

@@ -202,8 +202,7 @@ TEST_P(NewFileTest, ADiscardedFileLeavesNothing) {
   EXPECT_TRUE(testsupport::NamesIn(dir.Path).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, NewFileTest, testsupport::kNewFileWays,
-                         testsupport::NewFileWayName);
+INSTANTIATE_TEST_SUITE_P(Ways, NewFileTest, testsupport::kNewFileWays, testsupport::NewFileWayName);
 
 TEST(RenameExclusive, NeverReplaces) {
   testsupport::TempDir dir;

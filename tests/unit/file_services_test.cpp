@@ -126,7 +126,8 @@ TEST_F(CopyFileTest, ABoundSourceChangedSinceItWasBoundIsNotCopied) {
       {"unchanged", [](const std::string&) {}, kCopied},
       {"grown", [](const std::string& p) { WriteHostFile(p, std::string(5000, 'b')); },
        kCopySourceChanged},
-      {"truncated", [](const std::string& p) { EXPECT_EQ(truncate(p.c_str(), 100), 0); }, kCopySourceChanged},
+      {"truncated", [](const std::string& p) { EXPECT_EQ(truncate(p.c_str(), 100), 0); },
+       kCopySourceChanged},
       {"rewritten",
        [](const std::string& p) {
          const struct timespec times[2] = {{0, UTIME_OMIT}, {1, 0}};

@@ -49,19 +49,31 @@ TEST_P(PrintableText, SendsTheTerminalNoControlsAndNoBrokenCharacters) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, PrintableText,
-    testing::Values(
-        TextCase{"Plain", "DATA/house file.hhg", "DATA/house file.hhg"},
-        TextCase{"Utf8", "m\xc3\xb6" "bel \xe2\x82\xac \xf0\x9f\x8f\xa0", "m\xc3\xb6" "bel \xe2\x82\xac \xf0\x9f\x8f\xa0"},
-        TextCase{"Escape", "a\x1b]0;owned\x07.hhg", "a\\x1b]0;owned\\x07.hhg"},
-        TextCase{"LineEnd", "a\nb\rc\td", "a\\x0ab\\x0dc\\x09d"},
-        TextCase{"Delete", "a\x7f", "a\\x7f"},
-        TextCase{"C1AsUtf8", "a\xc2\x9b" "31m", "a\\xc2\\x9b31m"},
-        TextCase{"C1AsAByte", "a\x9b" "31m", "a\\x9b31m"},
-        TextCase{"Latin1", "m\xf6" "bel", "m\\xf6bel"},
-        TextCase{"CutShort", "a\xe2\x82", "a\\xe2\\x82"},
-        TextCase{"Overlong", "\xc0\xaf\xe0\x80\xaf", "\\xc0\\xaf\\xe0\\x80\\xaf"},
-        TextCase{"Surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
-        TextCase{"Backslash", "a\\x1b", "a\\\\x1b"}),
+    testing::Values(TextCase{"Plain", "DATA/house file.hhg", "DATA/house file.hhg"},
+                    TextCase{"Utf8",
+                             "m\xc3\xb6"
+                             "bel \xe2\x82\xac \xf0\x9f\x8f\xa0",
+                             "m\xc3\xb6"
+                             "bel \xe2\x82\xac \xf0\x9f\x8f\xa0"},
+                    TextCase{"Escape", "a\x1b]0;owned\x07.hhg", "a\\x1b]0;owned\\x07.hhg"},
+                    TextCase{"LineEnd", "a\nb\rc\td", "a\\x0ab\\x0dc\\x09d"},
+                    TextCase{"Delete", "a\x7f", "a\\x7f"},
+                    TextCase{"C1AsUtf8",
+                             "a\xc2\x9b"
+                             "31m",
+                             "a\\xc2\\x9b31m"},
+                    TextCase{"C1AsAByte",
+                             "a\x9b"
+                             "31m",
+                             "a\\x9b31m"},
+                    TextCase{"Latin1",
+                             "m\xf6"
+                             "bel",
+                             "m\\xf6bel"},
+                    TextCase{"CutShort", "a\xe2\x82", "a\\xe2\\x82"},
+                    TextCase{"Overlong", "\xc0\xaf\xe0\x80\xaf", "\\xc0\\xaf\\xe0\\x80\\xaf"},
+                    TextCase{"Surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
+                    TextCase{"Backslash", "a\\x1b", "a\\\\x1b"}),
     CaseName);
 
 TEST(Unpadded, DropsTheBlanksAtBothEndsOnly) {

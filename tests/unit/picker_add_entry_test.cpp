@@ -49,10 +49,10 @@ TEST_F(AddEntryTest, NamesSplitAtTheFirstDot) {
     const char* found;
     const char* name;
     const char* ext;
-  } cases[] = {{"LETTERS", "LETTERS", ""},   {"ABCDEFGH.HHG", "ABCDEFGH", "HHG"},
-               {"A.B", "A", "B"},            {"ABCDEFGHIJ", "ABCDEFGH", ""},
-               {"AB.CDEFG", "AB", "CDE"},    {"A.", "A", ""},
-               {"HOME~1.HHG", "HOME~1", "HHG"}};
+  } cases[] = {
+      {"LETTERS", "LETTERS", ""},     {"ABCDEFGH.HHG", "ABCDEFGH", "HHG"}, {"A.B", "A", "B"},
+      {"ABCDEFGHIJ", "ABCDEFGH", ""}, {"AB.CDEFG", "AB", "CDE"},           {"A.", "A", ""},
+      {"HOME~1.HHG", "HOME~1", "HHG"}};
   for (const auto& c : cases) {
     picker::AddEntry(st, Found(c.found, 0x20), 0x21);
     EXPECT_EQ(platform::ToStd(st.Tail->Name), c.name) << c.found;

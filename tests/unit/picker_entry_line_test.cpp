@@ -12,13 +12,13 @@ namespace {
 
 using picker::DirEntry;
 using picker::FormatEntry;
-using testsupport::DosTime;
 using platform::dos::kArchive;
 using platform::dos::kDirectory;
 using platform::dos::kHidden;
 using platform::dos::kReadOnly;
 using platform::dos::kSystem;
 using platform::dos::kVolumeLabel;
+using testsupport::DosTime;
 
 DirEntry Entry(std::string_view name, std::string_view ext, std::int32_t size, std::uint32_t time,
                std::uint8_t attr) {
@@ -95,15 +95,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "A··················0····May·05,1990····12:00a······"},
         LongCase{"midnight is 0", Entry("A", "", 0, DosTime(1990, 5, 5, 0, 0), 0),
                  "A··················0····May·05,1990·····0:00a······"},
-        LongCase{"13:00 is 1p",
-                 Entry("A", "", 0, DosTime(1990, 5, 5, 13, 0), kArchive | kReadOnly),
+        LongCase{"13:00 is 1p", Entry("A", "", 0, DosTime(1990, 5, 5, 13, 0), kArchive | kReadOnly),
                  "A··················0····May·05,1990·····1:00p··R··A"},
-        LongCase{"month 0 drops the month",
-                 Entry("A", "B", 7, Packed(10, 0, 7, 1, 5),
-                       kArchive | kSystem | kHidden | kReadOnly),
-                 "A.B················7····07,1990·····1:05a··RHSA"},
-        LongCase{"month 13 drops the month",
-                 Entry("A", "B", 7, Packed(10, 13, 7, 1, 5), kReadOnly),
+        LongCase{
+            "month 0 drops the month",
+            Entry("A", "B", 7, Packed(10, 0, 7, 1, 5), kArchive | kSystem | kHidden | kReadOnly),
+            "A.B················7····07,1990·····1:05a··RHSA"},
+        LongCase{"month 13 drops the month", Entry("A", "B", 7, Packed(10, 13, 7, 1, 5), kReadOnly),
                  "A.B················7····07,1990·····1:05a··R···"},
         LongCase{"the last year of the field",
                  Entry("A", "B", 7, Packed(127, 12, 31, 23, 58), kHidden),

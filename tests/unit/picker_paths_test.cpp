@@ -13,7 +13,9 @@ using platform::Str;
 using platform::ToStd;
 
 std::string AddBackslash(std::string_view p) { return ToStd(picker::AddBackslash(Str<80>(p))); }
-std::string RemoveBackslash(std::string_view p) { return ToStd(picker::RemoveBackslash(Str<80>(p))); }
+std::string RemoveBackslash(std::string_view p) {
+  return ToStd(picker::RemoveBackslash(Str<80>(p)));
+}
 std::string ParentDir(std::string_view p) { return ToStd(picker::ParentDir(Str<80>(p))); }
 
 TEST(PathOps, AddBackslash) {

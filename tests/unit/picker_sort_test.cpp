@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <random>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -30,8 +30,8 @@ struct Content {
   std::uint8_t Attr;
 };
 
-Content File(std::string name, std::string ext = "", std::int32_t size = 0,
-             std::uint32_t time = 0, std::uint8_t attr = 0x20) {
+Content File(std::string name, std::string ext = "", std::int32_t size = 0, std::uint32_t time = 0,
+             std::uint8_t attr = 0x20) {
   return {std::move(name), std::move(ext), size, time, attr};
 }
 
@@ -236,28 +236,35 @@ const Content kDir = File("..", "", 0, Packed(10, 1, 1), 0x10);
 INSTANTIATE_TEST_SUITE_P(
     Examples, SortOrderTest,
     ::testing::Values(
-        OrderCase{"name", picker::kSortName,
+        OrderCase{"name",
+                  picker::kSortName,
                   {File("OLD", "TXT"), File("NEW", "HHG"), kDir, File("NEW", "BAK")},
                   {"..", "NEW.BAK", "NEW.HHG", "OLD.TXT"}},
-        OrderCase{"name: punctuation, the parent, digits, letters", picker::kSortName,
+        OrderCase{"name: punctuation, the parent, digits, letters",
+                  picker::kSortName,
                   {File("A"), File("1X"), kDir, File("-X"), File("!X"), File("(X")},
                   {"!X", "(X", "-X", "..", "1X", "A"}},
-        OrderCase{"name: a shorter text first, bytes as unsigned", picker::kSortName,
+        OrderCase{"name: a shorter text first, bytes as unsigned",
+                  picker::kSortName,
                   {File("\x80"), File("ABC"), File("Z"), File("AB")},
                   {"AB", "ABC", "Z", "\x80"}},
-        OrderCase{"extension, ties by name", picker::kSortExt,
+        OrderCase{"extension, ties by name",
+                  picker::kSortExt,
                   {File("B", "TXT"), File("SUB", "", 0, 0, 0x10), File("A", "TXT"), kDir,
                    File("C", "HHG"), File("A", "1")},
                   {"..", "SUB", "A.1", "C.HHG", "A.TXT", "B.TXT"}},
-        OrderCase{"size, signed", picker::kSortSize,
+        OrderCase{"size, signed",
+                  picker::kSortSize,
                   {File("BIG", "", 2000000000), File("ONE", "", 1), File("TEN", "", 10)},
                   {"ONE", "TEN", "BIG"}},
-        OrderCase{"date and time: a year field of 64 or more first", picker::kSortTime,
+        OrderCase{"date and time: a year field of 64 or more first",
+                  picker::kSortTime,
                   {File("Y2010", "", 0, Packed(30, 6, 1)), File("Y2044", "", 0, Packed(64, 1, 1)),
                    File("NOON", "", 0, Packed(30, 6, 1, 12)), File("Y1980", "", 0, Packed(0, 1, 1)),
                    File("Y2100", "", 0, Packed(120, 1, 1))},
                   {"Y2044", "Y2100", "Y1980", "Y2010", "NOON"}},
-        OrderCase{"any other key changes nothing", 9,
+        OrderCase{"any other key changes nothing",
+                  9,
                   {File("B"), File("A"), File("C")},
                   {"B", "A", "C"}}),
     [](const auto& c) { return testsupport::CaseName(c.param.What); });
@@ -278,8 +285,8 @@ TEST_F(SortTest, DosOrderRestoresTheReadingOrderExactly) {
   const std::vector<Content> contents = RandomContents(rng, 300);
   BuildListing(st, contents);
   const Snapshot reading = Take(st);
-  for (std::uint8_t key : {picker::kSortName, picker::kSortTime, picker::kSortExt,
-                           picker::kSortSize}) {
+  for (std::uint8_t key :
+       {picker::kSortName, picker::kSortTime, picker::kSortExt, picker::kSortSize}) {
     st.SortKey = key;
     picker::SortListing(st);
     st.SortKey = picker::kSortDos;

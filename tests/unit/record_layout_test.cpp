@@ -53,10 +53,11 @@ TEST(LinkCaseTest, FourBytesReadLittleEndianAsZeroOneOrOther) {
     std::uint8_t Bytes[4];
     LinkCase Expected;
   };
-  const Case cases[] = {{{0, 0, 0, 0}, LinkCase::Zero},    {{1, 0, 0, 0}, LinkCase::One},
-                        {{2, 0, 0, 0}, LinkCase::Other},   {{0, 0, 0, 1}, LinkCase::Other},
-                        {{0, 1, 0, 0}, LinkCase::Other},   {{0xFF, 0xFF, 0xFF, 0xFF}, LinkCase::Other},
-                        {{1, 0, 0, 0x80}, LinkCase::Other}};
+  const Case cases[] = {
+      {{0, 0, 0, 0}, LinkCase::Zero},    {{1, 0, 0, 0}, LinkCase::One},
+      {{2, 0, 0, 0}, LinkCase::Other},   {{0, 0, 0, 1}, LinkCase::Other},
+      {{0, 1, 0, 0}, LinkCase::Other},   {{0xFF, 0xFF, 0xFF, 0xFF}, LinkCase::Other},
+      {{1, 0, 0, 0x80}, LinkCase::Other}};
   for (const Case& c : cases) {
     std::uint8_t record[8] = {};
     std::memcpy(record + 4, c.Bytes, 4);
@@ -77,12 +78,14 @@ class ConvertRecordTest : public testing::Test {
     return node;
   }
 
-  static std::string TextOf(const GoodsRecord& r, TextField f) { return std::string(GetText(r.Bytes, f)); }
+  static std::string TextOf(const GoodsRecord& r, TextField f) {
+    return std::string(GetText(r.Bytes, f));
+  }
 };
 
 TEST_F(ConvertRecordTest, TextsAtFullSourceCapacityAndTheDataBlockCarryOver) {
-  for (const auto& [source, target] : {std::pair{&kLayout102, &kLayout103},
-                                       std::pair{&kLayout103, &kLayout104}}) {
+  for (const auto& [source, target] :
+       {std::pair{&kLayout102, &kLayout103}, std::pair{&kLayout103, &kLayout104}}) {
     hhggen::RecordFields fields;
     fields.Text1 = std::string(source->Text1.Capacity, 'A');
     fields.Text2 = std::string(source->Text2.Capacity, 'b');

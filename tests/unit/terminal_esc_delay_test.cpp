@@ -27,9 +27,8 @@ TEST_P(EscDelay, FollowsTheSettingWithinItsRange) {
 INSTANTIATE_TEST_SUITE_P(
     Settings, EscDelay,
     testing::Values(DelayCase{"Unset", nullptr, kDefaultEscDelayMs},
-                    DelayCase{"Empty", "", kDefaultEscDelayMs},
-                    DelayCase{"SlowLink", "200", 200}, DelayCase{"Shortest", "1", 1},
-                    DelayCase{"Longest", "10000", 10000},
+                    DelayCase{"Empty", "", kDefaultEscDelayMs}, DelayCase{"SlowLink", "200", 200},
+                    DelayCase{"Shortest", "1", 1}, DelayCase{"Longest", "10000", 10000},
                     DelayCase{"LeadingZeros", "0050", 50},
                     DelayCase{"Zero", "0", kDefaultEscDelayMs},
                     DelayCase{"OverTheLimit", "10001", kDefaultEscDelayMs},
