@@ -285,12 +285,20 @@ TEST_F(ReliabilityTest, ASignalWhileAHiddenFileIsMadeLeavesNoHiddenFile) {
 
   std::mt19937 rng(4711);
   int kills = 0, caught = 0, hiddenAtKill = 0, originals = 0, conversions = 0, strays = 0;
-  for (int round = 0; round < 40; ++round) {
+  // The pause follows the machine: a run that ended before its signal
+  // shortens it, a run the signal stopped lengthens it, so the signals keep
+  // meeting the hidden files however busy the machine is. At least 40
+  // rounds, and more (up to 200) until both sides of the rename were met.
+  const long longest = static_cast<long>(span.count());
+  long pause = longest;
+  for (int round = 0;
+       round < 200 && (round < 40 || hiddenAtKill == 0 || originals == 0 || conversions == 0);
+       ++round) {
     Put("HOME.HHG", original);
     fs::remove(Path("HOME.$HG"));
     const pid_t child = StartNamedRunUnderHiddenNames();
     if (waitForHiddenFile(child)) {
-      PauseUpTo(rng, static_cast<long>(span.count()));
+      PauseUpTo(rng, pause);
       hiddenAtKill += !HiddenEntries().empty();
       kill(child, SIGTERM);
       ++kills;
@@ -301,6 +309,8 @@ TEST_F(ReliabilityTest, ASignalWhileAHiddenFileIsMadeLeavesNoHiddenFile) {
     ASSERT_TRUE(WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 128 + SIGTERM)
         << "round " << round << ": exit " << WEXITSTATUS(status);
     caught += WEXITSTATUS(status) == 128 + SIGTERM;
+    pause = WEXITSTATUS(status) == 0 ? std::max(1L, pause * 3 / 4)
+                                     : std::min(4 * longest, pause * 5 / 4 + 1);
     const std::string now = Get("HOME.HHG");
     const bool isOriginal = now == original;
     const bool isConversion = now == converted;
