@@ -332,6 +332,8 @@ BackupResult BackupFile(Conversion& c) {
   const BackupResult result = BackupResultOf(c.BackupReport.Code);
   c.Result.Backup = result;
   if (result != BackupResult::Made) c.Result.BackupErrno = c.BackupReport.Error;
+  // A source that cannot be opened is a bound file no longer at its name.
+  if (c.BackupReport.Code == kCopyNoSource) c.Result.FileReplaced = true;
   if (result != BackupResult::Made && c.Backup != BackupRule::Required) ShowNoBackup(c);
   return result;
 }

@@ -27,7 +27,6 @@ enum class BackupResult : std::uint8_t {
   NotTried,       // the conversion did not get so far
   Made,           // the backup exists whole and on disk
   NoFreeName,     // NAME.$H1 .. NAME.$H9 all exist, or the name could not be had
-  IsChosenFile,   // the backup's name is the chosen file itself
   CannotCreate,   // the backup could not be created
   ShortCopy,      // the backup took fewer bytes than the file has
   SourceChanged,  // the file's size or time changed while it was copied: the copy is erased

@@ -82,4 +82,20 @@ char LastChar(const String<N>& s) {
 // ASCII letters in upper case; other bytes unchanged.
 inline char UpCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
+// The text with its ASCII letters in upper case.
+inline std::string UpCased(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = UpCase(c);
+  return upper;
+}
+
+// True when the texts are equal once their ASCII letters are upper-cased.
+inline bool SameUpCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (UpCase(a[i]) != UpCase(b[i])) return false;
+  }
+  return true;
+}
+
 }  // namespace platform

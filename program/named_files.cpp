@@ -116,16 +116,20 @@ int ExitCodeOf(const Run& run) {
   return run.AllDone ? platform::kExitDone : platform::kExitRefused;
 }
 
-// Why the file at path cannot be read by the steps, or (forWriting) also
-// replaced by this user; empty when it can. Opens nothing.
-std::string Unusable(const std::string& path, bool forWriting) {
-  struct stat st {};
+// Why the file at path cannot be read by the steps; empty when it can, with
+// its status in st. Opens nothing.
+std::string ReadProblem(const std::string& path, struct stat& st) {
   if (stat(path.c_str(), &st) != 0) return std::strerror(errno);
   if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
   if (!S_ISREG(st.st_mode)) return "not a regular file";
   if (st.st_size >= kTooLarge) return "too large for the format (2 GiB or more)";
   if (faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) return std::strerror(errno);
-  if (!forWriting) return "";
+  return "";
+}
+
+// Why this user cannot replace the readable file at path, whose status is
+// st; empty when they can.
+std::string WriteProblem(const std::string& path, const struct stat& st) {
   // A file without write bits is read-only for the superuser too.
   if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return "read-only file";
   if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
@@ -146,8 +150,9 @@ std::vector<Named> BindAll(const std::vector<std::string>& files, bool forWritin
   for (const std::string& path : files) {
     Named n;
     n.Path = path;
-    n.Problem = Unusable(path, false);
-    if (forWriting && n.Problem.empty()) n.WriteProblem = Unusable(path, true);
+    struct stat st {};
+    n.Problem = ReadProblem(path, st);
+    if (forWriting && n.Problem.empty()) n.WriteProblem = WriteProblem(path, st);
     if (n.Problem.empty() && dos::BindHostPath(n.File, path) != dos::kOk) {
       n.Problem = std::strerror(errno);
     }
@@ -235,8 +240,6 @@ std::string BackupReason(const Outcome& outcome) {
   switch (outcome.Backup) {
     case BackupResult::NoFreeName:
       return "it and the older backup names .$H1 to .$H9 are all taken";
-    case BackupResult::IsChosenFile:
-      return "it is the file itself";
     case BackupResult::ShortCopy:
       return outcome.BackupErrno != 0 ? std::strerror(outcome.BackupErrno)
                                       : "the copy was cut short (no room)";
@@ -312,7 +315,7 @@ bool TellNotConverted(Run& run, const std::string& path, const Conversion& c,
   if (outcome.Reached == convert::kNotWritten) {
     if (outcome.Backup == BackupResult::SourceChanged) {
       Complain(run, path, "changed by another program while being converted; left as it is");
-    } else if (c.BackupReport.Code == convert::kCopyNoSource) {
+    } else if (outcome.FileReplaced) {
       Complain(run, path, kReplacedText);
     } else {
       Complain(
@@ -370,19 +373,26 @@ int OpenForReading(const Run& run, const Named& n) {
   return fd;
 }
 
+// The one other version the bound file is a whole file of, read through fd
+// when it is not -1; nullptr when there is none, or when reading it met a
+// run-time error (then dropped: no other version is known).
+const RecordLayout* KnownOtherVersion(const dos::BoundFile& file, const ConversionPair& pair,
+                                      int fd = -1) {
+  const RecordLayout* other = OtherVersionOf(file, pair, fd);
+  if (!platform::RunErrorTrapped()) return other;
+  platform::TakeTrappedError();
+  return nullptr;
+}
+
 // A FILE this user cannot replace: told as already converted when it is a
 // whole file of the new version (so a re-run over read-only files
 // succeeds), otherwise refused with the reason.
 bool TellUnwritable(Run& run, const Named& n) {
   const int fd = OpenForReading(run, n);
   if (fd < 0) return false;
-  const RecordLayout* other = OtherVersionOf(n.File, *run.Pair, fd);
+  const RecordLayout* other = KnownOtherVersion(n.File, *run.Pair, fd);
   close(fd);
-  if (platform::RunErrorTrapped()) {
-    platform::TakeTrappedError();
-  } else if (other != nullptr) {
-    return TellOtherVersion(run, n.Path, *other, "");
-  }
+  if (other != nullptr) return TellOtherVersion(run, n.Path, *other, "");
   Complain(run, n.Path, n.WriteProblem);
   return false;
 }
@@ -425,12 +435,8 @@ bool ConvertOne(Run& run, Named& n) {
                                                     &st, AT_SYMLINK_NOFOLLOW) == 0) {
       if (const auto taken = run.Made.find({st.st_dev, st.st_ino}); taken != run.Made.end()) {
         // A file of another version is not converted, so needs no backup.
-        const RecordLayout* other = OtherVersionOf(n.File, *run.Pair);
-        if (platform::RunErrorTrapped()) {
-          platform::TakeTrappedError();
-        } else if (other != nullptr) {
-          return TellOtherVersion(run, path, *other, "");
-        }
+        const RecordLayout* other = KnownOtherVersion(n.File, *run.Pair);
+        if (other != nullptr) return TellOtherVersion(run, path, *other, "");
         Complain(
             run, path,
             "its backup name " + backup + " is taken by " + taken->second + " made in this run");
@@ -473,7 +479,9 @@ bool ConvertOne(Run& run, Named& n) {
 // the file or a directory it needs cannot be written, or no backup name is
 // free. Empty when it can.
 std::string ConversionProblem(const Named& n, bool noBackup) {
-  if (std::string problem = Unusable(n.File.HostPath, true); !problem.empty()) return problem;
+  struct stat st {};
+  if (std::string problem = ReadProblem(n.File.HostPath, st); !problem.empty()) return problem;
+  if (std::string problem = WriteProblem(n.File.HostPath, st); !problem.empty()) return problem;
   const std::string backup = BackupPathFor(n.Path);
   std::vector<std::string> dirs = {dos::HostDirectoryOf(n.File.HostPath)};
   if (!noBackup) dirs.push_back(dos::HostDirectoryOf(backup));

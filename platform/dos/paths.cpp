@@ -16,14 +16,6 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-bool SameUpper(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (UpCase(a[i]) != UpCase(b[i])) return false;
-  }
-  return true;
-}
-
 // The host path of the working directory, or empty when it cannot be had.
 std::string WorkingDir() {
   char buffer[PATH_MAX];
@@ -64,7 +56,7 @@ bool IsNewNameOk(std::string_view name) {
 std::string HostNameForDosName(const HostDir& dir, std::string_view component) {
   if (component.size() > 12) return {};
   for (std::size_t i = 0; i < dir.Dos.size(); ++i) {
-    if (SameUpper(dir.Dos[i].View(), component)) return std::string(dir.Views[i]);
+    if (SameUpCase(dir.Dos[i].View(), component)) return std::string(dir.Views[i]);
   }
   return {};
 }

@@ -20,6 +20,7 @@
 #include "platform/dos/errors.h"
 #include "platform/dos/paths.h"
 #include "platform/runtime_error.h"
+#include "platform/strings.h"
 
 namespace platform::dos {
 
@@ -67,26 +68,10 @@ struct SignalsHeld {
   SignalsHeld& operator=(const SignalsHeld&) = delete;
 };
 
-bool UpperEqual(unsigned char x, unsigned char y) {
-  if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
-  if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
-  return x == y;
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (!UpperEqual(static_cast<unsigned char>(a[i]), static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // True for the names of backups: NAME.$HG and NAME.$H1 .. NAME.$H9, in any
 // letter case.
 bool IsBackupName(std::string_view name) {
-  if (name.size() < 4 || !EqualIgnoringCase(name.substr(name.size() - 4, 3), ".$H")) return false;
+  if (name.size() < 4 || !SameUpCase(name.substr(name.size() - 4, 3), ".$H")) return false;
   const char last = name.back();
   return last == 'G' || last == 'g' || (last >= '1' && last <= '9');
 }
@@ -105,16 +90,8 @@ struct Listing {
 };
 Listing listing;
 
-std::string Upper(std::string_view name) {
-  std::string upper(name);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
-
 void Forget(const std::string& name) {
-  const auto [from, to] = listing.Names.equal_range(Upper(name));
+  const auto [from, to] = listing.Names.equal_range(UpCased(name));
   for (auto it = from; it != to; ++it) {
     if (it->second == name) {
       listing.Names.erase(it);
@@ -155,7 +132,7 @@ int OwnChange(int directory, const std::string& removed, const std::string& adde
       if (name->empty() || !IsBackupName(*name)) continue;
       Forget(*name);
       if (fstatat(directory, name->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        listing.Names.emplace(Upper(*name), *name);
+        listing.Names.emplace(UpCased(*name), *name);
       }
     }
     if (fstat(directory, &st) == 0) {
@@ -291,7 +268,7 @@ int LinkHidden(NewFile& n) {
 // The owner and group of st, and its mode, set on the descriptor. Only the
 // superuser may give a file away; anyone may give it a group of their own.
 // A file that stays the caller's never takes the set-user or set-group bit
-// meant for another owner or group.
+// meant for another owner or group, nor access meant for another group.
 void TakeOwnership(int fd, const struct stat& st) {
   mode_t mode = st.st_mode & 07777;
   if (fchown(fd, st.st_uid, st.st_gid) != 0) {
@@ -554,11 +531,9 @@ void DiscardNewFile(NewFile& n) {
 }
 
 void KeepAttributesOf(int fd, const struct stat& st) {
-  mode_t mode = st.st_mode & 0777;
-  if (fchown(fd, st.st_uid, st.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
-    mode &= ~static_cast<mode_t>(S_IRWXG);  // another group than the original's
-  }
-  fchmod(fd, mode);
+  struct stat withoutSetId = st;
+  withoutSetId.st_mode &= ~static_cast<mode_t>(07000);
+  TakeOwnership(fd, withoutSetId);
   const struct timespec times[2] = {st.st_atim, st.st_mtim};
   futimens(fd, times);
 }
@@ -593,7 +568,7 @@ std::vector<std::string> BackupEntriesNamed(int directory, const std::vector<std
   // The name itself where it exists, otherwise another of its letter case.
   const auto match = [&] {
     for (std::size_t i = 0; i < names.size(); ++i) {
-      const auto [from, to] = listing.Names.equal_range(Upper(names[i]));
+      const auto [from, to] = listing.Names.equal_range(UpCased(names[i]));
       for (auto it = from; it != to && found[i] != names[i]; ++it) found[i] = it->second;
     }
     return found;
@@ -619,7 +594,7 @@ std::vector<std::string> BackupEntriesNamed(int directory, const std::vector<std
     for (ssize_t at = 0; at < got;) {
       const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
       at += entry->d_reclen;
-      if (IsBackupName(entry->d_name)) listing.Names.emplace(Upper(entry->d_name), entry->d_name);
+      if (IsBackupName(entry->d_name)) listing.Names.emplace(UpCased(entry->d_name), entry->d_name);
     }
   }
   close(fd);
