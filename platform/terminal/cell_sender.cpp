@@ -151,6 +151,7 @@ std::string Move(const TermStrings& t, const Shown& s, int row, int column) {
     std::string way = start;
     if (forward(n, way) && !way.empty() && way.size() < best.size()) best = way;
   };
+  if (row == 0) consider(t.Home, column);
   if (s.Row == row && s.Column >= 0) {
     if (column > s.Column) consider({}, column - s.Column);
     consider(Param(t.Hpa, column), 0);
@@ -267,6 +268,7 @@ void SetLineDrawing(Glyphing& g, const char* acsc) {
 TermStrings LoadTermStrings() {
   TermStrings t;
   t.Cup = Unpadded("cup");
+  t.Home = Unpadded("home");
   t.Cr = Unpadded("cr");
   t.Cud1 = Unpadded("cud1");
   t.Cuf = Unpadded("cuf");

@@ -43,7 +43,7 @@ void SetLineDrawing(Glyphing& glyphing, const char* acsc);
 // The terminal's strings (padding removed; empty where it has none) and
 // flags, read once from terminfo.
 struct TermStrings {
-  std::string Cup, Cr, Cud1, Cuf, Cuf1, Hpa, Clear;
+  std::string Cup, Home, Cr, Cud1, Cuf, Cuf1, Hpa, Clear;
   std::string Sgr0, Bold, Blink, Rev, Smacs, Rmacs, Setaf, Setab, Op;
   bool AutoMargins = false;   // am: writing the last column wraps
   bool LateWrap = false;      // xenl: ... only with the next character

@@ -116,12 +116,18 @@ struct Terminal final : console::Backend {
 
 Terminal terminal;
 
-// Attributes and colours back to normal before ncurses writes anything
-// itself: ncurses takes them to be normal.
+// Before ncurses writes anything itself: attributes and colours back to
+// normal, as ncurses takes them to be, and the cursor at the start of the
+// bottom line, where ncurses is told it is (its moves are relative to where
+// it believes the cursor; mvcur writes through stdio).
 void Terminal::HandOver() {
   std::string bytes;
   SendNormal(Strings, OnTerminal, bytes);
   WriteRaw(bytes);
+  mvcur(-1, -1, LINES - 1, 0);
+  std::fflush(stdout);
+  OnTerminal.Row = LINES - 1;
+  OnTerminal.Column = 0;
 }
 
 void Terminal::SetVisibility(bool visible) {
