@@ -98,6 +98,7 @@ struct Terminal final : console::Backend {
   TermStrings Strings;
   Glyphing TheGlyphing;
   Shown OnTerminal;          // what the cells sent have left on the terminal
+  bool CellsSent = false;    // cells sent since ncurses last drew
   bool Spoilt = false;       // a resize or Ctrl-L: present before the next event
   const console::Screen* Last = nullptr;
   DecoderState Decoder;
@@ -146,11 +147,12 @@ void Terminal::ShowNotice() {
   std::snprintf(notice, sizeof notice,
                 "needs a terminal of at least %d x %d (this one is %d x %d); Ctrl-C quits",
                 console::kColumns, kFewestRows, COLS, LINES);
-  if (OnTerminal.Known) {
+  if (CellsSent) {
     HandOver();
-    OnTerminal.Known = false;  // the screen comes back whole once there is room
-    clearok(curscr, TRUE);     // ncurses does not know what the cells left
+    clearok(curscr, TRUE);  // ncurses does not know what the cells left
+    CellsSent = false;
   }
+  OnTerminal.Known = false;  // the screen comes back whole once there is room
   werase(stdscr);
   // Wrapped to the terminal's width, so that the whole notice shows.
   const std::vector<std::string> lines = WrapWords(notice, COLS);
@@ -191,6 +193,7 @@ void Terminal::Present(const console::Screen& screen) {
   SendCells(Strings, OnTerminal, cells, LINES, COLS, cursor.Visible ? line - 1 : -1, column - 1,
             bytes);
   WriteRaw(bytes);
+  CellsSent = true;
   if (cursor.Visible) SetVisibility(true);
 }
 

@@ -406,6 +406,12 @@ TEST(Terminal, TooSmallShowsTheNoticeUntilResized) {
 
   e2e::Resize(p.S, 79, 25);
   ASSERT_TRUE(e2e::WaitForTextAt(p.S, 1, 1, TooSmall(79, 25))) << e2e::ScreenText(p.S);
+  // In the terminal's own colours, none of the screen's left.
+  e2e::WaitIdle(p.S);
+  for (const e2e::Cell& cell : {e2e::CellAt(p.S, 1, 1), e2e::CellAt(p.S, 79, 25)}) {
+    EXPECT_TRUE(cell.Fore.Default && cell.Back.Default && !cell.Bold && !cell.Reverse);
+  }
+  EXPECT_FALSE(e2e::ScreenHas(p.S, "bottom"));
   e2e::Resize(p.S, 100, 30);
   ASSERT_TRUE(e2e::WaitForTextAt(p.S, 80, 25, "*")) << e2e::ScreenText(p.S);
   EXPECT_TRUE(e2e::WaitForTextAt(p.S, 1, 1, "terminal probe "));
