@@ -2,6 +2,7 @@
 
 #include <curses.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -156,7 +157,8 @@ std::string Move(const TermStrings& t, const Shown& s, int row, int column) {
     if (column > s.Column) consider({}, column - s.Column);
     consider(Param(t.Hpa, column), 0);
     if (!t.Cr.empty()) consider(t.Cr, column);
-  } else if (s.Row >= 0 && s.Row + 1 == row && !t.Cr.empty() && !t.Cud1.empty()) {
+  } else if (s.WholeRegion && s.Row >= 0 && s.Row + 1 == row && !t.Cr.empty() &&
+             !t.Cud1.empty()) {
     consider(t.Cr + t.Cud1, column);
   }
   return best;
@@ -203,6 +205,28 @@ void GoTo(const TermStrings& t, Shown& s, int row, int column, Output& out) {
   out.Put(move);
   s.Row = row;
   s.Column = column;
+}
+
+// How many cells from row, column on are blanks of one look that an erase
+// (ech) shows as they are, when erasing them is shorter than writing them
+// and moving on past them; 0 otherwise. An erase leaves the cursor where it
+// is and takes the pen's colours, so only a blank without attributes, on a
+// terminal that erases in the background colour (or with no colours sent).
+int ErasableRun(const TermStrings& t, const std::vector<TermCell>& cells, int row, int column,
+                int lines, int cols) {
+  const TermCell& blank = cells[static_cast<std::size_t>(row * console::kColumns + column)];
+  const CellLook& look = blank.Look;
+  if (t.Ech.empty() || (t.Colour && !t.ErasesInColour) || blank.Length != 1 ||
+      blank.Text[0] != ' ' || blank.LineDrawing || look.Bold || look.Blink || look.Reverse) {
+    return 0;
+  }
+  int n = 1;
+  while (column + n < console::kColumns && !Unwritable(t, lines, cols, row, column + n) &&
+         SameCell(cells[static_cast<std::size_t>(row * console::kColumns + column + n)], blank)) {
+    ++n;
+  }
+  const std::size_t cost = Param(t.Ech, n).size() + Param(t.Cuf, n).size();
+  return static_cast<std::size_t>(n) > cost ? n : 0;
 }
 
 }  // namespace
@@ -275,6 +299,8 @@ TermStrings LoadTermStrings() {
   t.Cuf1 = Unpadded("cuf1");
   t.Hpa = Unpadded("hpa");
   t.Clear = Unpadded("clear");
+  t.Ech = Unpadded("ech");
+  t.Csr = Unpadded("csr");
   t.Sgr0 = Unpadded("sgr0");
   t.Bold = Unpadded("bold");
   t.Blink = Unpadded("blink");
@@ -287,6 +313,7 @@ TermStrings LoadTermStrings() {
   t.AutoMargins = Flag("am");
   t.LateWrap = Flag("xenl");
   t.MovesInModes = Flag("msgr");
+  t.ErasesInColour = Flag("bce");
   return t;
 }
 
@@ -296,24 +323,44 @@ void SendCells(const TermStrings& t, Shown& s, const std::vector<TermCell>& cell
   const int rows = static_cast<int>(cells.size()) / console::kColumns;
   if (!s.Known || s.Lines != lines || s.Cols != cols ||
       s.Cells.size() != cells.size()) {
-    // Everything again: the rest of a larger terminal blank in its own
-    // colours.
+    // Everything again, on a screen cleared as ncurses clears it: the rest
+    // of a larger terminal blank in its normal colours.
     SendNormal(t, s, bytes);
     out.Put(t.Clear);
     s.Known = true;
     s.Lines = lines;
     s.Cols = cols;
-    // Without a way to clear, every cell is sent (no cell has length 0).
     TermCell blank;
+    if (t.ErasesInColour) {
+      blank.Look.Fore = t.NormalFore;
+      blank.Look.Back = t.NormalBack;
+    }
+    // Without a way to clear, every cell is sent (no cell has length 0).
     if (t.Clear.empty()) blank.Length = 0;
     s.Cells.assign(cells.size(), blank);
     s.Row = s.Column = t.Clear.empty() ? -1 : 0;
+    s.WholeRegion = false;
+  }
+  if (!s.WholeRegion && !t.Csr.empty()) {
+    out.Put(Param(t.Csr, 0, lines - 1));
+    s.WholeRegion = true;
+    s.Row = s.Column = -1;  // where csr leaves the cursor is not said
   }
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < console::kColumns; ++c) {
       const auto i = static_cast<std::size_t>(r * console::kColumns + c);
       if (SameCell(cells[i], s.Cells[i]) || Unwritable(t, lines, cols, r, c)) continue;
       GoTo(t, s, r, c, out);
+      const int run = ErasableRun(t, cells, r, c, lines, cols);
+      if (run > 0) {
+        out.Put(PenChange(t, s.ThePen, cells[i]));
+        out.Put(Param(t.Ech, run));
+        std::copy(cells.begin() + static_cast<std::ptrdiff_t>(i),
+                  cells.begin() + static_cast<std::ptrdiff_t>(i) + run,
+                  s.Cells.begin() + static_cast<std::ptrdiff_t>(i));
+        c += run - 1;
+        continue;
+      }
       WriteCell(t, s, cells[i], out);
       s.Cells[i] = cells[i];
     }
@@ -321,13 +368,29 @@ void SendCells(const TermStrings& t, Shown& s, const std::vector<TermCell>& cell
   if (cursorRow >= 0) GoTo(t, s, cursorRow, cursorColumn, out);
 }
 
+void TakeCleared(const TermStrings& t, Shown& s, int lines, int cols, int rows) {
+  s.Known = true;
+  s.Lines = lines;
+  s.Cols = cols;
+  TermCell blank;
+  blank.Look.Fore = t.NormalFore;
+  blank.Look.Back = t.NormalBack;
+  s.Cells.assign(static_cast<std::size_t>(rows * console::kColumns), blank);
+  s.Row = s.Column = -1;
+  s.ThePen = Pen{};
+  s.WholeRegion = false;
+}
+
 void SendNormal(const TermStrings& t, Shown& s, std::string& bytes) {
   Output out{bytes};
   Reset(t, s.ThePen, out);
-  if (t.Colour) {
-    out.Put(t.Op);
-    s.ThePen.Fore = s.ThePen.Back = kDefaultColour;
-  }
+  if (!t.Colour) return;
+  out.Put(t.Op);
+  s.ThePen.Fore = s.ThePen.Back = kDefaultColour;
+  TermCell normal;
+  normal.Look.Fore = t.NormalFore;
+  normal.Look.Back = t.NormalBack;
+  out.Put(PenChange(t, s.ThePen, normal));
 }
 
 }  // namespace platform::terminal

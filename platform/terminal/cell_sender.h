@@ -3,7 +3,7 @@
 // strings: only the cells that differ from what the terminal shows, each
 // span reached by the shortest move, attributes turned off only by a reset
 // and colours sent only when they change, adjacent SGR sequences sent as
-// one. The sender keeps what the terminal shows, so nothing is reset at the
+// one, long runs of blanks erased. The sender keeps what the terminal shows, so nothing is reset at the
 // end of a send. A pure function of its inputs: no terminal is needed.
 #include <cstdint>
 #include <string>
@@ -43,12 +43,16 @@ void SetLineDrawing(Glyphing& glyphing, const char* acsc);
 // The terminal's strings (padding removed; empty where it has none) and
 // flags, read once from terminfo.
 struct TermStrings {
-  std::string Cup, Home, Cr, Cud1, Cuf, Cuf1, Hpa, Clear;
+  std::string Cup, Home, Cr, Cud1, Cuf, Cuf1, Hpa, Clear, Ech, Csr;
   std::string Sgr0, Bold, Blink, Rev, Smacs, Rmacs, Setaf, Setab, Op;
   bool AutoMargins = false;   // am: writing the last column wraps
   bool LateWrap = false;      // xenl: ... only with the next character
   bool MovesInModes = false;  // msgr: moves are safe with attributes on
+  bool ErasesInColour = false;  // bce: erased cells take the background colour
   bool Colour = false;        // colours are sent (not the monochrome display)
+  // ncurses' normal colours, which the screen is cleared in: light grey on
+  // black on 8 colours (its colour pair 0), else the terminal's own.
+  int NormalFore = -1, NormalBack = -1;
 };
 // From the terminal that terminfo has loaded (setupterm or newterm).
 TermStrings LoadTermStrings();
@@ -71,6 +75,9 @@ struct Shown {
   std::vector<TermCell> Cells;
   int Row = -1, Column = -1;
   Pen ThePen;
+  // The scrolling region is the whole terminal (a line feed on the bottom
+  // row of a smaller one would scroll it): set once after every clear.
+  bool WholeRegion = false;
 };
 
 // Appends to out what makes the terminal (lines x cols) show cells (rows
@@ -79,8 +86,13 @@ struct Shown {
 void SendCells(const TermStrings& strings, Shown& shown, const std::vector<TermCell>& cells,
                int lines, int cols, int cursorRow, int cursorColumn, std::string& out);
 
-// Appends what puts the attributes and colours back to normal, before
-// ncurses writes anything itself.
+// Takes the terminal as ncurses leaves it after clearing it: every cell
+// blank in ncurses' normal colours, no attributes, cursor and colours not
+// known.
+void TakeCleared(const TermStrings& strings, Shown& shown, int lines, int cols, int rows);
+
+// Appends what puts the attributes and colours back to ncurses' normal,
+// before ncurses writes anything itself.
 void SendNormal(const TermStrings& strings, Shown& shown, std::string& out);
 
 }  // namespace platform::terminal

@@ -99,6 +99,7 @@ struct Terminal final : console::Backend {
   Glyphing TheGlyphing;
   Shown OnTerminal;          // what the cells sent have left on the terminal
   bool CellsSent = false;    // cells sent since ncurses last drew
+  bool Cleared = false;      // ncurses has cleared the screen, nothing drawn since
   bool Spoilt = false;       // a resize or Ctrl-L: present before the next event
   const console::Screen* Last = nullptr;
   DecoderState Decoder;
@@ -153,6 +154,7 @@ void Terminal::ShowNotice() {
     CellsSent = false;
   }
   OnTerminal.Known = false;  // the screen comes back whole once there is room
+  Cleared = false;
   werase(stdscr);
   // Wrapped to the terminal's width, so that the whole notice shows.
   const std::vector<std::string> lines = WrapWords(notice, COLS);
@@ -163,9 +165,9 @@ void Terminal::ShowNotice() {
   wrefresh(stdscr);
 }
 
-// The cells go out in one write past ncurses, which only ever draws the
-// notice: stdscr stays as the notice left it and untouched, so that no
-// wgetch refreshes it over the cells.
+// The cells go out in one write past ncurses, which only ever clears the
+// screen and draws the notice: stdscr stays blank or as the notice left it,
+// and untouched, so that no wgetch refreshes it over the cells.
 void Terminal::Present(const console::Screen& screen) {
   Last = &screen;
   if (TooSmall()) {
@@ -175,6 +177,18 @@ void Terminal::Present(const console::Screen& screen) {
   const console::Cursor& cursor = screen.TheCursor;
   if (!cursor.Visible) SetVisibility(false);
   const int hidden = HiddenRows();
+  if (!OnTerminal.Known) {
+    // ncurses clears, as it always has: where the terminal cannot clear in
+    // colour, with blanks in its normal colours.
+    if (!Cleared) {
+      if (CellsSent) HandOver();
+      werase(stdscr);
+      clearok(curscr, TRUE);
+      wrefresh(stdscr);
+    }
+    TakeCleared(Strings, OnTerminal, LINES, COLS, console::kScreenRows - hidden);
+  }
+  Cleared = false;
   std::vector<TermCell> cells;
   cells.reserve(static_cast<std::size_t>((console::kScreenRows - hidden) * console::kColumns));
   for (int i = hidden * console::kColumns; i < console::kScreenRows * console::kColumns; ++i) {
@@ -216,6 +230,7 @@ int ReadTerminal(void* context, int waitMs) {
   if (ch == ERR && waitMs > 0 && TerminalGone()) OnSignal(SIGHUP);
   if (ch == ERR) return kNoInput;
   if (ch == KEY_RESIZE) {
+    self->Cleared = false;
     // ncurses has resized stdscr and marked it changed: left so, the next
     // wgetch would refresh it over the cells.
     untouchwin(stdscr);
@@ -330,8 +345,8 @@ void PrepareRestoreBytes() {
   if (terminal.Mouse) bytes += kMouseOff;
   if (!terminal.CursorStyleFormat.empty()) bytes += CursorStyleReset(terminal.CursorStyleFormat);
   if (terminal.LinuxConsole) bytes += kLinuxBellDefaults;
-  Shown scratch;
-  SendNormal(terminal.Strings, scratch, bytes);
+  bytes += Capability("sgr0");
+  if (terminal.Strings.Colour) bytes += Capability("op");
   const char* bottomLine = tiparm(Capability("cup").c_str(), LINES - 1, 0);
   if (bottomLine != nullptr) bytes += bottomLine;
   bytes += Capability("cnorm");
@@ -389,6 +404,11 @@ void SetUpColours(Terminal& t) {
 void SetUpCells(Terminal& t) {
   t.Strings = LoadTermStrings();
   t.Strings.Colour = t.TheDisplay != Display::Mono;
+  if (t.TheDisplay == Display::Colour8) {
+    const CellLook normal = LookOf(0x07, Display::Colour8);
+    t.Strings.NormalFore = normal.Fore;
+    t.Strings.NormalBack = normal.Back;
+  }
   t.TheGlyphing.TheDisplay = t.TheDisplay;
   t.TheGlyphing.Utf8 = t.Utf8;
   const std::string acsc = Capability("acsc");
@@ -467,7 +487,8 @@ bool StartTerminal() {
   CatchUpWithTheSize();
   PrepareRestoreBytes();
 
-  wrefresh(stdscr);  // enters the alternate screen
+  wrefresh(stdscr);  // enters the alternate screen and clears it
+  terminal.Cleared = true;
   if (terminal.Mouse) WriteRaw(kMouseOn);
   active = 1;
   platform::AddExitHook(PutBack);

@@ -51,6 +51,18 @@ struct Loaded {
   }
 };
 
+// The strings as the terminal sets them up for a display: colours or not,
+// cleared in light grey on black on 8 colours as ncurses clears.
+TermStrings StringsFor(const Loaded& t, Display display) {
+  TermStrings strings = t.Strings;
+  strings.Colour = display != Display::Mono;
+  if (display == Display::Colour8) {
+    strings.NormalFore = 7;
+    strings.NormalBack = 0;
+  }
+  return strings;
+}
+
 Glyphing GlyphingFor(const Loaded& t, Display display, bool utf8) {
   Glyphing g;
   g.TheDisplay = display;
@@ -111,7 +123,8 @@ char32_t GlyphAlone(const Loaded& t, const TermCell& cell, bool utf8) {
 }
 
 // Every cell of the terminal as it should be: the screen's cells in the
-// top-left corner with their looks, the rest blank in default colours.
+// top-left corner with their looks, the rest blank in the normal colours
+// (libvterm erases in the background colour).
 void ExpectShows(const Vterm& v, const Loaded& t, const TermStrings& strings,
                  const std::vector<console::Cell>& screen, const Glyphing& g, int lines, int cols,
                  const std::string& where) {
@@ -122,7 +135,7 @@ void ExpectShows(const Vterm& v, const Loaded& t, const TermStrings& strings,
       const VTermScreenCell got = v.At(r, c);
       const char32_t glyph = got.chars[0] == 0 ? U' ' : static_cast<char32_t>(got.chars[0]);
       char32_t wantGlyph = U' ';
-      int wantFore = -1, wantBack = -1;
+      int wantFore = strings.NormalFore, wantBack = strings.NormalBack;
       bool bold = false, blink = false, reverse = false;
       // Never written where the terminal would scroll: blank as cleared.
       const bool unwritable =
@@ -200,8 +213,7 @@ TEST(TerminalCellSender, WhatItSendsShowsEveryCellAsItsAttributeSays) {
     SCOPED_TRACE(name);
     const Loaded t(pc.Term);
     ASSERT_TRUE(t.Ok);
-    TermStrings strings = t.Strings;
-    strings.Colour = pc.TheDisplay != Display::Mono;
+    TermStrings strings = StringsFor(t, pc.TheDisplay);
     strings.LateWrap = strings.LateWrap && pc.LateWrap;
     const Glyphing g = GlyphingFor(t, pc.TheDisplay, pc.Utf8);
     const int rows = std::min(pc.Lines, console::kScreenRows);
@@ -270,7 +282,7 @@ TEST(TerminalCellSender, AHighlightMoveSendsLittleMoreThanTheTwoLines) {
     const char* Exactly;  // what the move down sends, between the two lines; null: not checked
   };
   const Case cases[] = {
-      {"xterm", Display::Colour8, "\x1b[11;14H\x1b[1m|\r\n\x1b[13C\x1b(B\x1b[0;30;46m|"},
+      {"xterm", Display::Colour8, "\x1b[11;14H|\r\n\x1b[13C\x1b(B\x1b[0;30;46m|"},
       {"xterm-256color", Display::Colour16, "\x1b[11;14H\x1b[97m|\r\n\x1b[13C\x1b[30;46m|"},
       {"screen", Display::Colour8, "\x1b[11;14H\x1b[1m|\r\n\x1b[13C\x1b[m\x0f\x1b[30;46m|"},
       {"tmux-256color", Display::Colour16, nullptr},
@@ -282,8 +294,7 @@ TEST(TerminalCellSender, AHighlightMoveSendsLittleMoreThanTheTwoLines) {
     SCOPED_TRACE(c.Term);
     const Loaded t(c.Term);
     ASSERT_TRUE(t.Ok);
-    TermStrings strings = t.Strings;
-    strings.Colour = c.TheDisplay != Display::Mono;
+    const TermStrings strings = StringsFor(t, c.TheDisplay);
     const Glyphing g = GlyphingFor(t, c.TheDisplay, true);
     Shown shown;
     std::string bytes;
@@ -294,7 +305,8 @@ TEST(TerminalCellSender, AHighlightMoveSendsLittleMoreThanTheTwoLines) {
       EXPECT_LE(bytes.size(), kTwoLines * 7 / 5) << testing::PrintToString(bytes);
     }
     // From the highlight on the second line to the first, after a first
-    // screen that ended light grey on black.
+    // screen that ended light grey on black (or, where the clear left the
+    // blanks as they are, bright white).
     shown = Shown{};
     bytes.clear();
     SendCells(strings, shown, CellsOf(TwoLines(true), g), 25, 80, -1, 0, bytes);
