@@ -77,8 +77,8 @@ struct Output {
         SgrAt = Bytes.size();
         Bytes.append(s.data(), sgr);
       } else {
-        Bytes.pop_back();                                   // its 'm'
-        if (Bytes.size() == SgrAt + 2) Bytes += '0';        // ESC [ m
+        Bytes.pop_back();                             // its 'm'
+        if (Bytes.size() == SgrAt + 2) Bytes += '0';  // ESC [ m
         Bytes += ';';
         if (params.empty()) {
           Bytes += '0';
@@ -157,8 +157,7 @@ std::string Move(const TermStrings& t, const Shown& s, int row, int column) {
     if (column > s.Column) consider({}, column - s.Column);
     consider(Param(t.Hpa, column), 0);
     if (!t.Cr.empty()) consider(t.Cr, column);
-  } else if (s.WholeRegion && s.Row >= 0 && s.Row + 1 == row && !t.Cr.empty() &&
-             !t.Cud1.empty()) {
+  } else if (s.WholeRegion && s.Row >= 0 && s.Row + 1 == row && !t.Cr.empty() && !t.Cud1.empty()) {
     consider(t.Cr + t.Cud1, column);
   }
   return best;
@@ -234,8 +233,8 @@ int ErasableRun(const TermStrings& t, const std::vector<TermCell>& cells, int ro
 bool SameCell(const TermCell& a, const TermCell& b) {
   return a.Length == b.Length && std::memcmp(a.Text, b.Text, a.Length) == 0 &&
          a.LineDrawing == b.LineDrawing && a.Look.Fore == b.Look.Fore &&
-         a.Look.Back == b.Look.Back && a.Look.Bold == b.Look.Bold &&
-         a.Look.Blink == b.Look.Blink && a.Look.Reverse == b.Look.Reverse;
+         a.Look.Back == b.Look.Back && a.Look.Bold == b.Look.Bold && a.Look.Blink == b.Look.Blink &&
+         a.Look.Reverse == b.Look.Reverse;
 }
 
 TermCell TermCellOf(const console::Cell& cell, const Glyphing& g) {
@@ -271,11 +270,11 @@ TermCell TermCellOf(const console::Cell& cell, const Glyphing& g) {
 void SetLineDrawing(Glyphing& g, const char* acsc) {
   // ncurses' ASCII stand-ins for the line-drawing keys a terminal lacks.
   static constexpr char kDefaults[][2] = {
-      {'l', '+'}, {'m', '+'}, {'k', '+'}, {'j', '+'}, {'u', '+'}, {'t', '+'}, {'v', '+'},
-      {'w', '+'}, {'q', '-'}, {'x', '|'}, {'n', '+'}, {'o', '-'}, {'s', '_'}, {'`', '+'},
+      {'l', '+'}, {'m', '+'},  {'k', '+'}, {'j', '+'}, {'u', '+'}, {'t', '+'}, {'v', '+'},
+      {'w', '+'}, {'q', '-'},  {'x', '|'}, {'n', '+'}, {'o', '-'}, {'s', '_'}, {'`', '+'},
       {'a', ':'}, {'f', '\''}, {'g', '#'}, {'~', 'o'}, {',', '<'}, {'+', '>'}, {'.', 'v'},
-      {'-', '^'}, {'h', '#'}, {'i', '#'}, {'0', '#'}, {'p', '-'}, {'r', '-'}, {'y', '<'},
-      {'z', '>'}, {'{', '*'}, {'|', '!'}, {'}', 'f'}};
+      {'-', '^'}, {'h', '#'},  {'i', '#'}, {'0', '#'}, {'p', '-'}, {'r', '-'}, {'y', '<'},
+      {'z', '>'}, {'{', '*'},  {'|', '!'}, {'}', 'f'}};
   for (int key = 0; key < 128; ++key) {
     g.LineChar[key] = static_cast<char>(key);
     g.LineSet[key] = false;
@@ -321,8 +320,7 @@ void SendCells(const TermStrings& t, Shown& s, const std::vector<TermCell>& cell
                int cols, int cursorRow, int cursorColumn, std::string& bytes) {
   Output out{bytes};
   const int rows = static_cast<int>(cells.size()) / console::kColumns;
-  if (!s.Known || s.Lines != lines || s.Cols != cols ||
-      s.Cells.size() != cells.size()) {
+  if (!s.Known || s.Lines != lines || s.Cols != cols || s.Cells.size() != cells.size()) {
     // Everything again, on a screen cleared as ncurses clears it: the rest
     // of a larger terminal blank in its normal colours.
     SendNormal(t, s, bytes);

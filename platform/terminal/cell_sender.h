@@ -3,8 +3,8 @@
 // strings: only the cells that differ from what the terminal shows, each
 // span reached by the shortest move, attributes turned off only by a reset
 // and colours sent only when they change, adjacent SGR sequences sent as
-// one, long runs of blanks erased. The sender keeps what the terminal shows, so nothing is reset at the
-// end of a send. A pure function of its inputs: no terminal is needed.
+// one, long runs of blanks erased. The sender keeps what the terminal
+// shows, so nothing is reset at the end of a send. Pure: no terminal needed.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -45,11 +45,11 @@ void SetLineDrawing(Glyphing& glyphing, const char* acsc);
 struct TermStrings {
   std::string Cup, Home, Cr, Cud1, Cuf, Cuf1, Hpa, Clear, Ech, Csr;
   std::string Sgr0, Bold, Blink, Rev, Smacs, Rmacs, Setaf, Setab, Op;
-  bool AutoMargins = false;   // am: writing the last column wraps
-  bool LateWrap = false;      // xenl: ... only with the next character
-  bool MovesInModes = false;  // msgr: moves are safe with attributes on
+  bool AutoMargins = false;     // am: writing the last column wraps
+  bool LateWrap = false;        // xenl: ... only with the next character
+  bool MovesInModes = false;    // msgr: moves are safe with attributes on
   bool ErasesInColour = false;  // bce: erased cells take the background colour
-  bool Colour = false;        // colours are sent (not the monochrome display)
+  bool Colour = false;          // colours are sent (not the monochrome display)
   // ncurses' normal colours, which the screen is cleared in: light grey on
   // black on 8 colours (its colour pair 0), else the terminal's own.
   int NormalFore = -1, NormalBack = -1;

@@ -97,10 +97,10 @@ struct Terminal final : console::Backend {
   int ShownVisibility = -1;
   TermStrings Strings;
   Glyphing TheGlyphing;
-  Shown OnTerminal;          // what the cells sent have left on the terminal
-  bool CellsSent = false;    // cells sent since ncurses last drew
-  bool Cleared = false;      // ncurses has cleared the screen, nothing drawn since
-  bool Spoilt = false;       // a resize or Ctrl-L: present before the next event
+  Shown OnTerminal;        // what the cells sent have left on the terminal
+  bool CellsSent = false;  // cells sent since ncurses last drew
+  bool Cleared = false;    // ncurses has cleared the screen, nothing drawn since
+  bool Spoilt = false;     // a resize or Ctrl-L: present before the next event
   const console::Screen* Last = nullptr;
   DecoderState Decoder;
 

@@ -160,8 +160,8 @@ void ExpectShows(const Vterm& v, const Loaded& t, const TermStrings& strings,
         ++faults;
         ADD_FAILURE() << where << ": row " << r << " column " << c << ": glyph U+" << std::hex
                       << static_cast<unsigned>(glyph) << " want U+"
-                      << static_cast<unsigned>(wantGlyph) << std::dec << ", colours " << fore
-                      << "/" << back << " want " << wantFore << "/" << wantBack << ", bold "
+                      << static_cast<unsigned>(wantGlyph) << std::dec << ", colours " << fore << "/"
+                      << back << " want " << wantFore << "/" << wantBack << ", bold "
                       << got.attrs.bold << " blink " << got.attrs.blink << " reverse "
                       << got.attrs.reverse << " want " << bold << blink << reverse;
       }
@@ -266,8 +266,10 @@ TEST(TerminalCellSender, WhatItSendsShowsEveryCellAsItsAttributeSays) {
 std::vector<console::Cell> TwoLines(bool highlightFirst) {
   std::vector<console::Cell> screen(console::kScreenRows * console::kColumns, {' ', 0x07});
   for (int c = 13; c < 13 + 53; ++c) {
-    screen[10 * console::kColumns + c] = {'a', static_cast<std::uint8_t>(highlightFirst ? 0x30 : 0x0F)};
-    screen[11 * console::kColumns + c] = {'b', static_cast<std::uint8_t>(highlightFirst ? 0x0F : 0x30)};
+    screen[10 * console::kColumns + c] = {'a',
+                                          static_cast<std::uint8_t>(highlightFirst ? 0x30 : 0x0F)};
+    screen[11 * console::kColumns + c] = {'b',
+                                          static_cast<std::uint8_t>(highlightFirst ? 0x0F : 0x30)};
   }
   return screen;
 }
@@ -315,7 +317,8 @@ TEST(TerminalCellSender, AHighlightMoveSendsLittleMoreThanTheTwoLines) {
     std::string shape = bytes;
     for (const char* line : {"aaaaa", "bbbbb"}) {
       const std::size_t at = shape.find(line);
-      if (at != std::string::npos) shape.replace(at, shape.find_first_not_of(line[0], at) - at, "|");
+      if (at != std::string::npos)
+        shape.replace(at, shape.find_first_not_of(line[0], at) - at, "|");
     }
     if (c.Exactly != nullptr) {
       EXPECT_EQ(shape, c.Exactly);
@@ -343,7 +346,8 @@ TEST(TerminalCellSender, AfterTheLastColumnTheNextMoveIsAbsolute) {
     screen[24 * console::kColumns + 79] = {'z', 0x07};
     bytes.clear();
     SendCells(strings, shown, CellsOf(screen, g), 25, 80, 0, 0, bytes);
-    EXPECT_EQ(bytes, lateWrap ? "\x1b[6;80Hx\x1b[7;1Hy\x1b[25;80Hz\x1b[H" : "\x1b[6;80Hx\x1b[7;1Hy\x1b[H")
+    EXPECT_EQ(bytes,
+              lateWrap ? "\x1b[6;80Hx\x1b[7;1Hy\x1b[25;80Hz\x1b[H" : "\x1b[6;80Hx\x1b[7;1Hy\x1b[H")
         << lateWrap;
   }
 }
