@@ -297,7 +297,6 @@ TermStrings LoadTermStrings() {
   t.Cuf = Unpadded("cuf");
   t.Cuf1 = Unpadded("cuf1");
   t.Hpa = Unpadded("hpa");
-  t.Clear = Unpadded("clear");
   t.Ech = Unpadded("ech");
   t.Csr = Unpadded("csr");
   t.Sgr0 = Unpadded("sgr0");
@@ -321,22 +320,16 @@ void SendCells(const TermStrings& t, Shown& s, const std::vector<TermCell>& cell
   Output out{bytes};
   const int rows = static_cast<int>(cells.size()) / console::kColumns;
   if (!s.Known || s.Lines != lines || s.Cols != cols || s.Cells.size() != cells.size()) {
-    // Everything again, on a screen cleared as ncurses clears it: the rest
-    // of a larger terminal blank in its normal colours.
-    SendNormal(t, s, bytes);
-    out.Put(t.Clear);
+    // Nothing known (the screen is cleared with TakeCleared): every cell
+    // is sent over whatever the terminal shows (no cell has length 0).
+    Reset(t, s.ThePen, out);
+    TermCell unknown;
+    unknown.Length = 0;
     s.Known = true;
     s.Lines = lines;
     s.Cols = cols;
-    TermCell blank;
-    if (t.ErasesInColour) {
-      blank.Look.Fore = t.NormalFore;
-      blank.Look.Back = t.NormalBack;
-    }
-    // Without a way to clear, every cell is sent (no cell has length 0).
-    if (t.Clear.empty()) blank.Length = 0;
-    s.Cells.assign(cells.size(), blank);
-    s.Row = s.Column = t.Clear.empty() ? -1 : 0;
+    s.Cells.assign(cells.size(), unknown);
+    s.Row = s.Column = -1;
     s.WholeRegion = false;
   }
   if (!s.WholeRegion && !t.Csr.empty()) {

@@ -43,7 +43,7 @@ void SetLineDrawing(Glyphing& glyphing, const char* acsc);
 // The terminal's strings (padding removed; empty where it has none) and
 // flags, read once from terminfo.
 struct TermStrings {
-  std::string Cup, Home, Cr, Cud1, Cuf, Cuf1, Hpa, Clear, Ech, Csr;
+  std::string Cup, Home, Cr, Cud1, Cuf, Cuf1, Hpa, Ech, Csr;
   std::string Sgr0, Bold, Blink, Rev, Smacs, Rmacs, Setaf, Setab, Op;
   bool AutoMargins = false;     // am: writing the last column wraps
   bool LateWrap = false;        // xenl: ... only with the next character
@@ -68,7 +68,7 @@ struct Pen {
 
 // What the terminal shows now: its size, the cells of the top-left 80
 // columns of as many rows as are sent, the cursor (-1: not known) and the
-// pen. Known false: nothing is known, the next send clears and sends all.
+// pen. Known false: nothing is known, the next send sends every cell.
 struct Shown {
   bool Known = false;
   int Lines = 0, Cols = 0;

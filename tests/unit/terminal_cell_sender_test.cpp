@@ -33,7 +33,7 @@ using platform::terminal::TermStrings;
 struct Loaded {
   bool Ok = false;
   TermStrings Strings;
-  std::string Acsc, Enacs;
+  std::string Acsc, Enacs, Clear;
   explicit Loaded(const char* term) {
     const int fd = open("/dev/null", O_WRONLY);
     int error = 0;
@@ -45,6 +45,7 @@ struct Loaded {
     if (acsc != nullptr && acsc != reinterpret_cast<const char*>(-1)) Acsc = acsc;
     const char* enacs = tigetstr("enacs");
     if (enacs != nullptr && enacs != reinterpret_cast<const char*>(-1)) Enacs = enacs;
+    Clear = tigetstr("clear");
   }
   ~Loaded() {
     if (Ok) del_curterm(cur_term);
@@ -61,6 +62,16 @@ TermStrings StringsFor(const Loaded& t, Display display) {
     strings.NormalBack = 0;
   }
   return strings;
+}
+
+// The terminal cleared as ncurses clears it, in its normal colours.
+std::string ClearAsNcurses(const Loaded& t, const TermStrings& strings, Shown& shown, int lines,
+                           int cols, int rows) {
+  std::string bytes;
+  platform::terminal::SendNormal(strings, shown, bytes);
+  bytes += t.Clear;
+  platform::terminal::TakeCleared(strings, shown, lines, cols, rows);
+  return bytes;
 }
 
 Glyphing GlyphingFor(const Loaded& t, Display display, bool utf8) {
@@ -220,15 +231,19 @@ TEST(TerminalCellSender, WhatItSendsShowsEveryCellAsItsAttributeSays) {
     Vterm v(pc.Lines, pc.Cols, pc.Utf8);
     v.Feed(t.Enacs);
     Shown shown;
+    v.Feed(ClearAsNcurses(t, strings, shown, pc.Lines, pc.Cols, rows));
     std::mt19937 rng(12345);
     std::vector<console::Cell> screen(static_cast<std::size_t>(rows * console::kColumns));
     for (console::Cell& c : screen) c = RandomCell(rng);
     for (int frame = 0; frame < 120; ++frame) {
-      const int kind = Below(rng, 10);
+      const int kind = Below(rng, 12);
+      std::string bytes;
       if (kind == 0) {
         for (console::Cell& c : screen) c = RandomCell(rng);
       } else if (kind == 1) {
-        shown.Known = false;  // as after a resize or Ctrl-L
+        bytes = ClearAsNcurses(t, strings, shown, pc.Lines, pc.Cols, rows);  // a resize, Ctrl-L
+      } else if (kind == 2) {
+        shown.Known = false;  // nothing known
       } else {
         // A few spans, the last column and the bottom row among them.
         for (int n = Below(rng, 6); n >= 0; --n) {
@@ -246,7 +261,6 @@ TEST(TerminalCellSender, WhatItSendsShowsEveryCellAsItsAttributeSays) {
       const bool cursor = Below(rng, 2) == 0;
       const int cursorRow = Below(rng, rows);
       const int cursorColumn = Below(rng, console::kColumns);
-      std::string bytes;
       SendCells(strings, shown, CellsOf(screen, g), pc.Lines, pc.Cols, cursor ? cursorRow : -1,
                 cursorColumn, bytes);
       v.Feed(bytes);
@@ -286,7 +300,7 @@ TEST(TerminalCellSender, AHighlightMoveSendsLittleMoreThanTheTwoLines) {
   const Case cases[] = {
       {"xterm", Display::Colour8, "\x1b[11;14H|\r\n\x1b[13C\x1b(B\x1b[0;30;46m|"},
       {"xterm-256color", Display::Colour16, "\x1b[11;14H\x1b[97m|\r\n\x1b[13C\x1b[30;46m|"},
-      {"screen", Display::Colour8, "\x1b[11;14H\x1b[1m|\r\n\x1b[13C\x1b[m\x0f\x1b[30;46m|"},
+      {"screen", Display::Colour8, "\x1b[11;14H|\r\n\x1b[13C\x1b[m\x0f\x1b[30;46m|"},
       {"tmux-256color", Display::Colour16, nullptr},
       {"linux", Display::Colour8, nullptr},
       {"xterm-256color", Display::Mono, "\x1b[11;14H|\r\n\x1b[13C\x1b(B\x1b[0;7m|"},
@@ -299,7 +313,7 @@ TEST(TerminalCellSender, AHighlightMoveSendsLittleMoreThanTheTwoLines) {
     const TermStrings strings = StringsFor(t, c.TheDisplay);
     const Glyphing g = GlyphingFor(t, c.TheDisplay, true);
     Shown shown;
-    std::string bytes;
+    std::string bytes = ClearAsNcurses(t, strings, shown, 25, 80, 25);
     SendCells(strings, shown, CellsOf(TwoLines(true), g), 25, 80, -1, 0, bytes);
     for (bool first : {false, true, false}) {
       bytes.clear();
@@ -307,10 +321,9 @@ TEST(TerminalCellSender, AHighlightMoveSendsLittleMoreThanTheTwoLines) {
       EXPECT_LE(bytes.size(), kTwoLines * 7 / 5) << testing::PrintToString(bytes);
     }
     // From the highlight on the second line to the first, after a first
-    // screen that ended light grey on black (or, where the clear left the
-    // blanks as they are, bright white).
-    shown = Shown{};
-    bytes.clear();
+    // screen that ended light grey on black (or, on 8 colours, where the
+    // clear left the blanks as they are, bright white).
+    bytes = ClearAsNcurses(t, strings, shown, 25, 80, 25);
     SendCells(strings, shown, CellsOf(TwoLines(true), g), 25, 80, -1, 0, bytes);
     bytes.clear();
     SendCells(strings, shown, CellsOf(TwoLines(false), g), 25, 80, -1, 0, bytes);
@@ -339,7 +352,7 @@ TEST(TerminalCellSender, AfterTheLastColumnTheNextMoveIsAbsolute) {
     const Glyphing g = GlyphingFor(t, Display::Mono, true);
     std::vector<console::Cell> screen(console::kScreenRows * console::kColumns, {' ', 0x07});
     Shown shown;
-    std::string bytes;
+    std::string bytes = ClearAsNcurses(t, strings, shown, 25, 80, 25);
     SendCells(strings, shown, CellsOf(screen, g), 25, 80, -1, 0, bytes);
     screen[5 * console::kColumns + 79] = {'x', 0x07};
     screen[6 * console::kColumns + 0] = {'y', 0x07};
