@@ -176,7 +176,6 @@ void Terminal::Present(const console::Screen& screen) {
   }
   const console::Cursor& cursor = screen.TheCursor;
   if (!cursor.Visible) SetVisibility(false);
-  const int hidden = HiddenRows();
   if (!OnTerminal.Known) {
     // ncurses clears, as it always has: where the terminal cannot clear in
     // colour, with blanks in its normal colours.
@@ -185,10 +184,15 @@ void Terminal::Present(const console::Screen& screen) {
       werase(stdscr);
       clearok(curscr, TRUE);
       wrefresh(stdscr);
+      if (TooSmall()) {  // a resize that the refresh has taken in
+        ShowNotice();
+        return;
+      }
     }
-    TakeCleared(Strings, OnTerminal, LINES, COLS, console::kScreenRows - hidden);
+    TakeCleared(Strings, OnTerminal, LINES, COLS, console::kScreenRows - HiddenRows());
   }
   Cleared = false;
+  const int hidden = HiddenRows();
   std::vector<TermCell> cells;
   cells.reserve(static_cast<std::size_t>((console::kScreenRows - hidden) * console::kColumns));
   for (int i = hidden * console::kColumns; i < console::kScreenRows * console::kColumns; ++i) {
