@@ -36,29 +36,4 @@ CellLook LookOf(std::uint8_t attr, Display display) {
   return look;
 }
 
-int PairOf(const CellLook& look, Display display) {
-  switch (display) {
-    case Display::Colour16:
-      return 1 + look.Fore * kBackgrounds + look.Back;
-    case Display::Colour8:
-      // Rotated so that 7 on 0 lands on pair 0 and the others on 1..63.
-      return (look.Fore * kBackgrounds + look.Back + kBackgrounds) % (8 * kBackgrounds);
-    case Display::Mono:
-      break;
-  }
-  return 0;
-}
-
-int PairsNeeded(Display display) {
-  switch (display) {
-    case Display::Colour16:
-      return 1 + 16 * kBackgrounds;
-    case Display::Colour8:
-      return 8 * kBackgrounds;
-    case Display::Mono:
-      break;
-  }
-  return 1;
-}
-
 }  // namespace platform::terminal

@@ -30,11 +30,4 @@ struct CellLook {
 
 CellLook LookOf(std::uint8_t attr, Display display);
 
-// The colour pair of a look's colours. On 8 colours, light grey on black
-// takes pair 0, the terminal's own colours, for want of a 65th pair.
-int PairOf(const CellLook& look, Display display);
-
-// How many pairs the display needs, pair 0 included.
-int PairsNeeded(Display display);
-
 }  // namespace platform::terminal

@@ -22,6 +22,7 @@
 
 #include "platform/console.h"
 #include "platform/runtime_error.h"
+#include "platform/terminal/cell_sender.h"
 #include "platform/terminal/colours.h"
 #include "platform/terminal/cursor_shape.h"
 #include "platform/terminal/esc_delay.h"
@@ -94,8 +95,12 @@ struct Terminal final : console::Backend {
   std::string CursorStyleFormat;  // empty when the cursor's shape is fixed
   int ShownStyle = 0;             // 0 until a shape has been sent
   int ShownVisibility = -1;
-  bool RedrawWhole = false;  // the next present sends every cell
-  bool Spoilt = false;       // a resize or Ctrl-L: present before the next event
+  TermStrings Strings;
+  Glyphing TheGlyphing;
+  Shown OnTerminal;        // what the cells sent have left on the terminal
+  bool CellsSent = false;  // cells sent since ncurses last drew
+  bool Cleared = false;    // ncurses has cleared the screen, nothing drawn since
+  bool Spoilt = false;     // a resize or Ctrl-L: present before the next event
   const console::Screen* Last = nullptr;
   DecoderState Decoder;
 
@@ -106,28 +111,25 @@ struct Terminal final : console::Backend {
   bool HasMouse() override { return Mouse; }
   bool Monochrome() override { return TheDisplay == Display::Mono; }
 
-  void ToCchar(const console::Cell& cell, cchar_t& out) const;
   void SetVisibility(bool visible);
   void ShowNotice();
+  void HandOver();
 };
 
 Terminal terminal;
 
-void Terminal::ToCchar(const console::Cell& cell, cchar_t& out) const {
-  const CellLook look = LookOf(cell.Attr, TheDisplay);
-  attr_t attrs = A_NORMAL;
-  if (look.Bold) attrs |= A_BOLD;
-  if (look.Blink) attrs |= A_BLINK;
-  if (look.Reverse) attrs |= A_REVERSE;
-  wchar_t text[2] = {L' ', L'\0'};
-  if (Utf8) {
-    text[0] = static_cast<wchar_t>(UnicodeOf(cell.Ch));
-  } else {
-    const StandIn standIn = StandInOf(cell.Ch);
-    text[0] = static_cast<wchar_t>(standIn.Ch);
-    if (standIn.LineDrawing) attrs |= A_ALTCHARSET;
-  }
-  setcchar(&out, text, attrs, static_cast<short>(PairOf(look, TheDisplay)), nullptr);
+// Before ncurses writes anything itself: attributes and colours back to
+// normal, as ncurses takes them to be, and the cursor at the start of the
+// bottom line, where ncurses is told it is (its moves are relative to where
+// it believes the cursor; mvcur writes through stdio).
+void Terminal::HandOver() {
+  std::string bytes;
+  SendNormal(Strings, OnTerminal, bytes);
+  WriteRaw(bytes);
+  mvcur(-1, -1, LINES - 1, 0);
+  std::fflush(stdout);
+  OnTerminal.Row = LINES - 1;
+  OnTerminal.Column = 0;
 }
 
 void Terminal::SetVisibility(bool visible) {
@@ -146,6 +148,13 @@ void Terminal::ShowNotice() {
   std::snprintf(notice, sizeof notice,
                 "needs a terminal of at least %d x %d (this one is %d x %d); Ctrl-C quits",
                 console::kColumns, kFewestRows, COLS, LINES);
+  if (CellsSent) {
+    HandOver();
+    clearok(curscr, TRUE);  // ncurses does not know what the cells left
+    CellsSent = false;
+  }
+  OnTerminal.Known = false;  // the screen comes back whole once there is room
+  Cleared = false;
   werase(stdscr);
   // Wrapped to the terminal's width, so that the whole notice shows.
   const std::vector<std::string> lines = WrapWords(notice, COLS);
@@ -154,43 +163,55 @@ void Terminal::ShowNotice() {
   }
   SetVisibility(false);
   wrefresh(stdscr);
-  RedrawWhole = true;  // the screen comes back whole once there is room
 }
 
+// The cells go out in one write past ncurses, which only ever clears the
+// screen and draws the notice: stdscr stays blank or as the notice left it,
+// and untouched, so that no wgetch refreshes it over the cells.
 void Terminal::Present(const console::Screen& screen) {
   Last = &screen;
   if (TooSmall()) {
     ShowNotice();
     return;
   }
-  if (RedrawWhole) {
-    clearok(curscr, TRUE);
-    RedrawWhole = false;
-  }
   const console::Cursor& cursor = screen.TheCursor;
   if (!cursor.Visible) SetVisibility(false);
-  const int hidden = HiddenRows();
-  cchar_t row[console::kColumns];
-  for (int r = hidden; r < console::kScreenRows; ++r) {
-    for (int c = 0; c < console::kColumns; ++c) {
-      ToCchar(screen.Cells[r * console::kColumns + c], row[c]);
+  if (!OnTerminal.Known) {
+    // ncurses clears, as it always has: where the terminal cannot clear in
+    // colour, with blanks in its normal colours.
+    if (!Cleared) {
+      if (CellsSent) HandOver();
+      werase(stdscr);
+      clearok(curscr, TRUE);
+      wrefresh(stdscr);
+      if (TooSmall()) {  // a resize that the refresh has taken in
+        ShowNotice();
+        return;
+      }
     }
-    mvwadd_wchnstr(stdscr, r - hidden, 0, row, console::kColumns);
+    TakeCleared(Strings, OnTerminal, LINES, COLS, console::kScreenRows - HiddenRows());
   }
-  const int column = std::clamp(cursor.Column, 1, console::kColumns);
-  const int line = std::clamp(cursor.Row, hidden + 1, console::kScreenRows) - hidden;
-  // The shape goes straight to the terminal while ncurses has nothing
-  // buffered, before the cells it is meant for.
+  Cleared = false;
+  const int hidden = HiddenRows();
+  std::vector<TermCell> cells;
+  cells.reserve(static_cast<std::size_t>((console::kScreenRows - hidden) * console::kColumns));
+  for (int i = hidden * console::kColumns; i < console::kScreenRows * console::kColumns; ++i) {
+    cells.push_back(TermCellOf(screen.Cells[i], TheGlyphing));
+  }
+  // The shape goes first, before the cells it is meant for.
   const int style = CursorStyle(cursor.TopLine, cursor.BottomLine);
+  std::string bytes;
   if (!CursorStyleFormat.empty() && style != ShownStyle) {
-    WriteRaw(tiparm(CursorStyleFormat.c_str(), style));
+    bytes = tiparm(CursorStyleFormat.c_str(), style);
     ShownStyle = style;
   }
-  // A hidden cursor stays where the cells left it: no move for it in every
-  // refresh.
-  leaveok(stdscr, cursor.Visible ? FALSE : TRUE);
-  if (cursor.Visible) wmove(stdscr, line - 1, column - 1);
-  wrefresh(stdscr);
+  // A hidden cursor stays where the cells left it.
+  const int column = std::clamp(cursor.Column, 1, console::kColumns);
+  const int line = std::clamp(cursor.Row, hidden + 1, console::kScreenRows) - hidden;
+  SendCells(Strings, OnTerminal, cells, LINES, COLS, cursor.Visible ? line - 1 : -1, column - 1,
+            bytes);
+  WriteRaw(bytes);
+  CellsSent = true;
   if (cursor.Visible) SetVisibility(true);
 }
 
@@ -213,7 +234,11 @@ int ReadTerminal(void* context, int waitMs) {
   if (ch == ERR && waitMs > 0 && TerminalGone()) OnSignal(SIGHUP);
   if (ch == ERR) return kNoInput;
   if (ch == KEY_RESIZE) {
-    self->RedrawWhole = true;
+    self->Cleared = false;
+    // ncurses has resized stdscr and marked it changed: left so, the next
+    // wgetch would refresh it over the cells.
+    untouchwin(stdscr);
+    self->OnTerminal.Known = false;
     self->Spoilt = true;
     UpdateRestoreBytes();  // the bottom line has moved
     return kNoInput;
@@ -234,7 +259,7 @@ bool Terminal::NextEvent(console::InputEvent& event, int timeoutMs) {
     const int first = ReadTerminal(this, waitMs);
     bool decoded = first != kNoInput && DecodeInput(first, source, Decoder, event);
     if (decoded && event.Kind == console::EventKind::Key && event.Code == kCtrlL) {
-      RedrawWhole = true;
+      OnTerminal.Known = false;
       Spoilt = true;
       decoded = false;
     }
@@ -302,6 +327,7 @@ void PutBack() {
   }
   if (terminal.ShownStyle != 0) WriteRaw(CursorStyleReset(terminal.CursorStyleFormat));
   if (terminal.LinuxConsole) WriteRaw(kLinuxBellDefaults);
+  terminal.HandOver();
   curs_set(1);
   endwin();
 }
@@ -324,6 +350,7 @@ void PrepareRestoreBytes() {
   if (!terminal.CursorStyleFormat.empty()) bytes += CursorStyleReset(terminal.CursorStyleFormat);
   if (terminal.LinuxConsole) bytes += kLinuxBellDefaults;
   bytes += Capability("sgr0");
+  if (terminal.Strings.Colour) bytes += Capability("op");
   const char* bottomLine = tiparm(Capability("cup").c_str(), LINES - 1, 0);
   if (bottomLine != nullptr) bytes += bottomLine;
   bytes += Capability("cnorm");
@@ -367,25 +394,29 @@ void SetUpKeys(DecoderState& decoder) {
   }
 }
 
+// ncurses' colours serve the notice only: the terminal's own colours on 16
+// colours, light grey on black on 8, as for the cells.
 void SetUpColours(Terminal& t) {
   t.TheDisplay = ChooseDisplay(tigetnum("colors"), tigetnum("pairs"), std::getenv("NO_COLOR"));
   if (t.TheDisplay == Display::Mono) return;
   start_color();
-  // Pair 0 as the terminal's own colours: the put-back at the end of every
-  // refresh is then one colour reset, not two. No cell of the 16-colour
-  // display takes pair 0; on 8 colours it is light grey on black.
   if (t.TheDisplay == Display::Colour16) use_default_colors();
-  const int fores = t.TheDisplay == Display::Colour16 ? 16 : 8;
-  for (int fore = 0; fore < fores; ++fore) {
-    for (int back = 0; back < 8; ++back) {
-      CellLook look;
-      look.Fore = fore;
-      look.Back = back;
-      const int pair = PairOf(look, t.TheDisplay);
-      if (pair > 0)
-        init_pair(static_cast<short>(pair), static_cast<short>(fore), static_cast<short>(back));
-    }
+}
+
+// What the cells are sent with: the terminal's strings and its
+// line-drawing map.
+void SetUpCells(Terminal& t) {
+  t.Strings = LoadTermStrings();
+  t.Strings.Colour = t.TheDisplay != Display::Mono;
+  if (t.TheDisplay == Display::Colour8) {
+    const CellLook normal = LookOf(0x07, Display::Colour8);
+    t.Strings.NormalFore = normal.Fore;
+    t.Strings.NormalBack = normal.Back;
   }
+  t.TheGlyphing.TheDisplay = t.TheDisplay;
+  t.TheGlyphing.Utf8 = t.Utf8;
+  const std::string acsc = Capability("acsc");
+  SetLineDrawing(t.TheGlyphing, acsc.c_str());
 }
 
 // A resize between newterm's look at the size and the setting up of its
@@ -455,11 +486,13 @@ bool StartTerminal() {
   terminal.Mouse = !terminal.LinuxConsole && !Capability("kmous").empty();
   terminal.CursorStyleFormat = Capability("Ss");
   SetUpColours(terminal);
+  SetUpCells(terminal);
   SetUpKeys(terminal.Decoder);
   CatchUpWithTheSize();
   PrepareRestoreBytes();
 
-  wrefresh(stdscr);  // enters the alternate screen
+  wrefresh(stdscr);  // enters the alternate screen and clears it
+  terminal.Cleared = true;
   if (terminal.Mouse) WriteRaw(kMouseOn);
   active = 1;
   platform::AddExitHook(PutBack);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -538,39 +539,33 @@ TEST_F(ProgramTest, OnTwentyFourRowsThePickerShowsWithoutTheFirstRow) {
 }
 
 // What a move of the highlight in the long form sends under each terminal
-// type: the two entry lines (53 characters each) and little else. Within
-// ncurses the rest is two cursor moves, two colour changes and the reset to
-// normal at the end of every refresh; a terminal of 8 colours also needs
-// attribute resets around the bold of the bright foregrounds, each of which
-// resets the colours too, and spells the colours of pair 0 (light grey on
-// black) with the original pair first.
+// type: the two entry lines (53 characters each) and little else, at most
+// 1.4 times the text: a move to each line, the colours (and, on 8 colours,
+// the bold of the bright foreground) only where they change, an attribute
+// reset merged with the colours that follow it, and no reset at the end.
 TEST_F(ProgramTest, MovingTheHighlightSendsLittleMoreThanTheTwoLines) {
   for (const char* name : {"A.HHG", "B.HHG", "C.HHG", "D.HHG"}) {
     WriteHostFile(work / name, HouseholdFile(102, 5, 3));
   }
   constexpr std::size_t kTwoLines = 2 * 53;
-  struct Bound {
-    const char* Term;
-    std::size_t Most;
-  };
-  for (const Bound& bound :
-       {Bound{"xterm-256color", kTwoLines * 3 / 2}, Bound{"tmux-256color", kTwoLines * 3 / 2},
-        Bound{"xterm", kTwoLines * 9 / 5}, Bound{"screen", kTwoLines * 9 / 5}}) {
-    ASSERT_NO_FATAL_FAILURE(Start(k103, {}, bound.Term));
+  for (const char* term : {"xterm-256color", "tmux-256color", "xterm", "screen"}) {
+    ASSERT_NO_FATAL_FAILURE(Start(k103, {}, term));
+    std::size_t least = SIZE_MAX;
     std::size_t most = 0;
     for (int step = 0; step < 4; ++step) {
       const std::size_t before = S().Output.size();
       e2e::SendKey(S(), VTERM_KEY_DOWN);
       ASSERT_TRUE(e2e::WaitUntil(S(), [&] { return S().Output.size() > before; }));
       ASSERT_TRUE(e2e::WaitIdle(S()));
+      least = std::min(least, S().Output.size() - before);
       most = std::max(most, S().Output.size() - before);
     }
     std::printf(
-        "%-15s moving the highlight in the long form sent at most %zu bytes for %zu "
-        "characters (%.2f times)\n",
-        bound.Term, most, kTwoLines, static_cast<double>(most) / kTwoLines);
-    RecordProperty(std::string("HighlightMoveBytes ") + bound.Term, static_cast<int>(most));
-    EXPECT_LE(most, bound.Most) << bound.Term;
+        "%-15s moving the highlight in the long form sent %zu to %zu bytes for %zu "
+        "characters (at most %.2f times)\n",
+        term, least, most, kTwoLines, static_cast<double>(most) / kTwoLines);
+    RecordProperty(std::string("HighlightMoveBytes ") + term, static_cast<int>(most));
+    EXPECT_LE(most, kTwoLines * 7 / 5) << term;
     Leave();
   }
 }

@@ -338,6 +338,17 @@ TEST(Terminal, WithoutAnAlternateScreenEveryWayOutLeavesTheCursorOnTheBottomLine
     EXPECT_EQ(p.S.Cursor.Row, 30);
     EXPECT_EQ(p.S.Cursor.Column, 1);
   }
+  // A normal end clears the bottom line whole, wherever the cells left the
+  // cursor.
+  Probe p;
+  Launch(p, Term("linux"));
+  ASSERT_TRUE(e2e::WaitIdle(p.S));
+  ASSERT_TRUE(StartsWith(e2e::RowText(p.S, 25), "bottom"));
+  e2e::SendText(p.S, "q");
+  ASSERT_TRUE(e2e::WaitExit(p.S));
+  EXPECT_EQ(e2e::RowText(p.S, 25), std::string(80, ' '));
+  EXPECT_EQ(p.S.Cursor.Row, 25);
+  EXPECT_EQ(p.S.Cursor.Column, 1);
 }
 
 TEST(Terminal, WithoutATerminalOneLineAndExitCodeOne) {
@@ -395,6 +406,12 @@ TEST(Terminal, TooSmallShowsTheNoticeUntilResized) {
 
   e2e::Resize(p.S, 79, 25);
   ASSERT_TRUE(e2e::WaitForTextAt(p.S, 1, 1, TooSmall(79, 25))) << e2e::ScreenText(p.S);
+  // In the terminal's own colours, none of the screen's left.
+  e2e::WaitIdle(p.S);
+  for (const e2e::Cell& cell : {e2e::CellAt(p.S, 1, 1), e2e::CellAt(p.S, 79, 25)}) {
+    EXPECT_TRUE(cell.Fore.Default && cell.Back.Default && !cell.Bold && !cell.Reverse);
+  }
+  EXPECT_FALSE(e2e::ScreenHas(p.S, "bottom"));
   e2e::Resize(p.S, 100, 30);
   ASSERT_TRUE(e2e::WaitForTextAt(p.S, 80, 25, "*")) << e2e::ScreenText(p.S);
   EXPECT_TRUE(e2e::WaitForTextAt(p.S, 1, 1, "terminal probe "));
@@ -523,9 +540,8 @@ TEST(Terminal, AnyResizeDrawsTheScreenWhole) {
   EXPECT_EQ(e2e::CellAt(p.S, 80, 25).Glyph, U'*');
 }
 
-// A change of two cells sends a few dozen bytes: ncurses sends only what
-// changed since the last look, the hidden cursor is not moved back, and the
-// colours are put back with one reset.
+// A change of two cells sends a few dozen bytes: only what changed since
+// the last look, the hidden cursor not moved back, no reset at the end.
 TEST(Terminal, MovingTheHighlightSendsOnlyTheTwoChangedCells) {
   Probe p;
   Launch(p);
@@ -543,7 +559,7 @@ TEST(Terminal, MovingTheHighlightSendsOnlyTheTwoChangedCells) {
   }
   std::printf("moving the highlight (two cells) sent at most %zu bytes\n", most);
   RecordProperty("HighlightMoveBytes", static_cast<int>(most));
-  EXPECT_LE(most, 56u);
+  EXPECT_LE(most, 40u);
 }
 
 // Mouse reports as the terminal sends them (SGR, which the program asks

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <set>
-
 #include "platform/terminal/colours.h"
 #include "platform/terminal/cursor_shape.h"
 
@@ -11,8 +9,6 @@ using platform::terminal::CellLook;
 using platform::terminal::ChooseDisplay;
 using platform::terminal::Display;
 using platform::terminal::LookOf;
-using platform::terminal::PairOf;
-using platform::terminal::PairsNeeded;
 
 TEST(TerminalColours, PcColoursMapToAnsiOrder) {
   const int expected[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
@@ -72,26 +68,6 @@ TEST(TerminalColours, DisplayFollowsColoursPairsAndNoColor) {
     EXPECT_EQ(ChooseDisplay(c.Colours, c.Pairs, c.NoColor), c.Expected)
         << c.Colours << " colours, " << c.Pairs << " pairs";
   }
-}
-
-// Every attribute must find a pair of its own colours within the pairs
-// the display needs.
-TEST(TerminalColours, EveryColourCombinationHasItsOwnPair) {
-  for (Display d : {Display::Colour16, Display::Colour8}) {
-    std::set<std::pair<int, int>> colours;
-    std::set<int> pairs;
-    for (int attr = 0; attr < 128; ++attr) {
-      const CellLook look = LookOf(static_cast<std::uint8_t>(attr), d);
-      const int pair = PairOf(look, d);
-      EXPECT_GE(pair, 0);
-      EXPECT_LT(pair, PairsNeeded(d));
-      if (colours.insert({look.Fore, look.Back}).second) {
-        EXPECT_TRUE(pairs.insert(pair).second) << "pair " << pair << " shared";
-      }
-    }
-  }
-  EXPECT_EQ(PairOf(LookOf(0x07, Display::Colour8), Display::Colour8), 0);
-  EXPECT_EQ(PairsNeeded(Display::Colour8), 64);  // what an 8-colour xterm has
 }
 
 TEST(TerminalCursorShape, BlockWhenTheFirstScanLineIsInTheUpperHalf) {
