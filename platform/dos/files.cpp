@@ -180,23 +180,27 @@ int OpenRegular(File& f, int dirFd, const std::string& host, int flags, std::uin
                 struct stat& st) {
   const int fd = openat(dirFd, host.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) return OpenError(errno);
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size >= kMaxOpenSize) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size >= kMaxOpenSize ||
+      ((flags & O_ACCMODE) != O_RDONLY && (st.st_mode & kWriteBits) == 0)) {
     close(fd);
     return kAccessDenied;
   }
   fcntl(fd, F_SETFL, 0);  // opened without any flag F_SETFL sets, but O_NONBLOCK
   AttachFile(f, fd, host, recordSize);
+  f.OpenedSize = st.st_size;
   return kOk;
 }
 
 }  // namespace
 
 void AttachFile(File& f, int fd, const std::string& hostPath, std::uint32_t recordSize) {
-  std::signal(SIGXFSZ, SIG_IGN);
+  static const bool limitsRefuse = std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;  // once
+  (void)limitsRefuse;
   f.Fd.Reset(fd);
   f.RecordSize = std::max<std::uint32_t>(recordSize, 1);
   f.HostPath = hostPath;
   f.Buffer.reset(TakeBuffer());
+  f.OpenedSize = -1;
 }
 
 bool IsOpen(const File& f) { return f.Fd >= 0; }
@@ -219,6 +223,12 @@ int OpenExistingAt(File& f, int dirFd, const std::string& name, std::uint32_t re
   return OpenRegular(f, dirFd, name, O_RDWR | O_NOFOLLOW, recordSize, opened);
 }
 
+int OpenFoundAt(File& f, int dirFd, const std::string& name, std::uint32_t recordSize,
+                struct stat& opened) {
+  Close(f);
+  return OpenRegular(f, dirFd, name, O_RDWR | O_NOFOLLOW, recordSize, opened);
+}
+
 void ReadRecord(File& f, void* record) {
   if (ReadBytes(f, static_cast<char*>(record), f.RecordSize) < f.RecordSize) {
     RunError(kErrorReadShort);
@@ -237,6 +247,7 @@ std::uint32_t WriteBlock(File& f, const void* buffer, std::uint32_t count) {
   FileBuffer* held = BufferOf(f);
   if (held == nullptr) return 0;
   FileBuffer& b = *held;
+  f.OpenedSize = -1;
   ToWriting(f.Fd, b);
   const char* data = static_cast<const char*>(buffer);
   std::size_t reached = 0;   // bytes of this block already in the file
@@ -277,6 +288,7 @@ std::int32_t FileSize(File& f) {
 std::int64_t ByteSize(File& f) {
   FileBuffer* b = BufferOf(f);
   if (b == nullptr) return 0;
+  if (f.OpenedSize >= 0 && !b->Writing) return f.OpenedSize;
   FlushWrites(f.Fd, *b);
   return HostSize(f.Fd);
 }
