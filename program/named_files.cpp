@@ -10,12 +10,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "platform/dos/replace.h"
 #include "platform/exit_codes.h"
 #include "platform/heap.h"
 #include "platform/runtime_error.h"
+#include "platform/strings.h"
 
 namespace program {
 using convert::BackupResult;
@@ -106,6 +108,7 @@ struct Run {
   bool AllDone = true;                      // every file converted (or, with --check, would be)
   std::map<FileId, std::string> Converted;  // the original of each converted FILE: its path
   std::map<FileId, std::string> Made;       // each file the run made: what it is
+  std::set<std::string> MadeNames;          // the names it made them under, upper-cased
 };
 
 void Say(Run& run, const std::string& line) {
@@ -469,7 +472,8 @@ bool ConvertOne(Run& run, Named& n) {
   }
   if (!n.WriteProblem.empty()) return TellUnwritable(run, n);
   const std::string backup = run.Options.NoBackup ? "" : BackupPathFor(path);
-  if (!backup.empty()) {
+  // Only a name the run made a file under can hold one of its files.
+  if (!backup.empty() && run.MadeNames.count(platform::UpCased(dos::HostNameOf(backup))) != 0) {
     // The entry of the backup's name in any letter case: the one the
     // rotation would move.
     const std::string entry = BackupEntriesOf(n, backup).front();
@@ -502,6 +506,7 @@ bool ConvertOne(Run& run, Named& n) {
     if (struct stat st{}; fstatat(c.Chosen.Directory, c.Chosen.Name.c_str(), &st,
                                   AT_SYMLINK_NOFOLLOW) == 0) {
       run.Made[{st.st_dev, st.st_ino}] = "the converted " + path;
+      run.MadeNames.insert(platform::UpCased(c.Chosen.Name));
     }
     const bool backedUp = outcome.Backup == BackupResult::Made;
     // The name the backup took: a kept name when the FILE itself has the
@@ -510,7 +515,10 @@ bool ConvertOne(Run& run, Named& n) {
         backedUp ? backup.substr(0, backup.size() - dos::HostNameOf(backup).size()) +
                        std::string(View(c.BackupName))
                  : "";
-    if (FileId id; backedUp && IdAt(madeBackup, id)) run.Made[id] = "the backup of " + path;
+    if (FileId id; backedUp && IdAt(madeBackup, id)) {
+      run.Made[id] = "the backup of " + path;
+      run.MadeNames.insert(platform::UpCased(dos::HostNameOf(madeBackup)));
+    }
     Say(run, ConvertedLine(path, *run.Pair, outcome.RecordsLoaded,
                            outcome.Records - outcome.RecordsLoaded, madeBackup));
     done = true;

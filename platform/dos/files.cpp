@@ -194,8 +194,7 @@ int OpenRegular(File& f, int dirFd, const std::string& host, int flags, std::uin
 }  // namespace
 
 void AttachFile(File& f, int fd, const std::string& hostPath, std::uint32_t recordSize) {
-  static const bool limitsRefuse = std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;  // once
-  (void)limitsRefuse;
+  std::signal(SIGXFSZ, SIG_IGN);
   f.Fd.Reset(fd);
   f.RecordSize = std::max<std::uint32_t>(recordSize, 1);
   f.HostPath = hostPath;
