@@ -123,8 +123,14 @@ void ToReading(int fd, FileBuffer& b) {
   b.Fill = 0;
 }
 
+// At a file-size limit the host refuses a write and also raises SIGXFSZ,
+// whose default ends the program; ignored, the refusal is a record written
+// short. A file that is written ignores it from its first write on.
+void IgnoreSizeLimitSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
 void ToWriting(int fd, FileBuffer& b) {
   if (b.Writing) return;
+  IgnoreSizeLimitSignal();
   b.Start += static_cast<std::int64_t>(b.Pos);
   if (b.Pos != b.Fill && lseek(fd, b.Start, SEEK_SET) < 0) RunError(kWriteFault);
   b.Pos = 0;
@@ -172,10 +178,17 @@ std::int64_t HostSize(int fd) {
   return st.st_size;
 }
 
+// Takes over the descriptor as the file (nothing written yet).
+void Attach(File& f, int fd, const std::string& hostPath, std::uint32_t recordSize) {
+  f.Fd.Reset(fd);
+  f.RecordSize = std::max<std::uint32_t>(recordSize, 1);
+  f.HostPath = hostPath;
+  f.Buffer.reset(TakeBuffer());
+  f.OpenedSize = -1;
+}
+
 // Opens host with flags without blocking on a pipe or device, and keeps it
-// only when it is a regular file. Returns a DOS error number. At a file-size
-// limit the host refuses the write and also raises SIGXFSZ, whose default
-// ends the program; ignored, the refusal is a record written short.
+// only when it is a regular file. Returns a DOS error number.
 int OpenRegular(File& f, int dirFd, const std::string& host, int flags, std::uint32_t recordSize,
                 struct stat& st) {
   const int fd = openat(dirFd, host.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
@@ -186,7 +199,7 @@ int OpenRegular(File& f, int dirFd, const std::string& host, int flags, std::uin
     return kAccessDenied;
   }
   fcntl(fd, F_SETFL, 0);  // opened without any flag F_SETFL sets, but O_NONBLOCK
-  AttachFile(f, fd, host, recordSize);
+  Attach(f, fd, host, recordSize);
   f.OpenedSize = st.st_size;
   return kOk;
 }
@@ -194,12 +207,8 @@ int OpenRegular(File& f, int dirFd, const std::string& host, int flags, std::uin
 }  // namespace
 
 void AttachFile(File& f, int fd, const std::string& hostPath, std::uint32_t recordSize) {
-  std::signal(SIGXFSZ, SIG_IGN);
-  f.Fd.Reset(fd);
-  f.RecordSize = std::max<std::uint32_t>(recordSize, 1);
-  f.HostPath = hostPath;
-  f.Buffer.reset(TakeBuffer());
-  f.OpenedSize = -1;
+  IgnoreSizeLimitSignal();  // it may be written other than through the file
+  Attach(f, fd, hostPath, recordSize);
 }
 
 bool IsOpen(const File& f) { return f.Fd >= 0; }
