@@ -28,6 +28,7 @@ struct FileBuffer {
   std::size_t Pos = 0;
   std::size_t Fill = 0;
   bool Writing = false;
+  bool LimitSignalIgnored = false;  // SIGXFSZ ignored since the file was attached
 };
 
 namespace {
@@ -46,6 +47,7 @@ FileBuffer* TakeBuffer() {
   buffer->Pos = 0;
   buffer->Fill = 0;
   buffer->Writing = false;
+  buffer->LimitSignalIgnored = false;
   return buffer;
 }
 
@@ -130,7 +132,8 @@ void IgnoreSizeLimitSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 void ToWriting(int fd, FileBuffer& b) {
   if (b.Writing) return;
-  IgnoreSizeLimitSignal();
+  if (!b.LimitSignalIgnored) IgnoreSizeLimitSignal();
+  b.LimitSignalIgnored = true;
   b.Start += static_cast<std::int64_t>(b.Pos);
   if (b.Pos != b.Fill && lseek(fd, b.Start, SEEK_SET) < 0) RunError(kWriteFault);
   b.Pos = 0;
@@ -209,6 +212,7 @@ int OpenRegular(File& f, int dirFd, const std::string& host, int flags, std::uin
 void AttachFile(File& f, int fd, const std::string& hostPath, std::uint32_t recordSize) {
   IgnoreSizeLimitSignal();  // it may be written other than through the file
   Attach(f, fd, hostPath, recordSize);
+  f.Buffer->LimitSignalIgnored = true;
 }
 
 bool IsOpen(const File& f) { return f.Fd >= 0; }
