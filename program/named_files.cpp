@@ -183,9 +183,9 @@ bool PlainlyUsable(const dos::BoundFile& b, bool forWriting) {
 }
 
 // Every FILE bound before the first step.
-std::vector<Named> BindAll(const std::vector<std::string>& files, bool forWriting) {
+std::vector<Named> BindAll(const std::vector<std::string>& files, bool forWriting,
+                           HeldDirectory& held) {
   std::vector<Named> named;
-  HeldDirectory held;
   for (const std::string& path : files) {
     Named n;
     n.Path = path;
@@ -503,8 +503,8 @@ bool ConvertOne(Run& run, Named& n) {
     // The line is written before a stop signal held since just before the
     // rename may end the run.
     run.Converted[original] = path;
-    if (struct stat st{}; fstatat(c.Chosen.Directory, c.Chosen.Name.c_str(), &st,
-                                  AT_SYMLINK_NOFOLLOW) == 0) {
+    if (struct stat st{};
+        fstatat(c.Chosen.Directory, c.Chosen.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
       run.Made[{st.st_dev, st.st_ino}] = "the converted " + path;
       run.MadeNames.insert(platform::UpCased(c.Chosen.Name));
     }
@@ -694,7 +694,7 @@ bool ConvertToOutput(Run& run, const std::string& input) {
     n.File.Device = st.st_dev;
     n.File.Inode = st.st_ino;
   } else {
-    n = std::move(BindAll({input}, false).front());
+    n = std::move(BindAll({input}, false, run.Held).front());
     if (!n.Problem.empty()) {
       Complain(run, input, n.Problem);
       return false;
@@ -767,7 +767,7 @@ int RunOver(const ConversionPair& pair, const std::vector<std::string>& files,
   if (!options.Output.empty()) {
     if (files.size() == 1 && !ConvertToOutput(run, files.front())) run.AllDone = false;
   } else {
-    for (Named& n : BindAll(files, !check)) {
+    for (Named& n : BindAll(files, !check, run.Held)) {
       if (!(check ? CheckOne(run, n) : ConvertOne(run, n))) run.AllDone = false;
       LetGo(n.File, run.Held);
     }

@@ -55,20 +55,20 @@ bool AnyPending() {
 }
 
 // Catchable signals wait while a name is made or taken and noted, so the
-// exit hook never erases a name the program did not make.
-// The signals whose handlers run the exit hook are the stop signals: while
-// they are held already, nothing more is needed.
+// exit hook never erases a name the program did not make. The handlers
+// that run the exit hook are those of the stop signals: while those are
+// held already, nothing more is blocked.
 struct SignalsHeld {
   sigset_t saved;
-  bool Held = !StopSignalsHeld();
+  bool Blocking = !StopSignalsHeld();
   SignalsHeld() {
-    if (!Held) return;
+    if (!Blocking) return;
     sigset_t all;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &saved);
   }
   ~SignalsHeld() {
-    if (Held) sigprocmask(SIG_SETMASK, &saved, nullptr);
+    if (Blocking) sigprocmask(SIG_SETMASK, &saved, nullptr);
   }
   SignalsHeld(const SignalsHeld&) = delete;
   SignalsHeld& operator=(const SignalsHeld&) = delete;
@@ -112,9 +112,10 @@ bool SameTime(const struct timespec& a, const struct timespec& b) {
 }
 
 bool ListingShows(int directory, struct stat& st) {
-  return listing.Current && listing.Awaiting < 0 && fstat(directory, &st) == 0 && st.st_dev == listing.Device &&
-         st.st_ino == listing.Inode && SameTime(st.st_mtim, listing.Modified) &&
-         SameTime(st.st_ctim, listing.Changed) && st.st_size == listing.Size;
+  return listing.Current && listing.Awaiting < 0 && fstat(directory, &st) == 0 &&
+         st.st_dev == listing.Device && st.st_ino == listing.Inode &&
+         SameTime(st.st_mtim, listing.Modified) && SameTime(st.st_ctim, listing.Changed) &&
+         st.st_size == listing.Size;
 }
 
 void NoteState(const struct stat& st) {
@@ -146,8 +147,8 @@ bool OwnChange(int directory, const std::string& removed, const std::string& add
       Forget(*name);
       // A change that was made leaves the name added and no other; one that
       // failed is looked up.
-      const bool exists = made ? name == &added
-                               : fstatat(directory, name->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+      const bool exists =
+          made ? name == &added : fstatat(directory, name->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
       if (exists) listing.Names.emplace(UpCased(*name), *name);
     }
     if (more) {

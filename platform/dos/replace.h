@@ -39,13 +39,13 @@ struct BoundFile {
                            // (kept in another directory); -1 when it is Directory
   dev_t Device = 0;
   ino_t Inode = 0;
-  mode_t Mode = 0;        // type and permissions, size and last write when bound
+  mode_t Mode = 0;  // type and permissions, size and last write when bound
   std::int64_t Size = 0;
   struct timespec Modified {};
   bool Plain = false;  // Directory is the path's directory part, reached without a link
   OwnedFd Opened;      // the file, opened once by OpenBound; -1 before
-  OwnedFd Lock;    // the backup's directory locked (LockDirectory) from the
-                   // backup until the binding ends
+  OwnedFd Lock;        // the backup's directory locked (LockDirectory) from the
+                       // backup until the binding ends
 };
 
 // Binds the file a DOS path names now (through a symbolic link, the file it

@@ -310,8 +310,7 @@ TEST(BackupEntriesNamed, StaysTrueAcrossAReplacement) {
   ASSERT_EQ(dos::ReplaceBoundFile(n, b), dos::kOk);
   EXPECT_EQ(dos::BackupEntriesNamed(d, names), (std::vector<std::string>{"HOME.$HG", ""}));
   WriteHostFile(dir / "home.$h1", "another program's");
-  EXPECT_EQ(dos::BackupEntriesNamed(d, names),
-            (std::vector<std::string>{"HOME.$HG", "home.$h1"}));
+  EXPECT_EQ(dos::BackupEntriesNamed(d, names), (std::vector<std::string>{"HOME.$HG", "home.$h1"}));
   EXPECT_EQ(testsupport::NamesIn(dir.Path), (std::set<std::string>{"HOME.$HG", "home.$h1"}));
 }
 
