@@ -94,7 +94,9 @@ CopyReport CopyBoundFile(dos::BoundFile& source, int directory, const std::strin
   // its own, which leaves that descriptor's position alone; the buffered
   // copy reads through a file opened from it.
   dos::File in;
-  const bool shared = source.Opened >= 0 && dos::StillBound(source);
+  // The caller has just found the bound name to hold the bound file (see
+  // BackupFile); a binding already opened is copied from that open file.
+  const bool shared = source.Opened >= 0;
   if (!shared && dos::OpenBound(in, source, 1) != dos::kOk) return {kCopyNoSource, errno};
   const int from = shared ? static_cast<int>(source.Opened) : static_cast<int>(in.Fd);
   dos::NewFile out;

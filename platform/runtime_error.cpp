@@ -79,11 +79,18 @@ bool RunErrorTrapped() { return trapping && trapped.Code != 0; }
 
 TrappedError TakeTrappedError() { return std::exchange(trapped, TrappedError{}); }
 
+namespace {
+bool stopsHeld = false;
+}  // namespace
+
+bool StopSignalsHeld() { return stopsHeld; }
+
 void HoldStopSignals() {
   sigset_t stops;
   sigemptyset(&stops);
   for (int s : kStopSignals) sigaddset(&stops, s);
   sigprocmask(SIG_BLOCK, &stops, nullptr);
+  stopsHeld = true;
 }
 
 void ReleaseStopSignals() {
@@ -91,6 +98,7 @@ void ReleaseStopSignals() {
   sigemptyset(&stops);
   for (int s : kStopSignals) sigaddset(&stops, s);
   sigprocmask(SIG_UNBLOCK, &stops, nullptr);
+  stopsHeld = false;
 }
 
 void CtrlBreak() {

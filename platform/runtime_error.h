@@ -49,6 +49,8 @@ TrappedError TakeTrappedError();
 // lets a caller finish what must follow an act before the program may stop.
 void HoldStopSignals();
 void ReleaseStopSignals();
+// True between the two.
+bool StopSignalsHeld();
 
 // Ctrl-Break while waiting for a key: "^C" and a line end, exit code 255.
 [[noreturn]] void CtrlBreak();

@@ -10,12 +10,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "platform/dos/replace.h"
 #include "platform/exit_codes.h"
 #include "platform/heap.h"
 #include "platform/runtime_error.h"
+#include "platform/strings.h"
 
 namespace program {
 using convert::BackupResult;
@@ -87,8 +89,18 @@ struct Named {
   std::string WriteProblem;  // why this user cannot replace it, though it can be read
 };
 
+// The directory of the FILE before, kept for the next FILEs of the same
+// directory part, so that it is opened once for them all: at most one
+// directory is held at a time.
+struct HeldDirectory {
+  std::string Part;  // the directory part of their paths, as given
+  std::string Real;  // its real path
+  dos::OwnedFd Fd;
+};
+
 // The state of one run over the named files.
 struct Run {
+  HeldDirectory Held;
   std::string_view Program;
   const ConversionPair* Pair = nullptr;
   RunOptions Options;
@@ -96,6 +108,7 @@ struct Run {
   bool AllDone = true;                      // every file converted (or, with --check, would be)
   std::map<FileId, std::string> Converted;  // the original of each converted FILE: its path
   std::map<FileId, std::string> Made;       // each file the run made: what it is
+  std::set<std::string> MadeNames;          // the names it made them under, upper-cased
 };
 
 void Say(Run& run, const std::string& line) {
@@ -138,25 +151,56 @@ std::string WriteProblem(const std::string& path, const struct stat& st) {
   return "";
 }
 
-// Lets the binding's descriptors go; its device and inode stay.
-void LetGo(dos::BoundFile& b) {
+// Lets the binding's descriptors go; its device and inode stay. A
+// directory reached plainly is held for the next FILEs of its directory.
+void LetGo(dos::BoundFile& b, HeldDirectory& held) {
+  held.Fd.Reset();
+  if (b.Plain && b.Directory >= 0) {
+    held.Part = b.NamedIn;
+    held.Real = dos::HostDirectoryOf(b.HostPath);
+    held.Fd = std::move(b.Directory);
+  }
   b.Directory.Reset();
   b.NamedDirectory.Reset();
 }
 
+// Binds the file the path names now, in the held directory when the path
+// is of that directory.
+int Bind(dos::BoundFile& b, const std::string& path, HeldDirectory& held) {
+  if (held.Fd >= 0 && dos::HostDirectoryOf(path) == held.Part &&
+      dos::BindInDirectory(b, std::move(held.Fd), held.Real, path) == dos::kOk) {
+    return dos::kOk;
+  }
+  return dos::BindHostPath(b, path);
+}
+
+// True when the bound file is one the steps can read (and, forWriting,
+// this user can replace): ReadProblem and WriteProblem would find nothing.
+bool PlainlyUsable(const dos::BoundFile& b, bool forWriting) {
+  if (!S_ISREG(b.Mode) || b.Size >= kTooLarge) return false;
+  if (forWriting && (b.Mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+  return faccessat(b.Directory, b.Name.c_str(), forWriting ? R_OK | W_OK : R_OK, AT_EACCESS) == 0;
+}
+
 // Every FILE bound before the first step.
-std::vector<Named> BindAll(const std::vector<std::string>& files, bool forWriting) {
+std::vector<Named> BindAll(const std::vector<std::string>& files, bool forWriting,
+                           HeldDirectory& held) {
   std::vector<Named> named;
   for (const std::string& path : files) {
     Named n;
     n.Path = path;
-    struct stat st {};
-    n.Problem = ReadProblem(path, st);
-    if (forWriting && n.Problem.empty()) n.WriteProblem = WriteProblem(path, st);
-    if (n.Problem.empty() && dos::BindHostPath(n.File, path) != dos::kOk) {
-      n.Problem = std::strerror(errno);
+    // The common case with the binding's own status; any other is looked
+    // at step by step for its reason.
+    if (Bind(n.File, path, held) != dos::kOk || !PlainlyUsable(n.File, forWriting)) {
+      n.File = dos::BoundFile();
+      struct stat st {};
+      n.Problem = ReadProblem(path, st);
+      if (forWriting && n.Problem.empty()) n.WriteProblem = WriteProblem(path, st);
+      if (n.Problem.empty() && dos::BindHostPath(n.File, path) != dos::kOk) {
+        n.Problem = std::strerror(errno);
+      }
     }
-    LetGo(n.File);
+    LetGo(n.File, held);
     named.push_back(std::move(n));
   }
   return named;
@@ -165,9 +209,9 @@ std::vector<Named> BindAll(const std::vector<std::string>& files, bool forWritin
 // The FILE bound again at its turn, with its descriptors: empty when it is
 // bound, otherwise why not (kReplacedText when its path no longer names the
 // file bound before the first step); the binding is then left as it was.
-std::string Rebind(Named& n) {
+std::string Rebind(Named& n, HeldDirectory& held) {
   dos::BoundFile now;
-  const int code = dos::BindHostPath(now, n.Path);
+  const int code = Bind(now, n.Path, held);
   if (code == dos::kOk && now.Device == n.File.Device && now.Inode == n.File.Inode) {
     n.File = std::move(now);
     return "";
@@ -180,9 +224,10 @@ std::string Rebind(Named& n) {
 
 // A conversion of the bound file; the steps' messages are kept in messages,
 // to be told only when the run has decided what to say of the file.
-void Prepare(Conversion& c, const Run& run, const Named& n, std::vector<std::string>& messages) {
+void Prepare(Conversion& c, const Run& run, const Named& n, dos::BoundFile chosen,
+             std::vector<std::string>& messages) {
   c.Pair = run.Pair;
-  c.Chosen = dos::SameBinding(n.File);
+  c.Chosen = std::move(chosen);
   c.ShownName = std::string(dos::HostNameOf(n.Path));
   platform::Assign(c.FileName, c.ShownName);
   c.Show = [&messages](std::string_view message) { messages.emplace_back(Unpadded(message)); };
@@ -406,7 +451,7 @@ bool ConvertOne(Run& run, Named& n) {
   // Converted under another name of it: its name now means the converted
   // file. (A hard link to the original still holds the original: it is
   // converted as any file.)
-  const std::string problem = Rebind(n);
+  const std::string problem = Rebind(n, run.Held);
   if (!problem.empty() && problem != kReplacedText) {
     Complain(run, path, problem);
     return false;
@@ -427,7 +472,8 @@ bool ConvertOne(Run& run, Named& n) {
   }
   if (!n.WriteProblem.empty()) return TellUnwritable(run, n);
   const std::string backup = run.Options.NoBackup ? "" : BackupPathFor(path);
-  if (!backup.empty()) {
+  // Only a name the run made a file under can hold one of its files.
+  if (!backup.empty() && run.MadeNames.count(platform::UpCased(dos::HostNameOf(backup))) != 0) {
     // The entry of the backup's name in any letter case: the one the
     // rotation would move.
     const std::string entry = BackupEntriesOf(n, backup).front();
@@ -446,7 +492,8 @@ bool ConvertOne(Run& run, Named& n) {
   }
   Conversion c;
   std::vector<std::string> messages;
-  Prepare(c, run, n, messages);
+  const FileId original = IdOf(n.File);
+  Prepare(c, run, n, std::move(n.File), messages);
   c.Backup = run.Options.NoBackup ? BackupRule::None : BackupRule::Required;
   c.BackupHostPath = backup;
   c.HoldStopSignals = true;
@@ -455,8 +502,12 @@ bool ConvertOne(Run& run, Named& n) {
   if (outcome.Reached == kConverted) {
     // The line is written before a stop signal held since just before the
     // rename may end the run.
-    run.Converted[IdOf(n.File)] = path;
-    if (FileId id; IdAt(n.File.HostPath, id)) run.Made[id] = "the converted " + path;
+    run.Converted[original] = path;
+    if (struct stat st{};
+        fstatat(c.Chosen.Directory, c.Chosen.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      run.Made[{st.st_dev, st.st_ino}] = "the converted " + path;
+      run.MadeNames.insert(platform::UpCased(c.Chosen.Name));
+    }
     const bool backedUp = outcome.Backup == BackupResult::Made;
     // The name the backup took: a kept name when the FILE itself has the
     // backup's name.
@@ -464,7 +515,10 @@ bool ConvertOne(Run& run, Named& n) {
         backedUp ? backup.substr(0, backup.size() - dos::HostNameOf(backup).size()) +
                        std::string(View(c.BackupName))
                  : "";
-    if (FileId id; backedUp && IdAt(madeBackup, id)) run.Made[id] = "the backup of " + path;
+    if (FileId id; backedUp && IdAt(madeBackup, id)) {
+      run.Made[id] = "the backup of " + path;
+      run.MadeNames.insert(platform::UpCased(dos::HostNameOf(madeBackup)));
+    }
     Say(run, ConvertedLine(path, *run.Pair, outcome.RecordsLoaded,
                            outcome.Records - outcome.RecordsLoaded, madeBackup));
     done = true;
@@ -472,6 +526,10 @@ bool ConvertOne(Run& run, Named& n) {
     done = TellNotConverted(run, path, c, messages, backup, "");
   }
   platform::ReleaseStopSignals();
+  // The binding back, without the open file and the lock.
+  c.Chosen.Opened.Reset();
+  c.Chosen.Lock.Reset();
+  n.File = std::move(c.Chosen);
   return done;
 }
 
@@ -531,7 +589,7 @@ bool CheckOne(Run& run, Named& n) {
     Complain(run, n.Path, n.Problem);
     return false;
   }
-  if (const std::string problem = Rebind(n); !problem.empty()) {
+  if (const std::string problem = Rebind(n, run.Held); !problem.empty()) {
     Complain(run, n.Path, problem);
     return false;
   }
@@ -539,7 +597,7 @@ bool CheckOne(Run& run, Named& n) {
   if (fd < 0) return false;
   Conversion c;
   std::vector<std::string> messages;
-  Prepare(c, run, n, messages);
+  Prepare(c, run, n, dos::SameBinding(n.File), messages);
   c.InputFd = fd;
   const bool loaded = CheckFile(c) && LoadFile(c);
   EndConversion(c);
@@ -636,12 +694,12 @@ bool ConvertToOutput(Run& run, const std::string& input) {
     n.File.Device = st.st_dev;
     n.File.Inode = st.st_ino;
   } else {
-    n = std::move(BindAll({input}, false).front());
+    n = std::move(BindAll({input}, false, run.Held).front());
     if (!n.Problem.empty()) {
       Complain(run, input, n.Problem);
       return false;
     }
-    if (const std::string problem = Rebind(n); !problem.empty()) {
+    if (const std::string problem = Rebind(n, run.Held); !problem.empty()) {
       Complain(run, input, problem);
       return false;
     }
@@ -650,7 +708,7 @@ bool ConvertToOutput(Run& run, const std::string& input) {
   }
   Conversion c;
   std::vector<std::string> messages;
-  Prepare(c, run, n, messages);
+  Prepare(c, run, n, dos::SameBinding(n.File), messages);
   c.InputFd = fd;
   c.Backup = BackupRule::None;
   if (toStdout) {
@@ -709,9 +767,9 @@ int RunOver(const ConversionPair& pair, const std::vector<std::string>& files,
   if (!options.Output.empty()) {
     if (files.size() == 1 && !ConvertToOutput(run, files.front())) run.AllDone = false;
   } else {
-    for (Named& n : BindAll(files, !check)) {
+    for (Named& n : BindAll(files, !check, run.Held)) {
       if (!(check ? CheckOne(run, n) : ConvertOne(run, n))) run.AllDone = false;
-      LetGo(n.File);
+      LetGo(n.File, run.Held);
     }
   }
   platform::TrapRunErrors(false);

@@ -28,6 +28,7 @@ struct FileBuffer {
   std::size_t Pos = 0;
   std::size_t Fill = 0;
   bool Writing = false;
+  bool LimitSignalIgnored = false;  // SIGXFSZ ignored since the file was attached
 };
 
 namespace {
@@ -46,6 +47,7 @@ FileBuffer* TakeBuffer() {
   buffer->Pos = 0;
   buffer->Fill = 0;
   buffer->Writing = false;
+  buffer->LimitSignalIgnored = false;
   return buffer;
 }
 
@@ -123,8 +125,15 @@ void ToReading(int fd, FileBuffer& b) {
   b.Fill = 0;
 }
 
+// At a file-size limit the host refuses a write and also raises SIGXFSZ,
+// whose default ends the program; ignored, the refusal is a record written
+// short. A file that is written ignores it from its first write on.
+void IgnoreSizeLimitSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
 void ToWriting(int fd, FileBuffer& b) {
   if (b.Writing) return;
+  if (!b.LimitSignalIgnored) IgnoreSizeLimitSignal();
+  b.LimitSignalIgnored = true;
   b.Start += static_cast<std::int64_t>(b.Pos);
   if (b.Pos != b.Fill && lseek(fd, b.Start, SEEK_SET) < 0) RunError(kWriteFault);
   b.Pos = 0;
@@ -172,31 +181,38 @@ std::int64_t HostSize(int fd) {
   return st.st_size;
 }
 
+// Takes over the descriptor as the file (nothing written yet).
+void Attach(File& f, int fd, const std::string& hostPath, std::uint32_t recordSize) {
+  f.Fd.Reset(fd);
+  f.RecordSize = std::max<std::uint32_t>(recordSize, 1);
+  f.HostPath = hostPath;
+  f.Buffer.reset(TakeBuffer());
+  f.OpenedSize = -1;
+}
+
 // Opens host with flags without blocking on a pipe or device, and keeps it
-// only when it is a regular file. Returns a DOS error number. At a file-size
-// limit the host refuses the write and also raises SIGXFSZ, whose default
-// ends the program; ignored, the refusal is a record written short.
+// only when it is a regular file. Returns a DOS error number.
 int OpenRegular(File& f, int dirFd, const std::string& host, int flags, std::uint32_t recordSize,
                 struct stat& st) {
   const int fd = openat(dirFd, host.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) return OpenError(errno);
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size >= kMaxOpenSize) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size >= kMaxOpenSize ||
+      ((flags & O_ACCMODE) != O_RDONLY && (st.st_mode & kWriteBits) == 0)) {
     close(fd);
     return kAccessDenied;
   }
   fcntl(fd, F_SETFL, 0);  // opened without any flag F_SETFL sets, but O_NONBLOCK
-  AttachFile(f, fd, host, recordSize);
+  Attach(f, fd, host, recordSize);
+  f.OpenedSize = st.st_size;
   return kOk;
 }
 
 }  // namespace
 
 void AttachFile(File& f, int fd, const std::string& hostPath, std::uint32_t recordSize) {
-  std::signal(SIGXFSZ, SIG_IGN);
-  f.Fd.Reset(fd);
-  f.RecordSize = std::max<std::uint32_t>(recordSize, 1);
-  f.HostPath = hostPath;
-  f.Buffer.reset(TakeBuffer());
+  IgnoreSizeLimitSignal();  // it may be written other than through the file
+  Attach(f, fd, hostPath, recordSize);
+  f.Buffer->LimitSignalIgnored = true;
 }
 
 bool IsOpen(const File& f) { return f.Fd >= 0; }
@@ -219,6 +235,12 @@ int OpenExistingAt(File& f, int dirFd, const std::string& name, std::uint32_t re
   return OpenRegular(f, dirFd, name, O_RDWR | O_NOFOLLOW, recordSize, opened);
 }
 
+int OpenFoundAt(File& f, int dirFd, const std::string& name, std::uint32_t recordSize,
+                struct stat& opened) {
+  Close(f);
+  return OpenRegular(f, dirFd, name, O_RDWR | O_NOFOLLOW, recordSize, opened);
+}
+
 void ReadRecord(File& f, void* record) {
   if (ReadBytes(f, static_cast<char*>(record), f.RecordSize) < f.RecordSize) {
     RunError(kErrorReadShort);
@@ -237,6 +259,7 @@ std::uint32_t WriteBlock(File& f, const void* buffer, std::uint32_t count) {
   FileBuffer* held = BufferOf(f);
   if (held == nullptr) return 0;
   FileBuffer& b = *held;
+  f.OpenedSize = -1;
   ToWriting(f.Fd, b);
   const char* data = static_cast<const char*>(buffer);
   std::size_t reached = 0;   // bytes of this block already in the file
@@ -277,6 +300,7 @@ std::int32_t FileSize(File& f) {
 std::int64_t ByteSize(File& f) {
   FileBuffer* b = BufferOf(f);
   if (b == nullptr) return 0;
+  if (f.OpenedSize >= 0 && !b->Writing) return f.OpenedSize;
   FlushWrites(f.Fd, *b);
   return HostSize(f.Fd);
 }

@@ -45,6 +45,7 @@ struct File {
   std::uint32_t RecordSize = 1;
   std::string HostPath;
   std::unique_ptr<FileBuffer, FreeBuffer> Buffer;  // reads and writes go through it
+  std::int64_t OpenedSize = -1;  // the size found when it was opened, until written; -1: unknown
 };
 
 bool IsOpen(const File& f);
@@ -60,6 +61,12 @@ int OpenExistingHost(File& f, const std::string& hostPath, std::uint32_t recordS
 // file opened.
 int OpenExistingAt(File& f, int dirFd, const std::string& name, std::uint32_t recordSize,
                    struct stat& opened);
+// The same for the entry name of the directory open as dirFd that the
+// caller has just found to be a regular file with write bits: opened
+// without looking it up first, and refused (5) when the file opened is not
+// such a file.
+int OpenFoundAt(File& f, int dirFd, const std::string& name, std::uint32_t recordSize,
+                struct stat& opened);
 // Takes over an open descriptor of a regular file as a file of records.
 void AttachFile(File& f, int fd, const std::string& hostPath, std::uint32_t recordSize);
 
@@ -80,7 +87,8 @@ bool FlushBlocks(File& f);
 
 // The size in whole records.
 std::int32_t FileSize(File& f);
-// The size in bytes.
+// The size in bytes (as found when the file was opened, while nothing has
+// been written to it).
 std::int64_t ByteSize(File& f);
 // Goes back to the first byte; what the buffer holds from there is not read
 // again.

@@ -55,15 +55,21 @@ bool AnyPending() {
 }
 
 // Catchable signals wait while a name is made or taken and noted, so the
-// exit hook never erases a name the program did not make.
+// exit hook never erases a name the program did not make. The handlers
+// that run the exit hook are those of the stop signals: while those are
+// held already, nothing more is blocked.
 struct SignalsHeld {
   sigset_t saved;
+  bool Blocking = !StopSignalsHeld();
   SignalsHeld() {
+    if (!Blocking) return;
     sigset_t all;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &saved);
   }
-  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &saved, nullptr); }
+  ~SignalsHeld() {
+    if (Blocking) sigprocmask(SIG_SETMASK, &saved, nullptr);
+  }
   SignalsHeld(const SignalsHeld&) = delete;
   SignalsHeld& operator=(const SignalsHeld&) = delete;
 };
@@ -87,6 +93,7 @@ struct Listing {
   struct timespec Changed {};
   off_t Size = 0;
   std::unordered_multimap<std::string, std::string> Names;  // by the upper-case form
+  int Awaiting = -1;  // the directory of an own change whose state is read after the next
 };
 Listing listing;
 
@@ -105,9 +112,10 @@ bool SameTime(const struct timespec& a, const struct timespec& b) {
 }
 
 bool ListingShows(int directory, struct stat& st) {
-  return listing.Current && fstat(directory, &st) == 0 && st.st_dev == listing.Device &&
-         st.st_ino == listing.Inode && SameTime(st.st_mtim, listing.Modified) &&
-         SameTime(st.st_ctim, listing.Changed) && st.st_size == listing.Size;
+  return listing.Current && listing.Awaiting < 0 && fstat(directory, &st) == 0 &&
+         st.st_dev == listing.Device && st.st_ino == listing.Inode &&
+         SameTime(st.st_mtim, listing.Modified) && SameTime(st.st_ctim, listing.Changed) &&
+         st.st_size == listing.Size;
 }
 
 void NoteState(const struct stat& st) {
@@ -119,29 +127,40 @@ void NoteState(const struct stat& st) {
 }
 
 // Runs change, a change of the program's own to the names removed and added
-// in the directory; a listing of it that was current stays current.
+// in the directory, true when it was made (errno tells why not); a listing
+// of it that was current stays current. With more, another change of the
+// program's own follows at once in the same directory, and the directory's
+// state is read once, after that one.
 template <typename Change>
-int OwnChange(int directory, const std::string& removed, const std::string& added, Change change) {
+bool OwnChange(int directory, const std::string& removed, const std::string& added, Change change,
+               bool more = false) {
   struct stat st {};
-  const bool current = ListingShows(directory, st);
+  const bool current = listing.Awaiting >= 0 ? listing.Current && listing.Awaiting == directory
+                                             : ListingShows(directory, st);
+  listing.Awaiting = -1;
   listing.Current = false;
-  const int result = change();
+  const bool made = change();
   const int saved = errno;
   if (current) {
     for (const std::string* name : {&removed, &added}) {
       if (name->empty() || !IsBackupName(*name)) continue;
       Forget(*name);
-      if (fstatat(directory, name->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        listing.Names.emplace(UpCased(*name), *name);
-      }
+      // A change that was made leaves the name added and no other; one that
+      // failed is looked up.
+      const bool exists =
+          made ? name == &added : fstatat(directory, name->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+      if (exists) listing.Names.emplace(UpCased(*name), *name);
     }
-    if (fstat(directory, &st) == 0) {
+    if (more) {
+      listing.Awaiting = directory;
+      listing.Current = true;
+    } else if (fstat(directory, &st) == 0) {
       NoteState(st);
       listing.Current = true;
     }
   }
   errno = saved;
-  return result;
+  return made;
 }
 
 // A program makes one new file at a time, and at most one more while that
@@ -207,9 +226,11 @@ int OpenHidden(NewFile& n) {
     const std::string name = HiddenName(n, attempt);
     if (name.size() > NAME_MAX) break;
     SignalsHeld held;
-    const int fd = OwnChange(n.Directory, "", name, [&] {
-      return openat(n.Directory, name.c_str(),
-                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    int fd = -1;
+    OwnChange(n.Directory, "", name, [&] {
+      fd = openat(n.Directory, name.c_str(),
+                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+      return fd >= 0;
     });
     if (fd >= 0) {
       n.Hidden = name;
@@ -236,6 +257,11 @@ int LinkUnnamed(int fd, int directory, const std::string& name) {
 // Ends the naming of a new file: on an error it is discarded (errno kept);
 // otherwise it is closed and its directory entry put on disk.
 int EndNaming(NewFile& n, int error) {
+  if (listing.Awaiting >= 0) {
+    // The change that was to follow was not made.
+    listing.Awaiting = -1;
+    listing.Current = false;
+  }
   if (error != kOk) {
     const int saved = errno;
     DiscardNewFile(n);
@@ -244,7 +270,7 @@ int EndNaming(NewFile& n, int error) {
   }
   Close(n.Out);
   SyncDirectory(n.Directory);
-  n.Directory.Reset();
+  n.Directory = -1;
   return kOk;
 }
 
@@ -254,8 +280,10 @@ int LinkHidden(NewFile& n) {
     const std::string name = HiddenName(n, attempt);
     if (name.size() > NAME_MAX) break;
     SignalsHeld held;
-    if (OwnChange(n.Directory, "", name,
-                  [&] { return LinkUnnamed(n.Out.Fd, n.Directory, name); }) == 0) {
+    // The rename over the replaced file follows at once.
+    if (OwnChange(
+            n.Directory, "", name, [&] { return LinkUnnamed(n.Out.Fd, n.Directory, name) == 0; },
+            true)) {
       n.Hidden = name;
       NotePending(n.Directory, name);
       return kOk;
@@ -301,10 +329,10 @@ int ReplaceOpenFile(NewFile& n, const BoundFile& target, const struct stat& st) 
       error = kWriteFault;  // a trapped run-time error: the new file is not whole
     } else if (!StillBound(target)) {
       error = kFileNotFound;
-    } else if (OwnChange(n.Directory, n.Hidden, target.Name, [&] {
+    } else if (!OwnChange(n.Directory, n.Hidden, target.Name, [&] {
                  return renameat(n.Directory, n.Hidden.c_str(), target.Directory,
-                                 target.Name.c_str());
-               }) != 0) {
+                                 target.Name.c_str()) == 0;
+               })) {
       error = OpenError(errno);
     } else {
       ForgetPending(n.Directory, n.Hidden);
@@ -353,11 +381,76 @@ bool SameEntry(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The path made absolute and plain ("." and ".." taken away, no double
+// slash), as it is when no component of it is a link; false when the
+// current directory cannot be told.
+bool PlainPath(const std::string& path, std::string& plain) {
+  plain.clear();
+  if (path.empty() || path.front() != '/') {
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd) == nullptr || cwd[0] != '/') return false;
+    plain = cwd;
+  }
+  for (std::size_t start = 0; start < path.size();) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string_view part = std::string_view(path).substr(start, end - start);
+    if (part == "..") {
+      plain.resize(plain.rfind('/') == std::string::npos ? 0 : plain.rfind('/'));
+    } else if (!part.empty() && part != ".") {
+      if (plain.size() != 1) plain += '/';
+      plain += part;
+    }
+    start = end + 1;
+  }
+  if (plain.empty()) plain = "/";
+  return true;
+}
+
+// The entry of the path's last name, no link, bound in the directory open
+// for the path's directory part; false when there is none.
+bool BindEntry(BoundFile& b, OwnedFd& directory, const std::string& path, std::string real) {
+  const std::string_view name = HostNameOf(path);
+  struct stat st {};
+  if (directory < 0 || name.empty() || name == "." || name == ".." ||
+      fstatat(directory, std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+      S_ISLNK(st.st_mode)) {
+    return false;
+  }
+  b.HostPath = std::move(real);
+  b.Directory = std::move(directory);
+  b.Name = name;
+  b.NamedIn = HostDirectoryOf(path);
+  b.Plain = true;
+  b.Mode = st.st_mode;
+  b.Device = st.st_dev;
+  b.Inode = st.st_ino;
+  b.Size = st.st_size;
+  b.Modified = st.st_mtim;
+  return true;
+}
+
+// The common case bound without resolving a link: the path's directory
+// part has no symbolic link on the way (opened so, which also makes it the
+// directory holding the entry found next) and its last name is no link.
+// False, with nothing bound, in every other case.
+bool BindPlainPath(BoundFile& b, const std::string& path) {
+  const std::string_view name = HostNameOf(path);
+  if (name.empty() || name == "." || name == "..") return false;
+  const std::string dir = HostDirectoryOf(path);
+  OwnedFd directory(OpenHow(dir, O_RDONLY));
+  if (directory < 0 && errno == EACCES) directory.Reset(OpenHow(dir, O_PATH));
+  std::string real;
+  return directory >= 0 && PlainPath(path, real) && BindEntry(b, directory, path, real);
+}
+
 }  // namespace
 
 int BindHostPath(BoundFile& b, std::string_view hostPath) {
   b = BoundFile();
   const std::string path(hostPath);
+  if (BindPlainPath(b, path)) return kOk;
+  b = BoundFile();
   struct stat named {};
   struct stat meant {};
   if (lstat(path.c_str(), &named) != 0 || stat(path.c_str(), &meant) != 0) return OpenError(errno);
@@ -388,6 +481,7 @@ int BindHostPath(BoundFile& b, std::string_view hostPath) {
   b.Name = name;
   b.NamedIn = HostDirectoryOf(path);
   b.NamedDirectory = std::move(namedDirectory);
+  b.Mode = st.st_mode;
   b.Device = st.st_dev;
   b.Inode = st.st_ino;
   b.Size = st.st_size;
@@ -402,6 +496,15 @@ int BindDosPath(BoundFile& b, std::string_view dosPath) {
   return BindHostPath(b, host);
 }
 
+int BindInDirectory(BoundFile& b, OwnedFd directory, const std::string& realDirectory,
+                    std::string_view hostPath) {
+  b = BoundFile();
+  const std::string path(hostPath);
+  if (BindEntry(b, directory, path, JoinHostPath(realDirectory, HostNameOf(path)))) return kOk;
+  b = BoundFile();
+  return kFileNotFound;
+}
+
 bool IsBound(const BoundFile& b) { return !b.HostPath.empty(); }
 
 BoundFile SameBinding(const BoundFile& b) {
@@ -411,6 +514,8 @@ BoundFile SameBinding(const BoundFile& b) {
   copy.Name = b.Name;
   copy.NamedIn = b.NamedIn;
   copy.NamedDirectory.Reset(Duplicate(b.NamedDirectory));
+  copy.Plain = b.Plain;
+  copy.Mode = b.Mode;
   copy.Device = b.Device;
   copy.Inode = b.Inode;
   copy.Size = b.Size;
@@ -439,10 +544,14 @@ int OpenBound(File& f, BoundFile& b, std::uint32_t recordSize) {
     AttachFile(f, fd, b.Name, recordSize);
     return kOk;
   }
+  // A binding that found a regular file with write bits opens it straight
+  // away; any other is looked up again for its refusal.
+  constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
   struct stat st {};
-  if (const int error = OpenExistingAt(f, b.Directory, b.Name, recordSize, st); error != kOk) {
-    return error;
-  }
+  const int error = S_ISREG(b.Mode) && (b.Mode & kWriteBits) != 0
+                        ? OpenFoundAt(f, b.Directory, b.Name, recordSize, st)
+                        : OpenExistingAt(f, b.Directory, b.Name, recordSize, st);
+  if (error != kOk) return error;
   if (!Matches(b, st)) {
     Close(f);
     return kFileNotFound;
@@ -459,8 +568,7 @@ int OpenDirectory(const std::string& hostPath) {
 
 int CreateNewFile(NewFile& n, int directory, std::string_view nameHint, std::uint32_t recordSize) {
   DiscardNewFile(n);
-  n.Directory.Reset(Duplicate(directory));
-  if (n.Directory < 0) return OpenError(errno);
+  n.Directory = directory;
   const std::string_view name = HostNameOf(nameHint);
   n.HiddenBase =
       "." + std::string(name.substr(0, std::min<std::size_t>(name.find('.'), 64))) + ".$$$";
@@ -468,7 +576,7 @@ int CreateNewFile(NewFile& n, int directory, std::string_view nameHint, std::uin
   if (fd < 0 && RefusesUnnamed(errno)) fd = OpenHidden(n);
   if (fd < 0) {
     const int error = OpenError(errno);
-    n.Directory.Reset();
+    n.Directory = -1;
     return error;
   }
   AttachFile(n.Out, fd, n.Hidden, recordSize);  // no name while unnamed
@@ -481,8 +589,8 @@ int NameNewFile(NewFile& n, const std::string& name) {
   if (RunErrorTrapped()) {
     error = kWriteFault;  // a trapped run-time error: the new file is not whole
   } else if (n.Hidden.empty()) {
-    if (OwnChange(n.Directory, "", name,
-                  [&] { return LinkUnnamed(n.Out.Fd, n.Directory, name); }) != 0) {
+    if (!OwnChange(n.Directory, "", name,
+                   [&] { return LinkUnnamed(n.Out.Fd, n.Directory, name) == 0; })) {
       error = OpenError(errno);
     }
   } else {
@@ -523,11 +631,11 @@ void DiscardNewFile(NewFile& n) {
   if (!n.Hidden.empty()) {
     SignalsHeld held;
     OwnChange(n.Directory, n.Hidden, "",
-              [&] { return unlinkat(n.Directory, n.Hidden.c_str(), 0); });
+              [&] { return unlinkat(n.Directory, n.Hidden.c_str(), 0) == 0; });
     ForgetPending(n.Directory, n.Hidden);
     n.Hidden.clear();
   }
-  n.Directory.Reset();
+  n.Directory = -1;
 }
 
 void KeepAttributesOf(int fd, const struct stat& st) {
@@ -539,16 +647,21 @@ void KeepAttributesOf(int fd, const struct stat& st) {
 }
 
 int RenameExclusiveAt(int directory, const std::string& from, const std::string& to) {
-  return OwnChange(directory, from, to, [&] {
-    if (renameat2(directory, from.c_str(), directory, to.c_str(), RENAME_NOREPLACE) == 0) {
-      return kOk;
+  int code = kOk;
+  OwnChange(directory, from, to, [&] {
+    if (renameat2(directory, from.c_str(), directory, to.c_str(), RENAME_NOREPLACE) != 0) {
+      if (errno != EINVAL && errno != ENOSYS) {
+        code = OpenError(errno);
+      } else if (linkat(directory, from.c_str(), directory, to.c_str(), 0) != 0) {
+        // A file system without the exclusive rename: a new link never replaces.
+        code = OpenError(errno);
+      } else {
+        return unlinkat(directory, from.c_str(), 0) == 0;  // otherwise both names are there
+      }
     }
-    if (errno != EINVAL && errno != ENOSYS) return OpenError(errno);
-    // A file system without the exclusive rename: a new link never replaces.
-    if (linkat(directory, from.c_str(), directory, to.c_str(), 0) != 0) return OpenError(errno);
-    unlinkat(directory, from.c_str(), 0);
-    return kOk;
+    return code == kOk;
   });
+  return code;
 }
 
 int LockDirectory(int directory) {
@@ -576,6 +689,7 @@ std::vector<std::string> BackupEntriesNamed(int directory, const std::vector<std
   struct stat st {};
   if (ListingShows(directory, st)) return match();
   listing.Current = false;
+  listing.Awaiting = -1;
   const int fd = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0 || fstat(fd, &st) != 0) {
     // A directory that cannot be read: only the names as they are.

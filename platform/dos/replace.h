@@ -39,11 +39,13 @@ struct BoundFile {
                            // (kept in another directory); -1 when it is Directory
   dev_t Device = 0;
   ino_t Inode = 0;
-  std::int64_t Size = 0;  // size and last write when bound
+  mode_t Mode = 0;  // type and permissions, size and last write when bound
+  std::int64_t Size = 0;
   struct timespec Modified {};
-  OwnedFd Opened;  // the file, opened once by OpenBound; -1 before
-  OwnedFd Lock;    // the backup's directory locked (LockDirectory) from the
-                   // backup until the binding ends
+  bool Plain = false;  // Directory is the path's directory part, reached without a link
+  OwnedFd Opened;      // the file, opened once by OpenBound; -1 before
+  OwnedFd Lock;        // the backup's directory locked (LockDirectory) from the
+                       // backup until the binding ends
 };
 
 // Binds the file a DOS path names now (through a symbolic link, the file it
@@ -51,6 +53,13 @@ struct BoundFile {
 int BindDosPath(BoundFile& b, std::string_view dosPath);
 // Binds the file a host path names now. Returns a DOS error number.
 int BindHostPath(BoundFile& b, std::string_view hostPath);
+// Binds the file a host path names now in the directory open as
+// directory: the directory of an earlier plain binding (Plain) of a path
+// with the same directory part, whose real path is realDirectory; the
+// directory is not looked up again. Returns a DOS error number; on failure
+// the directory is closed.
+int BindInDirectory(BoundFile& b, OwnedFd directory, const std::string& realDirectory,
+                    std::string_view hostPath);
 bool IsBound(const BoundFile& b);
 // A second binding of the same file, with descriptors of its own (the file
 // not yet opened, no lock).
@@ -70,7 +79,8 @@ int OpenDirectory(const std::string& hostPath);
 
 struct NewFile {
   File Out;                // open for writing records
-  OwnedFd Directory;       // the directory it is made in
+  int Directory = -1;      // the directory it is made in, held open by the caller
+                           // until the new file is named or discarded
   std::string HiddenBase;  // ".NAME.$$$" for the hidden names it may take
   std::string Hidden;      // its hidden name there; empty while unnamed
 };
@@ -79,7 +89,8 @@ struct NewFile {
 // unnamed files.
 extern bool RefuseUnnamedFiles;
 
-// Makes a new file (mode 0600) in the directory open as directory for
+// Makes a new file (mode 0600) in the directory open as directory (kept
+// open by the caller until the file is named or discarded) for
 // records of the given size; its hidden names are made of the name part
 // of nameHint. Returns a DOS error number.
 int CreateNewFile(NewFile& n, int directory, std::string_view nameHint, std::uint32_t recordSize);

@@ -87,6 +87,37 @@ TEST_F(NamedFiles, ALinkIsBackedUpBesideItselfAndTheFileItLeadsToConverted) {
   EXPECT_EQ(NamesIn(dir / "real"), std::set<std::string>{"house.hhg"});
 }
 
+// FILEs of several directories in any order, one named again and one
+// through a link: each is converted in its own directory, with its backup
+// beside the name it was given.
+TEST_F(NamedFiles, FilesOfSeveralDirectoriesInAnyOrderAreEachConvertedOnce) {
+  Put("a/x.hhg", HouseholdFile(102, 3));
+  Put("a/y.hhg", HouseholdFile(102, 4));
+  Put("b/z.hhg", HouseholdFile(102, 5));
+  Put("b/real.hhg", HouseholdFile(102, 6));
+  fs::create_symlink("../b/real.hhg", dir / "a/link.hhg");
+  const auto run = Run("convert103", {"a/x.hhg", "a/y.hhg", "b/z.hhg", "a/link.hhg", "./a/x.hhg",
+                                      "a/x.hhg", dir / "b/real.hhg"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
+  EXPECT_EQ(run.Stderr, "");
+  EXPECT_EQ(run.Stdout,
+            "a/x.hhg: converted from v1.01/1.02 to v1.03, 3 records, backup a/x.$HG\n"
+            "a/y.hhg: converted from v1.01/1.02 to v1.03, 4 records, backup a/y.$HG\n"
+            "b/z.hhg: converted from v1.01/1.02 to v1.03, 5 records, backup b/z.$HG\n"
+            "a/link.hhg: converted from v1.01/1.02 to v1.03, 6 records, backup a/link.$HG\n"
+            "./a/x.hhg: already converted in this run\n"
+            "a/x.hhg: already converted in this run\n" +
+                dir / "b/real.hhg" + ": already converted in this run\n");
+  EXPECT_TRUE(Get("a/x.hhg") == HouseholdFile(103, 3));
+  EXPECT_TRUE(Get("a/y.hhg") == HouseholdFile(103, 4));
+  EXPECT_TRUE(Get("b/z.hhg") == HouseholdFile(103, 5));
+  EXPECT_TRUE(Get("b/real.hhg") == HouseholdFile(103, 6));
+  EXPECT_TRUE(Get("a/link.$HG") == HouseholdFile(102, 6));
+  EXPECT_EQ(NamesIn(dir / "a"),
+            (std::set<std::string>{"x.hhg", "x.$HG", "y.hhg", "y.$HG", "link.hhg", "link.$HG"}));
+  EXPECT_EQ(NamesIn(dir / "b"), (std::set<std::string>{"z.hhg", "z.$HG", "real.hhg"}));
+}
+
 // Refused and unopenable files are one line each on standard error; the
 // run goes on, the others are converted, and the exit status is 1.
 TEST_F(NamedFiles, RefusedAndUnopenableFilesAreReportedAndTheRunGoesOn) {

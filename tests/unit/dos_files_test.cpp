@@ -114,6 +114,21 @@ TEST_F(Files, RecordsWrittenAndReadBack) {
   dos::Close(f);
 }
 
+// The size found when the file was opened serves until the file is
+// written; then it is the file's size again.
+TEST_F(Files, TheSizeFollowsWrites) {
+  WriteHostFile(tmp / "grow.hhg", std::string(kRecord * 2, 'x'));
+  dos::File f;
+  ASSERT_EQ(OpenDos(f, dir + "GROW.HHG", kRecord), dos::kOk);
+  EXPECT_EQ(dos::FileSize(f), 2);
+  std::string record(kRecord, '\0');
+  dos::ReadRecord(f, record.data());
+  dos::ReadRecord(f, record.data());
+  dos::WriteRecord(f, RecordOf('c').data());
+  EXPECT_EQ(dos::FileSize(f), 3);
+  dos::Close(f);
+}
+
 TEST_F(Files, FileSizeCountsWholeRecords) {
   WriteHostFile(tmp / "odd.hhg", std::string(kRecord * 3 + 5, 'x'));
   dos::File f;

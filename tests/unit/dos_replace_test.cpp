@@ -119,6 +119,63 @@ TEST_F(BoundFileTest, ALinkKeepsTheDirectoryItIsNamedIn) {
   EXPECT_EQ(dos::NamedDirectoryOf(b), int(b.Directory));
 }
 
+// However the path is spelled, the binding has the real path; the path's
+// own directory is kept for later bindings only when no link is on the way.
+TEST_F(BoundFileTest, EverySpellingOfAPathBindsTheRealPath) {
+  WriteHostFile(dir / "data/sub/home.hhg", "home");
+  fs::create_directory_symlink(dir / "data", dir / "linked");
+  const std::string real = fs::canonical(dir / "data/sub/home.hhg").string();
+  struct Case {
+    std::string Path;
+    bool Plain;
+  };
+  const testsupport::ScopedCwd cwd(dir / "data");
+  const Case cases[] = {{"sub/home.hhg", true},
+                        {"./sub//home.hhg", true},
+                        {"sub/../sub/home.hhg", true},
+                        {dir / "data/sub/home.hhg", true},
+                        {"../linked/sub/home.hhg", false},
+                        {dir / "linked/sub/home.hhg", false}};
+  for (const Case& c : cases) {
+    dos::BoundFile b;
+    ASSERT_EQ(dos::BindHostPath(b, c.Path), dos::kOk) << c.Path;
+    EXPECT_EQ(b.HostPath, real) << c.Path;
+    EXPECT_EQ(b.Plain, c.Plain) << c.Path;
+    EXPECT_TRUE(dos::StillBound(b)) << c.Path;
+  }
+}
+
+// A directory held from a plain binding binds the other files of that
+// directory without looking the directory up again; a link there is left
+// to the general binding.
+TEST_F(BoundFileTest, AHeldDirectoryBindsItsOtherFiles) {
+  WriteHostFile(dir / "a.hhg", "a");
+  WriteHostFile(dir / "b.hhg", "b");
+  fs::create_symlink(dir / "a.hhg", dir / "link.hhg");
+  dos::BoundFile first;
+  ASSERT_EQ(dos::BindHostPath(first, dir / "a.hhg"), dos::kOk);
+  ASSERT_TRUE(first.Plain);
+  const std::string realDir = dos::HostDirectoryOf(first.HostPath);
+  dos::BoundFile second;
+  ASSERT_EQ(dos::BindInDirectory(second, std::move(first.Directory), realDir, dir / "b.hhg"),
+            dos::kOk);
+  EXPECT_EQ(second.HostPath, fs::canonical(dir / "b.hhg").string());
+  dos::File f;
+  ASSERT_EQ(dos::OpenBound(f, second, 1), dos::kOk);
+  char byte = 0;
+  EXPECT_EQ(dos::ReadBlock(f, &byte, 1), 1u);
+  EXPECT_EQ(byte, 'b');
+  dos::Close(f);
+
+  dos::BoundFile viaLink;
+  EXPECT_EQ(dos::BindInDirectory(viaLink, std::move(second.Directory), realDir, dir / "link.hhg"),
+            dos::kFileNotFound);
+  EXPECT_FALSE(dos::IsBound(viaLink));
+  ASSERT_EQ(dos::BindHostPath(viaLink, dir / "link.hhg"), dos::kOk);
+  EXPECT_FALSE(viaLink.Plain);
+  EXPECT_EQ(viaLink.HostPath, fs::canonical(dir / "a.hhg").string());
+}
+
 using testsupport::NewFileTest;
 
 // Nobody but its maker may read a new file while it is being made, whatever
@@ -234,6 +291,27 @@ TEST(BackupEntriesNamed, FindsNamesIgnoringCase) {
   fs::remove(dir / "home.$h1");
   EXPECT_EQ(dos::BackupEntriesNamed(d, names),
             (std::vector<std::string>{"", "", "Home.$H2", "HOME.$H3"}));
+}
+
+// A replacement over a backup's name keeps the listing of the directory
+// true, and another program's change after it is seen; the hidden name the
+// replacement passed through is never among the names found.
+TEST(BackupEntriesNamed, StaysTrueAcrossAReplacement) {
+  testsupport::TempDir dir;
+  const dos::OwnedFd d(dos::OpenDirectory(dir.Path));
+  WriteHostFile(dir / "HOME.$HG", "old");
+  const std::vector<std::string> names{"HOME.$HG", "HOME.$H1"};
+  EXPECT_EQ(dos::BackupEntriesNamed(d, names), (std::vector<std::string>{"HOME.$HG", ""}));
+  dos::BoundFile b;
+  ASSERT_EQ(dos::BindHostPath(b, dir / "HOME.$HG"), dos::kOk);
+  dos::NewFile n;
+  ASSERT_EQ(dos::CreateNewFile(n, b.Directory, b.Name, 1), dos::kOk);
+  ASSERT_EQ(dos::WriteBlock(n.Out, "new", 3), 3u);
+  ASSERT_EQ(dos::ReplaceBoundFile(n, b), dos::kOk);
+  EXPECT_EQ(dos::BackupEntriesNamed(d, names), (std::vector<std::string>{"HOME.$HG", ""}));
+  WriteHostFile(dir / "home.$h1", "another program's");
+  EXPECT_EQ(dos::BackupEntriesNamed(d, names), (std::vector<std::string>{"HOME.$HG", "home.$h1"}));
+  EXPECT_EQ(testsupport::NamesIn(dir.Path), (std::set<std::string>{"HOME.$HG", "home.$h1"}));
 }
 
 // Only one holder of a directory's lock at a time.
