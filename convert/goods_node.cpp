@@ -11,9 +11,10 @@ namespace {
 
 GoodsNode marker{};
 
+// 0 for none, 1 for the marker, 2 for a node; without a branch, as the
+// three come in no order a predictor could learn.
 std::uint32_t LinkValue(const GoodsNode* link) {
-  if (link == nullptr) return LinkNone;
-  return link == &marker ? LinkMarker : LinkPresent;
+  return static_cast<std::uint32_t>(link != nullptr) << static_cast<unsigned>(link != &marker);
 }
 
 // Every text field of every layout is followed inside its record by at
@@ -31,22 +32,29 @@ constexpr bool TextsHaveWordRoom() {
 static_assert(TextsHaveWordRoom());
 static_assert(std::endian::native == std::endian::little);
 
+// The first n bytes of a word (n from 0 to 8).
+constexpr std::uint64_t kFirstBytes[9] = {
+    0, 0xff, 0xffff, 0xffffff, 0xffffffff, 0xffffffffff, 0xffffffffffff, 0xffffffffffffff,
+    ~std::uint64_t{0}};
+
 // The source text cut to both capacities into a cleared record; a damaged
 // length byte above the source capacity gives the whole source field. The
-// words past the text are written as zeros, so the field keeps its cleared
-// bytes, and the up to 7 bytes beyond it, in the field that follows, are
-// zeros until that field is written.
+// text goes in whole 8-byte words, as many as the smaller capacity needs
+// whatever the length (so the loop runs the same for every record), with the
+// bytes past the text written as zeros: the field keeps its cleared bytes,
+// and the up to 7 bytes beyond it, in the field that follows, are zeros
+// until that field is written.
 void CopyText(const std::uint8_t* from, TextField source, std::uint8_t* to, TextField target) {
   const std::uint8_t capacity = std::min(source.Capacity, target.Capacity);
   const std::uint8_t length = std::min(from[source.Offset], capacity);
   to[target.Offset] = length;
   const std::uint8_t* in = from + source.Offset + 1;
   std::uint8_t* out = to + target.Offset + 1;
-  for (unsigned at = 0; at < length; at += 8) {
+  for (unsigned at = 0; at < capacity; at += 8) {
     std::uint64_t word;
     std::memcpy(&word, in + at, sizeof word);
-    const unsigned left = length - at;
-    if (left < 8) word &= (std::uint64_t{1} << (8 * left)) - 1;  // the first bytes only
+    const unsigned left = length > at ? std::min(length - at, 8u) : 0u;
+    word &= kFirstBytes[left];
     std::memcpy(out + at, &word, sizeof word);
   }
 }

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "platform/worker.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #define HHG_ASAN 1
 #elif defined(__has_feature)
@@ -29,8 +31,8 @@ namespace platform::heap {
 namespace {
 
 constexpr std::size_t kAlign = 8;
-constexpr std::size_t kGiveBackFrom = 1 << 20;  // return pages of larger releases
-constexpr std::size_t kSmallPages = 2 << 20;    // the heap's start, in small pages (one large page)
+constexpr std::size_t kGiveBackFrom = 1 << 20;   // return pages of larger releases
+constexpr std::size_t kPrepareApart = 4 << 20;  // commit more pages on a thread of their own
 
 // One reserved region of address space; pages are committed as they are
 // touched, so a large budget costs nothing until it is used.
@@ -43,6 +45,24 @@ struct Region {
 };
 
 Region region;
+
+// The pages being committed ahead of their use, by a thread of their own
+// while the program goes on (and touches them too, which the kernel
+// allows); it ends before any page of the heap is given back.
+struct Preparing {
+  unsigned char* From = nullptr;
+  std::size_t Bytes = 0;
+  Worker Thread;
+};
+
+Preparing preparing;
+
+void Populate(void* p) {
+  const auto* job = static_cast<const Preparing*>(p);
+  madvise(job->From, job->Bytes, MADV_POPULATE_WRITE);  // refused: pages fault in as used
+}
+
+void EndPreparing() { JoinWorker(preparing.Thread); }
 
 std::size_t PageSize() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
 
@@ -91,6 +111,7 @@ std::size_t RoomUnderLimits() {
 }  // namespace
 
 void Start(std::size_t budget) {
+  EndPreparing();
   if (region.Base) {
     UNPOISON(region.Base, region.Reserved);
     munmap(region.Base, region.Reserved);
@@ -108,15 +129,6 @@ void Start(std::size_t budget) {
       break;
     }
     if (budget == 0) return;  // no address space at all: a heap with nothing to give
-  }
-  // Large pages make the first touch of a big tree's memory cheap; the
-  // first ones stay small, so a small file's few nodes do not have a whole
-  // large page cleared for them.
-  const std::size_t small =
-      RoundUp(reinterpret_cast<std::uintptr_t>(region.Base) + kSmallPages, kSmallPages) -
-      reinterpret_cast<std::uintptr_t>(region.Base);
-  if (small < region.Reserved) {
-    madvise(region.Base + small, region.Reserved - small, MADV_HUGEPAGE);
   }
   POISON(region.Base, region.Reserved);
 }
@@ -146,9 +158,53 @@ void* Allocate(std::size_t size) {
   return region.Base + at;
 }
 
+void* AllocateRun(std::size_t size, std::size_t count, std::size_t& made) {
+  made = 0;
+  const std::size_t avail = MaxAvail();
+  if (!region.Base || count == 0 || size > avail) return nullptr;
+  const std::size_t stride = RoundUp(size, kAlign);
+  made = std::min(count, (avail - size) / stride + 1);
+  const std::size_t at = RoundUp(region.Top, kAlign);
+  region.Top = at + (made - 1) * stride + size;
+  region.Peak = std::max(region.Peak, region.Top);
+  UNPOISON(region.Base + at, region.Top - at);
+  return region.Base + at;
+}
+
+void Prepare(std::size_t bytes) {
+  EndPreparing();
+  if (!region.Base) return;
+  const std::size_t from = RoundUp(region.Top, PageSize());
+  const std::size_t to = RoundUp(std::min(region.Top + bytes, region.Budget), PageSize());
+  if (to <= from) return;
+  preparing.From = region.Base + from;
+  preparing.Bytes = to - from;
+  // A few pages are committed at once here: a thread would cost more.
+  if (preparing.Bytes < kPrepareApart || !StartWorker(preparing.Thread, Populate, &preparing)) {
+    Populate(&preparing);
+  }
+}
+
+void WaitPrepared() { EndPreparing(); }
+
 Mark TakeMark() { return region.Top; }
 
+void Discard(const void* from, const void* to) {
+  const auto start = reinterpret_cast<std::uintptr_t>(from);
+  const auto end = reinterpret_cast<std::uintptr_t>(to);
+  const std::uintptr_t first = RoundUp(start, PageSize());
+  const std::uintptr_t last = end / PageSize() * PageSize();
+  if (last <= first) return;
+  POISON(reinterpret_cast<void*>(first), last - first);
+  madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
+
+Mark MarkOf(const void* p) {
+  return static_cast<std::size_t>(static_cast<const unsigned char*>(p) - region.Base);
+}
+
 void Release(Mark mark) {
+  EndPreparing();
   if (mark >= region.Top) return;
   const std::size_t freed = region.Top - mark;
   POISON(region.Base + mark, freed);

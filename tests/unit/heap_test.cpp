@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace heap = platform::heap;
 
 TEST(Heap, BudgetBoundsAllocation) {
@@ -62,4 +64,54 @@ TEST(Heap, DefaultBudgetIsHalfOfMemoryAtMostFourGiB) {
   const std::size_t b = heap::DefaultBudget();
   EXPECT_GT(b, 0u);
   EXPECT_LE(b, std::size_t{4} << 30);
+}
+
+// A run of blocks is laid out as the same number of Allocate calls would
+// lay it, and stops where the next of them would be refused.
+TEST(Heap, ARunOfBlocksIsWhatSingleAllocationsWouldGive) {
+  struct RunCase {
+    std::size_t Budget, Size, Count;
+  };
+  const RunCase cases[] = {{1000, 118, 5},  {1000, 118, 100}, {100, 118, 3}, {118, 118, 4},
+                           {120, 118, 4},   {238, 118, 4},    {237, 118, 4}, {4096, 1, 9},
+                           {4096, 94, 0}};
+  for (const RunCase& c : cases) {
+    heap::Start(c.Budget);
+    heap::Allocate(3);  // an unaligned top
+    std::vector<void*> single;
+    for (std::size_t i = 0; i < c.Count && heap::MaxAvail() >= c.Size; ++i) {
+      single.push_back(heap::Allocate(c.Size));
+    }
+    const std::size_t avail = heap::MaxAvail();
+    heap::Start(c.Budget);
+    heap::Allocate(3);
+    std::size_t made = 99;
+    auto* first = static_cast<unsigned char*>(heap::AllocateRun(c.Size, c.Count, made));
+    EXPECT_EQ(made, single.size()) << c.Budget << " " << c.Count;
+    EXPECT_EQ(heap::MaxAvail(), avail) << c.Budget << " " << c.Count;
+    if (single.empty()) {
+      EXPECT_EQ(first, nullptr);
+      continue;
+    }
+    EXPECT_EQ(first, single.front());
+    // The blocks after the first ones go back with the mark of the first of them.
+    if (made > 1) {
+      heap::Release(heap::MarkOf(first + (c.Size + 7) / 8 * 8));
+      EXPECT_EQ(heap::Allocate(c.Size), single[1]);
+    }
+  }
+}
+
+// Only the whole pages inside the range are given back; the blocks stay
+// allocated.
+TEST(Heap, DiscardKeepsTheBlocksAndThePagesAtItsEnds) {
+  heap::Start(8u << 20);
+  auto* p = static_cast<unsigned char*>(heap::Allocate(4u << 20));
+  ASSERT_NE(p, nullptr);
+  for (std::size_t i = 0; i < (4u << 20); i += 512) p[i] = 7;
+  const std::size_t used = heap::Used();
+  heap::Discard(p + 100, p + (3u << 20) + 100);
+  EXPECT_EQ(heap::Used(), used);
+  EXPECT_EQ(p[0], 7) << "the page the range starts inside is kept";
+  EXPECT_EQ(p[(3u << 20) + 512], 7) << "the page the range ends inside is kept";
 }
