@@ -302,8 +302,9 @@ void Run(std::int64_t records, int rounds, const std::string& shm, const std::st
     backup.Values.push_back(t.Backup);
     rewrite.Values.push_back(t.Write);
     if (std::getenv("HHG_BENCH_VERBOSE") != nullptr) {
-      std::printf("  round %d: conversion %.3f (load %.3f, backup %.3f, rewrite %.3f), floor %.3f\n",
-                  round + 1, t.Total(), t.Load, t.Backup, t.Write, f.Total());
+      std::printf(
+          "  round %d: conversion %.3f (load %.3f, backup %.3f, rewrite %.3f), floor %.3f\n",
+          round + 1, t.Total(), t.Load, t.Backup, t.Write, f.Total());
     }
 
     // The whole program and its floor on /dev/shm, in turn first.

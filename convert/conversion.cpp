@@ -238,7 +238,7 @@ bool LoadFile(Conversion& c) {
     if (need <= platform::heap::MaxAvail()) platform::heap::Prepare(need);
     GoodsNode* root = NewNode(c);
     const bool loaded = root != nullptr && LoadNode(c, root, nullptr);
-    platform::heap::WaitPrepared();
+    platform::heap::WaitForPages();
     if (!loaded) {
       EndConversion(c);
       return false;
@@ -485,8 +485,6 @@ struct BlockWriter {
   std::condition_variable Changed;
   const std::uint8_t* Block = nullptr;  // handed to the thread, not written yet
   std::size_t Bytes = 0;
-  const void* DiscardFrom = nullptr;  // nodes converted into the block, given back once
-  const void* DiscardTo = nullptr;    // it is written
   bool Ending = false;
   int Failure = 0;  // the run-time error the writing came to; nothing is written after it
   int FailureErrno = 0;
@@ -500,12 +498,9 @@ void WriteBlocks(void* writer) {
     if (w.Block == nullptr) return;
     const std::uint8_t* block = w.Block;
     const std::size_t bytes = w.Bytes;
-    const void* from = w.DiscardFrom;
-    const void* to = w.DiscardTo;
     held.unlock();
     const int failure = WriteAll(w.Fd, block, bytes);
     const int error = errno;
-    if (from != nullptr) platform::heap::Discard(from, to);
     held.lock();
     if (failure != 0 && w.Failure == 0) {
       w.Failure = failure;
@@ -528,23 +523,18 @@ bool WaitForBlock(BlockWriter& w) {
   return false;
 }
 
-// Hands a full block over for writing, and the nodes [from, to) to give back
-// after it (none for a null from); false once the writing has failed.
-bool HandOver(BlockWriter& w, const std::uint8_t* block, std::size_t bytes, const void* from,
-              const void* to) {
+// Hands a full block over for writing; false once the writing has failed.
+bool HandOver(BlockWriter& w, const std::uint8_t* block, std::size_t bytes) {
   if (!w.Thread.Running && !platform::StartWorker(w.Thread, WriteBlocks, &w)) {
     // No thread: the block is written here.
     const int failure = WriteAll(w.Fd, block, bytes);
     if (failure != 0) platform::RunError(failure);
-    if (from != nullptr) platform::heap::Discard(from, to);
     return failure == 0;
   }
   if (!WaitForBlock(w)) return false;
   std::lock_guard<std::mutex> held(w.Lock);
   w.Block = block;
   w.Bytes = bytes;
-  w.DiscardFrom = from;
-  w.DiscardTo = to;
   w.Changed.notify_all();
   return true;
 }
@@ -565,14 +555,22 @@ void EndBlocks(BlockWriter& w, const std::uint8_t* last, std::size_t bytes) {
   if (const int failure = WriteAll(w.Fd, last, bytes); failure != 0) platform::RunError(failure);
 }
 
+// Converts a node into a slot of a block: the two layouts of a pair known
+// when this is compiled, so every field is a fixed move.
+template <RecordLayout Source, RecordLayout Target>
+struct FixedPair {
+  void operator()(const GoodsNode& node, std::uint8_t* slot) const {
+    std::memset(slot, 0, Target.Size);
+    ConvertRecordInto(node, Source, Target, slot);
+  }
+};
+
 // Writes node and everything after it in pre-order, converted. The walk
 // reads each node once, and after it only nodes that follow it in
 // pre-order: the next siblings still to come wait on a stack instead of
-// being found again through the parents. With discardBehind (nodes laid out
-// in pre-order, as LoadFile lays them) the pages of the nodes written are
-// given back as the writing goes on, so the file's new pages can reuse them.
-void WriteTree(const Conversion& c, dos::File& out, const GoodsNode* node, bool discardBehind) {
-  const std::size_t size = c.Pair->Target->Size;
+// being found again through the parents.
+template <typename Convert>
+void WriteTreeWith(dos::File& out, const GoodsNode* node, std::size_t size, Convert convert) {
   // What the file's buffer holds goes first.
   if (!dos::FlushBlocks(out)) platform::RunError(platform::kErrorWriteShort);
   BlockWriter writer;
@@ -581,11 +579,8 @@ void WriteTree(const Conversion& c, dos::File& out, const GoodsNode* node, bool 
   std::uint8_t* block = batchData[0];
   std::size_t count = 0;
   std::vector<const GoodsNode*> pending;
-  const void* kept = node;  // the first node not given back yet
   while (node != nullptr && !platform::RunErrorTrapped()) {
-    std::uint8_t* slot = block + count * size;
-    std::memset(slot, 0, size);
-    ConvertRecordInto(*node, *c.Pair->Source, *c.Pair->Target, slot);
+    convert(*node, block + count * size);
     if (IsNode(node->Child)) {
       if (node->Next != nullptr) pending.push_back(node->Next);
       node = node->Child;
@@ -598,18 +593,32 @@ void WriteTree(const Conversion& c, dos::File& out, const GoodsNode* node, bool 
       node = nullptr;
     }
     if (++count < perBlock || node == nullptr) continue;
-    if (!HandOver(writer, block, count * size, discardBehind ? kept : nullptr, node)) break;
+    if (!HandOver(writer, block, count * size)) break;
     block = block == batchData[0] ? batchData[1] : batchData[0];
     count = 0;
-    kept = node;
   }
   EndBlocks(writer, block, node == nullptr ? count * size : 0);
+}
+
+void WriteTree(const Conversion& c, dos::File& out, const GoodsNode* node) {
+  const RecordLayout& source = *c.Pair->Source;
+  const RecordLayout& target = *c.Pair->Target;
+  if (&source == &kLayout102 && &target == &kLayout103) {
+    WriteTreeWith(out, node, target.Size, FixedPair<kLayout102, kLayout103>{});
+  } else if (&source == &kLayout103 && &target == &kLayout104) {
+    WriteTreeWith(out, node, target.Size, FixedPair<kLayout103, kLayout104>{});
+  } else {
+    WriteTreeWith(out, node, target.Size, [&](const GoodsNode& n, std::uint8_t* slot) {
+      std::memset(slot, 0, target.Size);
+      ConvertRecordInto(n, source, target, slot);
+    });
+  }
 }
 
 }  // namespace
 
 void WriteNode(const Conversion& c, dos::File& out, const GoodsNode* node) {
-  WriteTree(c, out, node, false);
+  WriteTree(c, out, node);
 }
 
 void WriteConverted(Conversion& c) {
@@ -617,7 +626,7 @@ void WriteConverted(Conversion& c) {
   if (c.OutputFd >= 0) {
     dos::File out;
     dos::AttachFile(out, fcntl(c.OutputFd, F_DUPFD_CLOEXEC, 0), "", recordSize);
-    WriteTree(c, out, c.Root, c.HoldsNodes);
+    WriteTree(c, out, c.Root);
     dos::Close(out);
     EndConversion(c);
     return;
@@ -643,7 +652,7 @@ void WriteConverted(Conversion& c) {
     EndConversion(c);
     return;
   }
-  WriteTree(c, out.Out, c.Root, c.HoldsNodes);
+  WriteTree(c, out.Out, c.Root);
   // A trapped run-time error: the new file is not whole and is never put
   // in place.
   if (platform::RunErrorTrapped()) {
@@ -651,6 +660,11 @@ void WriteConverted(Conversion& c) {
     EndConversion(c);
     return;
   }
+  // The nodes are written: their memory goes back while the new file is put
+  // on disk and in place.
+  if (c.HoldsNodes) platform::heap::ReleaseLater(c.NodesMark);
+  c.HoldsNodes = false;
+  c.Root = nullptr;
   if (c.HoldStopSignals) platform::HoldStopSignals();
   code = PutInPlace(c, out);
   if (code == dos::kFileNotFound) {

@@ -31,8 +31,8 @@ namespace platform::heap {
 namespace {
 
 constexpr std::size_t kAlign = 8;
-constexpr std::size_t kGiveBackFrom = 1 << 20;   // return pages of larger releases
-constexpr std::size_t kPrepareApart = 4 << 20;  // commit more pages on a thread of their own
+constexpr std::size_t kGiveBackFrom = 1 << 20;  // return pages of larger releases
+constexpr std::size_t kPagesApart = 4 << 20;    // more pages go on a thread of their own
 
 // One reserved region of address space; pages are committed as they are
 // touched, so a large budget costs nothing until it is used.
@@ -46,23 +46,40 @@ struct Region {
 
 Region region;
 
-// The pages being committed ahead of their use, by a thread of their own
-// while the program goes on (and touches them too, which the kernel
-// allows); it ends before any page of the heap is given back.
-struct Preparing {
+// Pages committed ahead of their use, or given back, by a thread of their
+// own while the program goes on. The program may allocate and touch pages
+// being committed (the kernel allows it); pages being given back are waited
+// for before anything can be allocated in them.
+struct PageJob {
   unsigned char* From = nullptr;
   std::size_t Bytes = 0;
+  int Advice = 0;
   Worker Thread;
 };
 
-Preparing preparing;
+PageJob job;
 
-void Populate(void* p) {
-  const auto* job = static_cast<const Preparing*>(p);
-  madvise(job->From, job->Bytes, MADV_POPULATE_WRITE);  // refused: pages fault in as used
+void RunJob(void* p) {
+  const auto* j = static_cast<const PageJob*>(p);
+  madvise(j->From, j->Bytes, j->Advice);  // refused to commit: pages fault in as used
 }
 
-void EndPreparing() { JoinWorker(preparing.Thread); }
+void EndJob() { JoinWorker(job.Thread); }
+
+// Gives many pages the advice on a thread of their own, a few at once here
+// (a thread would cost more).
+void StartJob(unsigned char* from, std::size_t bytes, int advice) {
+  EndJob();
+  job.From = from;
+  job.Bytes = bytes;
+  job.Advice = advice;
+  if (bytes < kPagesApart || !StartWorker(job.Thread, RunJob, &job)) RunJob(&job);
+}
+
+// Waits for pages being given back.
+void EndGivingBack() {
+  if (job.Advice == MADV_DONTNEED) EndJob();
+}
 
 std::size_t PageSize() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
 
@@ -111,7 +128,7 @@ std::size_t RoomUnderLimits() {
 }  // namespace
 
 void Start(std::size_t budget) {
-  EndPreparing();
+  EndJob();
   if (region.Base) {
     UNPOISON(region.Base, region.Reserved);
     munmap(region.Base, region.Reserved);
@@ -150,6 +167,7 @@ std::size_t MaxAvail() {
 }
 
 void* Allocate(std::size_t size) {
+  EndGivingBack();
   if (!region.Base || size > MaxAvail()) return nullptr;
   const std::size_t at = RoundUp(region.Top, kAlign);
   region.Top = at + size;
@@ -160,6 +178,7 @@ void* Allocate(std::size_t size) {
 
 void* AllocateRun(std::size_t size, std::size_t count, std::size_t& made) {
   made = 0;
+  EndGivingBack();
   const std::size_t avail = MaxAvail();
   if (!region.Base || count == 0 || size > avail) return nullptr;
   const std::size_t stride = RoundUp(size, kAlign);
@@ -172,48 +191,41 @@ void* AllocateRun(std::size_t size, std::size_t count, std::size_t& made) {
 }
 
 void Prepare(std::size_t bytes) {
-  EndPreparing();
+  EndJob();
   if (!region.Base) return;
   const std::size_t from = RoundUp(region.Top, PageSize());
   const std::size_t to = RoundUp(std::min(region.Top + bytes, region.Budget), PageSize());
-  if (to <= from) return;
-  preparing.From = region.Base + from;
-  preparing.Bytes = to - from;
-  // A few pages are committed at once here: a thread would cost more.
-  if (preparing.Bytes < kPrepareApart || !StartWorker(preparing.Thread, Populate, &preparing)) {
-    Populate(&preparing);
-  }
+  if (to > from) StartJob(region.Base + from, to - from, MADV_POPULATE_WRITE);
 }
 
-void WaitPrepared() { EndPreparing(); }
+void WaitForPages() { EndJob(); }
 
 Mark TakeMark() { return region.Top; }
-
-void Discard(const void* from, const void* to) {
-  const auto start = reinterpret_cast<std::uintptr_t>(from);
-  const auto end = reinterpret_cast<std::uintptr_t>(to);
-  const std::uintptr_t first = RoundUp(start, PageSize());
-  const std::uintptr_t last = end / PageSize() * PageSize();
-  if (last <= first) return;
-  POISON(reinterpret_cast<void*>(first), last - first);
-  madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
-}
 
 Mark MarkOf(const void* p) {
   return static_cast<std::size_t>(static_cast<const unsigned char*>(p) - region.Base);
 }
 
-void Release(Mark mark) {
-  EndPreparing();
+namespace {
+
+void ReleaseTo(Mark mark, bool later) {
+  EndJob();
   if (mark >= region.Top) return;
   const std::size_t freed = region.Top - mark;
   POISON(region.Base + mark, freed);
   if (freed >= kGiveBackFrom) {
     const std::size_t from = RoundUp(mark, PageSize());
     const std::size_t to = RoundUp(region.Top, PageSize());
-    if (to > from) madvise(region.Base + from, to - from, MADV_DONTNEED);
+    if (to > from && later) StartJob(region.Base + from, to - from, MADV_DONTNEED);
+    if (to > from && !later) madvise(region.Base + from, to - from, MADV_DONTNEED);
   }
   region.Top = mark;
 }
+
+}  // namespace
+
+void Release(Mark mark) { ReleaseTo(mark, false); }
+
+void ReleaseLater(Mark mark) { ReleaseTo(mark, true); }
 
 }  // namespace platform::heap

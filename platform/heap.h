@@ -45,20 +45,21 @@ T* New() {
 // in one by one: on a thread of its own where one can be started, while the
 // caller goes on and allocates them.
 void Prepare(std::size_t bytes);
-// Waits until the pages Prepare commits are committed.
-void WaitPrepared();
+// Waits until the pages Prepare commits, or ReleaseLater gives back, are
+// done with.
+void WaitForPages();
 
 Mark TakeMark();
 
-// Gives the whole pages between from and to (blocks of the heap that will
-// never be read again) back to the system; the blocks stay allocated. Any
-// thread may call it, once WaitPrepared has returned.
-void Discard(const void* from, const void* to);
 // The mark that frees the block of the heap at p and everything allocated
 // after it.
 Mark MarkOf(const void* p);
 
 // Frees every block allocated since the mark was taken.
 void Release(Mark mark);
+// The same, with the pages given back to the system on a thread of their
+// own while the caller goes on (say, while it waits for a disk); the heap
+// waits for them before it gives any of them out again.
+void ReleaseLater(Mark mark);
 
 }  // namespace platform::heap

@@ -1,5 +1,7 @@
 #include "platform/worker.h"
 
+#include <unistd.h>
+
 #include <csignal>
 
 namespace platform {
@@ -33,6 +35,7 @@ bool StartWorker(Worker& w, void (*work)(void*), void* argument) {
   pthread_sigmask(SIG_BLOCK, &all, &saved);
   auto* task = new Task{work, argument};
   w.Running = pthread_create(&w.Thread, &attributes, Run, task) == 0;
+  w.Process = getpid();
   if (!w.Running) delete task;
   pthread_sigmask(SIG_SETMASK, &saved, nullptr);
   pthread_attr_destroy(&attributes);
@@ -41,7 +44,7 @@ bool StartWorker(Worker& w, void (*work)(void*), void* argument) {
 
 void JoinWorker(Worker& w) {
   if (!w.Running) return;
-  pthread_join(w.Thread, nullptr);
+  if (w.Process == getpid()) pthread_join(w.Thread, nullptr);
   w.Running = false;
 }
 

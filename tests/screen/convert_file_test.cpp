@@ -497,8 +497,8 @@ TEST_F(ConversionTest, MemoryRunsOutAtTheFirstRecordWhoseNodeDoesNotFit) {
 // Large trees of every kind of branching convert whole: the writer takes
 // the siblings still to come in order while it gives the nodes written back.
 TEST_F(ConversionTest, LargeTreesOfEveryShapeConvertWhole) {
-  for (const hhggen::Shape shape : {hhggen::Shape::Household, hhggen::Shape::Random,
-                                    hhggen::Shape::Wide}) {
+  for (const hhggen::Shape shape :
+       {hhggen::Shape::Household, hhggen::Shape::Random, hhggen::Shape::Wide}) {
     hhggen::ShapeOptions o;
     o.TheShape = shape;
     o.Records = 60000;

@@ -72,9 +72,9 @@ TEST(Heap, ARunOfBlocksIsWhatSingleAllocationsWouldGive) {
   struct RunCase {
     std::size_t Budget, Size, Count;
   };
-  const RunCase cases[] = {{1000, 118, 5},  {1000, 118, 100}, {100, 118, 3}, {118, 118, 4},
-                           {120, 118, 4},   {238, 118, 4},    {237, 118, 4}, {4096, 1, 9},
-                           {4096, 94, 0}};
+  const RunCase cases[] = {{1000, 118, 5}, {1000, 118, 100}, {100, 118, 3},
+                           {118, 118, 4},  {120, 118, 4},    {238, 118, 4},
+                           {237, 118, 4},  {4096, 1, 9},     {4096, 94, 0}};
   for (const RunCase& c : cases) {
     heap::Start(c.Budget);
     heap::Allocate(3);  // an unaligned top
@@ -102,16 +102,24 @@ TEST(Heap, ARunOfBlocksIsWhatSingleAllocationsWouldGive) {
   }
 }
 
-// Only the whole pages inside the range are given back; the blocks stay
-// allocated.
-TEST(Heap, DiscardKeepsTheBlocksAndThePagesAtItsEnds) {
-  heap::Start(8u << 20);
-  auto* p = static_cast<unsigned char*>(heap::Allocate(4u << 20));
-  ASSERT_NE(p, nullptr);
-  for (std::size_t i = 0; i < (4u << 20); i += 512) p[i] = 7;
-  const std::size_t used = heap::Used();
-  heap::Discard(p + 100, p + (3u << 20) + 100);
-  EXPECT_EQ(heap::Used(), used);
-  EXPECT_EQ(p[0], 7) << "the page the range starts inside is kept";
-  EXPECT_EQ(p[(3u << 20) + 512], 7) << "the page the range ends inside is kept";
+// Pages given back later, on a thread of their own, are given back before
+// the heap gives any of them out again: they come back zeroed, whatever is
+// allocated first.
+TEST(Heap, PagesReleasedLaterComeBackZeroed) {
+  for (const bool runOfBlocks : {false, true}) {
+    heap::Start(64u << 20);
+    const heap::Mark m = heap::TakeMark();
+    auto* p = static_cast<unsigned char*>(heap::Allocate(32u << 20));
+    ASSERT_NE(p, nullptr);
+    for (std::size_t i = 0; i < (32u << 20); i += 4096) p[i] = 1;
+    heap::ReleaseLater(m);
+    EXPECT_EQ(heap::MaxAvail(), 64u << 20);
+    std::size_t made = 0;
+    auto* q = static_cast<unsigned char*>(runOfBlocks ? heap::AllocateRun(4096, 8192, made)
+                                                      : heap::Allocate(32u << 20));
+    ASSERT_EQ(q, p);
+    std::size_t nonZero = 0;
+    for (std::size_t i = 0; i < (32u << 20); i += 4096) nonZero += q[i] != 0;
+    EXPECT_EQ(nonZero, 0u) << runOfBlocks;
+  }
 }
