@@ -267,44 +267,63 @@ GoodsNode* NewNode(Conversion& c) {
 
 namespace {
 
-// The input's records read in large blocks at offsets of their own (the
-// input's position is left alone), each block a whole number of records.
+// The input's records read in large blocks, each a whole number of
+// records: the first through the input (whose buffer already holds the
+// start of the file, and all of a small one), the later ones at offsets of
+// their own, straight into the block.
 struct RecordBlocks {
   static constexpr std::size_t kBytes = 256 * 1024;
-  int Fd = -1;
+  dos::File* Input = nullptr;
   std::size_t RecordSize = 1;
-  std::int64_t At = 0;  // the file offset of the next block
+  std::int64_t Left = 0;  // bytes of the whole records not read yet
+  std::int64_t At = 0;    // the file offset of the next block
   std::size_t Pos = 0;
   std::size_t Fill = 0;
 };
 
 alignas(64) std::uint8_t blockData[RecordBlocks::kBytes];
 
-// The next record of the file; nullptr at its end. A part of a record at
-// the end is a record read short, a failing read a read fault.
+// Reads the next block; false, with the run-time error, when a read fails.
+bool ReadRecordBlock(RecordBlocks& in) {
+  const auto want = static_cast<std::size_t>(std::min<std::int64_t>(
+      in.Left, static_cast<std::int64_t>(RecordBlocks::kBytes / in.RecordSize * in.RecordSize)));
+  if (in.At == 0) {
+    in.Fill = dos::ReadBlock(*in.Input, blockData, static_cast<std::uint32_t>(want));
+    return !platform::RunErrorTrapped();
+  }
+  while (in.Fill < want) {
+    const ssize_t n = pread(in.Input->Fd, blockData + in.Fill, want - in.Fill,
+                            static_cast<off_t>(in.At + static_cast<std::int64_t>(in.Fill)));
+    if (n > 0) {
+      in.Fill += static_cast<std::size_t>(n);
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      platform::RunError(dos::kReadFault);
+      return false;
+    }
+  }
+  return true;
+}
+
+// The next record of the file; nullptr at its end (or the end of its whole
+// records when it was sized). A part of a record at the end is a record
+// read short, a failing read a read fault.
 const std::uint8_t* NextRecordOf(RecordBlocks& in) {
   if (in.Pos + in.RecordSize > in.Fill) {
     if (in.Fill % in.RecordSize != 0) {
       platform::RunError(platform::kErrorReadShort);
       return nullptr;
     }
-    if (platform::RunErrorTrapped()) return nullptr;
-    in.At += static_cast<std::int64_t>(in.Fill);
+    if (platform::RunErrorTrapped() || in.Left <= 0) return nullptr;
     in.Pos = 0;
     in.Fill = 0;
-    const std::size_t want = RecordBlocks::kBytes / in.RecordSize * in.RecordSize;
-    while (in.Fill < want) {
-      const ssize_t n = pread(in.Fd, blockData + in.Fill, want - in.Fill,
-                              static_cast<off_t>(in.At + static_cast<std::int64_t>(in.Fill)));
-      if (n > 0) {
-        in.Fill += static_cast<std::size_t>(n);
-      } else if (n == 0) {
-        break;
-      } else if (errno != EINTR) {
-        platform::RunError(dos::kReadFault);
-        in.Fill = 0;
-        return nullptr;
-      }
+    const bool read = ReadRecordBlock(in);
+    in.At += static_cast<std::int64_t>(in.Fill);
+    in.Left -= static_cast<std::int64_t>(in.Fill);
+    if (!read) {
+      in.Fill = 0;
+      return nullptr;
     }
     if (in.Fill < in.RecordSize) {
       if (in.Fill > 0) platform::RunError(platform::kErrorReadShort);
@@ -359,8 +378,9 @@ bool LoadNode(Conversion& c, GoodsNode* node, GoodsNode* parent) {
   RecordReader reader;
   StartReader(reader, layout, c.Input);
   RecordBlocks in;
-  in.Fd = c.Input.Fd;
+  in.Input = &c.Input;
   in.RecordSize = layout.Size;
+  in.Left = static_cast<std::int64_t>(RecordsLeft(reader)) * layout.Size;
   NodeRun run;
   GoodsNode* last = nullptr;  // the node read before this one
   std::int32_t lastDepth = 0;

@@ -33,6 +33,7 @@ namespace {
 constexpr std::size_t kAlign = 8;
 constexpr std::size_t kGiveBackFrom = 1 << 20;  // return pages of larger releases
 constexpr std::size_t kPagesApart = 4 << 20;    // more pages go on a thread of their own
+constexpr std::size_t kCommitFrom = 64 << 10;   // fewer pages are not committed ahead
 
 // One reserved region of address space; pages are committed as they are
 // touched, so a large budget costs nothing until it is used.
@@ -195,7 +196,8 @@ void Prepare(std::size_t bytes) {
   if (!region.Base) return;
   const std::size_t from = RoundUp(region.Top, PageSize());
   const std::size_t to = RoundUp(std::min(region.Top + bytes, region.Budget), PageSize());
-  if (to > from) StartJob(region.Base + from, to - from, MADV_POPULATE_WRITE);
+  // A few pages fault in as cheaply as they are committed.
+  if (to >= from + kCommitFrom) StartJob(region.Base + from, to - from, MADV_POPULATE_WRITE);
 }
 
 void WaitForPages() { EndJob(); }
