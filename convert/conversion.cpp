@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "convert/file_services.h"
@@ -15,6 +18,7 @@
 #include "platform/console.h"
 #include "platform/dos/replace.h"
 #include "platform/runtime_error.h"
+#include "platform/worker.h"
 
 namespace convert {
 namespace dos = platform::dos;
@@ -227,8 +231,15 @@ bool LoadFile(Conversion& c) {
   c.Root = nullptr;
   c.Result.RecordsLoaded = 0;
   if (!dos::Eof(c.Input)) {
+    // The nodes of every record, when they all fit, are committed at once.
+    const std::size_t bytes = NodeBytes(*c.Pair->Source);
+    const auto records = static_cast<std::size_t>(c.Result.Records);
+    const std::size_t need = (records - 1) * ((bytes + 7) / 8 * 8) + bytes;
+    if (need <= platform::heap::MaxAvail()) platform::heap::Prepare(need);
     GoodsNode* root = NewNode(c);
-    if (root == nullptr || !LoadNode(c, root, nullptr)) {
+    const bool loaded = root != nullptr && LoadNode(c, root, nullptr);
+    platform::heap::WaitForPages();
+    if (!loaded) {
       EndConversion(c);
       return false;
     }
@@ -254,16 +265,135 @@ GoodsNode* NewNode(Conversion& c) {
   return node;
 }
 
+namespace {
+
+// The input's records read in large blocks, each a whole number of
+// records: the first through the input (whose buffer already holds the
+// start of the file, and all of a small one), the later ones at offsets of
+// their own, straight into the block.
+struct RecordBlocks {
+  static constexpr std::size_t kBytes = 256 * 1024;
+  dos::File* Input = nullptr;
+  std::size_t RecordSize = 1;
+  std::int64_t Left = 0;  // bytes of the whole records not read yet
+  std::int64_t At = 0;    // the file offset of the next block
+  std::size_t Pos = 0;
+  std::size_t Fill = 0;
+};
+
+alignas(64) std::uint8_t blockData[RecordBlocks::kBytes];
+
+// Reads the next block; false, with the run-time error, when a read fails.
+bool ReadRecordBlock(RecordBlocks& in) {
+  const auto want = static_cast<std::size_t>(std::min<std::int64_t>(
+      in.Left, static_cast<std::int64_t>(RecordBlocks::kBytes / in.RecordSize * in.RecordSize)));
+  if (in.At == 0) {
+    in.Fill = dos::ReadBlock(*in.Input, blockData, static_cast<std::uint32_t>(want));
+    return !platform::RunErrorTrapped();
+  }
+  while (in.Fill < want) {
+    const ssize_t n = pread(in.Input->Fd, blockData + in.Fill, want - in.Fill,
+                            static_cast<off_t>(in.At + static_cast<std::int64_t>(in.Fill)));
+    if (n > 0) {
+      in.Fill += static_cast<std::size_t>(n);
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      platform::RunError(dos::kReadFault);
+      return false;
+    }
+  }
+  return true;
+}
+
+// The next record of the file; nullptr at its end (or the end of its whole
+// records when it was sized). A part of a record at the end is a record
+// read short, a failing read a read fault.
+const std::uint8_t* NextRecordOf(RecordBlocks& in) {
+  if (in.Pos + in.RecordSize > in.Fill) {
+    if (in.Fill % in.RecordSize != 0) {
+      platform::RunError(platform::kErrorReadShort);
+      return nullptr;
+    }
+    if (platform::RunErrorTrapped() || in.Left <= 0) return nullptr;
+    in.Pos = 0;
+    in.Fill = 0;
+    const bool read = ReadRecordBlock(in);
+    in.At += static_cast<std::int64_t>(in.Fill);
+    in.Left -= static_cast<std::int64_t>(in.Fill);
+    if (!read) {
+      in.Fill = 0;
+      return nullptr;
+    }
+    if (in.Fill < in.RecordSize) {
+      if (in.Fill > 0) platform::RunError(platform::kErrorReadShort);
+      return nullptr;
+    }
+  }
+  const std::uint8_t* record = blockData + in.Pos;
+  in.Pos += in.RecordSize;
+  return record;
+}
+
+// Nodes made ahead in one run from the heap, as NewNode would make them
+// one by one: the same blocks, the same budget.
+struct NodeRun {
+  static constexpr std::size_t kNodes = 2048;
+  std::uint8_t* Next = nullptr;
+  std::size_t Left = 0;
+  std::size_t Stride = 0;
+};
+
+// The node for the next record: from the run, or a new run for the records
+// the file still holds; where none is left (the file ends, or memory is
+// short) NewNode makes it or shows the failure.
+GoodsNode* NextNode(Conversion& c, NodeRun& run, const RecordReader& reader) {
+  if (run.Left == 0) {
+    const std::size_t bytes = NodeBytes(*c.Pair->Source);
+    const auto left = static_cast<std::size_t>(std::max(RecordsLeft(reader), 0));
+    if (left == 0) return NewNode(c);
+    std::size_t made = 0;
+    void* first = platform::heap::AllocateRun(bytes, std::min(left, NodeRun::kNodes), made);
+    if (first == nullptr) return NewNode(c);
+    run.Next = static_cast<std::uint8_t*>(first);
+    run.Left = made;
+    run.Stride = (bytes + 7) / 8 * 8;
+  }
+  GoodsNode* node = new (run.Next) GoodsNode{nullptr, nullptr, nullptr};
+  run.Next += run.Stride;
+  --run.Left;
+  return node;
+}
+
+// Gives the nodes of the run not used back to the heap.
+void GiveBack(NodeRun& run) {
+  if (run.Left > 0) platform::heap::Release(platform::heap::MarkOf(run.Next));
+  run.Left = 0;
+}
+
+}  // namespace
+
 bool LoadNode(Conversion& c, GoodsNode* node, GoodsNode* parent) {
   const RecordLayout& layout = *c.Pair->Source;
   RecordReader reader;
   StartReader(reader, layout, c.Input);
+  RecordBlocks in;
+  in.Input = &c.Input;
+  in.RecordSize = layout.Size;
+  in.Left = static_cast<std::int64_t>(RecordsLeft(reader)) * layout.Size;
+  NodeRun run;
   GoodsNode* last = nullptr;  // the node read before this one
   std::int32_t lastDepth = 0;
   RecordPlace place;
   for (;;) {
     // The file ends before the announced record: its node is never linked.
-    if (!ReadNextRecord(reader, c.Input, RecordOf(*node), place)) return true;
+    const std::uint8_t* record = RecordsLeft(reader) > 0 ? NextRecordOf(in) : nullptr;
+    if (record == nullptr) {
+      GiveBack(run);
+      return true;
+    }
+    std::memcpy(RecordOf(*node), record, layout.Size);
+    PlaceRecord(reader, record, place);
     ++c.Result.RecordsLoaded;
     if (last == nullptr) {
       node->Parent = parent;
@@ -277,13 +407,16 @@ bool LoadNode(Conversion& c, GoodsNode* node, GoodsNode* parent) {
       sibling->Next = node;
       node->Parent = sibling->Parent;
     }
-    if (CaseOf(GetLink(RecordOf(*node), layout.ChildLink)) == LinkCase::One) {
+    if (CaseOf(GetLink(record, layout.ChildLink)) == LinkCase::One) {
       node->Child = ChildMarker();
     }
     last = node;
     lastDepth = place.Depth;
-    if (!InTree(reader)) return true;
-    node = NewNode(c);
+    if (!InTree(reader)) {
+      GiveBack(run);
+      return true;
+    }
+    node = NextNode(c, run, reader);
     if (node == nullptr) return false;
   }
 }
@@ -340,41 +473,172 @@ BackupResult BackupFile(Conversion& c) {
 
 namespace {
 
-// Converted records waiting to be written as one block: the file takes the
-// same bytes in the same order as record by record, at a fraction of the
-// calls and copies.
-struct RecordBatch {
-  static constexpr std::size_t kRecords = 128;
-  std::uint8_t Bytes[kRecords * kLargestRecord];
-  std::size_t Count = 0;
+// Converted records go to the file in blocks of about 1 MiB, straight to
+// its descriptor (its buffer stays empty): the file takes the same bytes in
+// the same order as record by record, at a fraction of the calls and
+// copies. From the second block on, a thread of its own writes each block
+// while the next one is converted, into the other of two buffers.
+constexpr std::size_t kBatchBytes = 1 << 20;
+alignas(64) std::uint8_t batchData[2][kBatchBytes];
+
+// Writes bytes to fd; 0, or the run-time error it came to (a file that takes
+// fewer bytes, for a full disk or a size limit, is a record written short;
+// any other failure a write fault) with errno telling why.
+int WriteAll(int fd, const std::uint8_t* data, std::size_t bytes) {
+  for (std::size_t done = 0; done < bytes;) {
+    const ssize_t n = write(fd, data + done, bytes - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n == 0 || dos::IsOutOfRoom(errno)) {
+      return platform::kErrorWriteShort;
+    } else if (errno != EINTR) {
+      return dos::kWriteFault;
+    }
+  }
+  return 0;
+}
+
+struct BlockWriter {
+  int Fd = -1;
+  platform::Worker Thread;  // started with the second block
+  std::mutex Lock;
+  std::condition_variable Changed;
+  const std::uint8_t* Block = nullptr;  // handed to the thread, not written yet
+  std::size_t Bytes = 0;
+  bool Ending = false;
+  int Failure = 0;  // the run-time error the writing came to; nothing is written after it
+  int FailureErrno = 0;
 };
 
-void WriteBatch(dos::File& out, RecordBatch& batch, std::size_t recordSize) {
-  const auto bytes = static_cast<std::uint32_t>(batch.Count * recordSize);
-  batch.Count = 0;
-  if (bytes > 0 && dos::WriteBlock(out, batch.Bytes, bytes) < bytes) {
-    platform::RunError(platform::kErrorWriteShort);
+void WriteBlocks(void* writer) {
+  BlockWriter& w = *static_cast<BlockWriter*>(writer);
+  std::unique_lock<std::mutex> held(w.Lock);
+  for (;;) {
+    w.Changed.wait(held, [&] { return w.Block != nullptr || w.Ending; });
+    if (w.Block == nullptr) return;
+    const std::uint8_t* block = w.Block;
+    const std::size_t bytes = w.Bytes;
+    held.unlock();
+    const int failure = WriteAll(w.Fd, block, bytes);
+    const int error = errno;
+    held.lock();
+    if (failure != 0 && w.Failure == 0) {
+      w.Failure = failure;
+      w.FailureErrno = error;
+    }
+    w.Block = nullptr;
+    w.Changed.notify_all();
+    if (w.Failure != 0) w.Ending = true;
+  }
+}
+
+// Waits until the thread has written the block it holds; false, with the
+// run-time error, when the writing failed.
+bool WaitForBlock(BlockWriter& w) {
+  std::unique_lock<std::mutex> held(w.Lock);
+  w.Changed.wait(held, [&] { return w.Block == nullptr; });
+  if (w.Failure == 0) return true;
+  errno = w.FailureErrno;
+  platform::RunError(w.Failure);
+  return false;
+}
+
+// Hands a full block over for writing; false once the writing has failed.
+bool HandOver(BlockWriter& w, const std::uint8_t* block, std::size_t bytes) {
+  if (!w.Thread.Running && !platform::StartWorker(w.Thread, WriteBlocks, &w)) {
+    // No thread: the block is written here.
+    const int failure = WriteAll(w.Fd, block, bytes);
+    if (failure != 0) platform::RunError(failure);
+    return failure == 0;
+  }
+  if (!WaitForBlock(w)) return false;
+  std::lock_guard<std::mutex> held(w.Lock);
+  w.Block = block;
+  w.Bytes = bytes;
+  w.Changed.notify_all();
+  return true;
+}
+
+// Writes the last block after the ones handed over; the thread has ended.
+void EndBlocks(BlockWriter& w, const std::uint8_t* last, std::size_t bytes) {
+  bool written = true;
+  if (w.Thread.Running) {
+    written = WaitForBlock(w);
+    {
+      std::lock_guard<std::mutex> held(w.Lock);
+      w.Ending = true;
+      w.Changed.notify_all();
+    }
+    platform::JoinWorker(w.Thread);
+  }
+  if (!written || platform::RunErrorTrapped()) return;
+  if (const int failure = WriteAll(w.Fd, last, bytes); failure != 0) platform::RunError(failure);
+}
+
+// Converts a node into a slot of a block: the two layouts of a pair known
+// when this is compiled, so every field is a fixed move.
+template <RecordLayout Source, RecordLayout Target>
+struct FixedPair {
+  void operator()(const GoodsNode& node, std::uint8_t* slot) const {
+    std::memset(slot, 0, Target.Size);
+    ConvertRecordInto(node, Source, Target, slot);
+  }
+};
+
+// Writes node and everything after it in pre-order, converted. The walk
+// reads each node once, and after it only nodes that follow it in
+// pre-order: the next siblings still to come wait on a stack instead of
+// being found again through the parents.
+template <typename Convert>
+void WriteTreeWith(dos::File& out, const GoodsNode* node, std::size_t size, Convert convert) {
+  // What the file's buffer holds goes first.
+  if (!dos::FlushBlocks(out)) platform::RunError(platform::kErrorWriteShort);
+  BlockWriter writer;
+  writer.Fd = out.Fd;
+  const std::size_t perBlock = kBatchBytes / size;
+  std::uint8_t* block = batchData[0];
+  std::size_t count = 0;
+  std::vector<const GoodsNode*> pending;
+  while (node != nullptr && !platform::RunErrorTrapped()) {
+    convert(*node, block + count * size);
+    if (IsNode(node->Child)) {
+      if (node->Next != nullptr) pending.push_back(node->Next);
+      node = node->Child;
+    } else if (node->Next != nullptr) {
+      node = node->Next;
+    } else if (!pending.empty()) {
+      node = pending.back();
+      pending.pop_back();
+    } else {
+      node = nullptr;
+    }
+    if (++count < perBlock || node == nullptr) continue;
+    if (!HandOver(writer, block, count * size)) break;
+    block = block == batchData[0] ? batchData[1] : batchData[0];
+    count = 0;
+  }
+  EndBlocks(writer, block, node == nullptr ? count * size : 0);
+}
+
+void WriteTree(const Conversion& c, dos::File& out, const GoodsNode* node) {
+  const RecordLayout& source = *c.Pair->Source;
+  const RecordLayout& target = *c.Pair->Target;
+  if (&source == &kLayout102 && &target == &kLayout103) {
+    WriteTreeWith(out, node, target.Size, FixedPair<kLayout102, kLayout103>{});
+  } else if (&source == &kLayout103 && &target == &kLayout104) {
+    WriteTreeWith(out, node, target.Size, FixedPair<kLayout103, kLayout104>{});
+  } else {
+    WriteTreeWith(out, node, target.Size, [&](const GoodsNode& n, std::uint8_t* slot) {
+      std::memset(slot, 0, target.Size);
+      ConvertRecordInto(n, source, target, slot);
+    });
   }
 }
 
 }  // namespace
 
 void WriteNode(const Conversion& c, dos::File& out, const GoodsNode* node) {
-  const GoodsNode* stop = node == nullptr ? nullptr : node->Parent;
-  const std::size_t size = c.Pair->Target->Size;
-  RecordBatch batch;
-  while (node != nullptr) {
-    if (batch.Count == 0) std::memset(batch.Bytes, 0, sizeof batch.Bytes);
-    ConvertRecordInto(*node, *c.Pair->Source, *c.Pair->Target, batch.Bytes + batch.Count * size);
-    if (++batch.Count == RecordBatch::kRecords) WriteBatch(out, batch, size);
-    if (IsNode(node->Child)) {
-      node = node->Child;
-      continue;
-    }
-    while (node != stop && node->Next == nullptr) node = node->Parent;
-    node = node == stop ? nullptr : node->Next;
-  }
-  WriteBatch(out, batch, size);
+  WriteTree(c, out, node);
 }
 
 void WriteConverted(Conversion& c) {
@@ -382,7 +646,7 @@ void WriteConverted(Conversion& c) {
   if (c.OutputFd >= 0) {
     dos::File out;
     dos::AttachFile(out, fcntl(c.OutputFd, F_DUPFD_CLOEXEC, 0), "", recordSize);
-    WriteNode(c, out, c.Root);
+    WriteTree(c, out, c.Root);
     dos::Close(out);
     EndConversion(c);
     return;
@@ -408,7 +672,7 @@ void WriteConverted(Conversion& c) {
     EndConversion(c);
     return;
   }
-  WriteNode(c, out.Out, c.Root);
+  WriteTree(c, out.Out, c.Root);
   // A trapped run-time error: the new file is not whole and is never put
   // in place.
   if (platform::RunErrorTrapped()) {
@@ -416,6 +680,11 @@ void WriteConverted(Conversion& c) {
     EndConversion(c);
     return;
   }
+  // The nodes are written: their memory goes back while the new file is put
+  // on disk and in place.
+  if (c.HoldsNodes) platform::heap::ReleaseLater(c.NodesMark);
+  c.HoldsNodes = false;
+  c.Root = nullptr;
   if (c.HoldStopSignals) platform::HoldStopSignals();
   code = PutInPlace(c, out);
   if (code == dos::kFileNotFound) {

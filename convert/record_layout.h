@@ -80,9 +80,15 @@ constexpr std::uint32_t LinkPresent = 2;
 // A stored link read as one of its three cases.
 enum class LinkCase : std::uint8_t { Zero, One, Other };
 
-std::uint32_t GetLink(const std::uint8_t* record, std::uint8_t offset);
+inline std::uint32_t GetLink(const std::uint8_t* record, std::uint8_t offset) {
+  const std::uint8_t* p = record + offset;
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
 void SetLink(std::uint8_t* record, std::uint8_t offset, std::uint32_t value);
-LinkCase CaseOf(std::uint32_t link);
+inline LinkCase CaseOf(std::uint32_t link) {
+  return link == 0 ? LinkCase::Zero : link == 1 ? LinkCase::One : LinkCase::Other;
+}
 
 // The text of a field; a damaged length byte above the capacity gives the
 // whole field and nothing beyond it.
@@ -92,7 +98,11 @@ void SetText(std::uint8_t* record, TextField field, std::string_view text);
 
 // True when the record's ChildLink announces a first child that follows it
 // (neither zero nor one), and when its NextLink announces a next sibling.
-bool AnnouncesChild(const std::uint8_t* record, const RecordLayout& layout);
-bool AnnouncesNext(const std::uint8_t* record, const RecordLayout& layout);
+inline bool AnnouncesChild(const std::uint8_t* record, const RecordLayout& layout) {
+  return CaseOf(GetLink(record, layout.ChildLink)) == LinkCase::Other;
+}
+inline bool AnnouncesNext(const std::uint8_t* record, const RecordLayout& layout) {
+  return GetLink(record, layout.NextLink) != 0;
+}
 
 }  // namespace convert

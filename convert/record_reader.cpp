@@ -20,10 +20,15 @@ bool ReadNextRecord(RecordReader& reader, dos::File& file, std::uint8_t* record,
                     RecordPlace& place) {
   if (reader.Read >= reader.Records || dos::Eof(file)) return false;
   dos::ReadRecord(file, record);
+  PlaceRecord(reader, record, place);
+  return true;
+}
+
+void PlaceRecord(RecordReader& reader, const std::uint8_t* record, RecordPlace& place) {
   ++reader.Read;
   if (!reader.Announced) {
     place = RecordPlace{reader.Read, 0, 0, false};
-    return true;
+    return;
   }
   place = reader.Next;
   place.Number = reader.Read;
@@ -42,7 +47,6 @@ bool ReadNextRecord(RecordReader& reader, dos::File& file, std::uint8_t* record,
   } else {
     reader.Announced = false;
   }
-  return true;
 }
 
 TreeShape ReadTreeShape(const RecordLayout& layout, dos::File& file) {

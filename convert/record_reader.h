@@ -56,6 +56,13 @@ bool InTree(const RecordReader& reader);
 bool ReadNextRecord(RecordReader& reader, platform::dos::File& file, std::uint8_t* record,
                     RecordPlace& place);
 
+// The same for a record the caller has read itself, the next one of the
+// file: counts it and tells its place.
+void PlaceRecord(RecordReader& reader, const std::uint8_t* record, RecordPlace& place);
+
+// The whole records of the file not read yet.
+inline std::int32_t RecordsLeft(const RecordReader& reader) { return reader.Records - reader.Read; }
+
 // What one reading of a whole file as a layout found.
 struct TreeShape {
   std::int32_t Records = 0;  // whole records in the file

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "platform/worker.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #define HHG_ASAN 1
 #elif defined(__has_feature)
@@ -30,7 +32,8 @@ namespace {
 
 constexpr std::size_t kAlign = 8;
 constexpr std::size_t kGiveBackFrom = 1 << 20;  // return pages of larger releases
-constexpr std::size_t kSmallPages = 2 << 20;    // the heap's start, in small pages (one large page)
+constexpr std::size_t kPagesApart = 4 << 20;    // more pages go on a thread of their own
+constexpr std::size_t kCommitFrom = 64 << 10;   // fewer pages are not committed ahead
 
 // One reserved region of address space; pages are committed as they are
 // touched, so a large budget costs nothing until it is used.
@@ -43,6 +46,41 @@ struct Region {
 };
 
 Region region;
+
+// Pages committed ahead of their use, or given back, by a thread of their
+// own while the program goes on. The program may allocate and touch pages
+// being committed (the kernel allows it); pages being given back are waited
+// for before anything can be allocated in them.
+struct PageJob {
+  unsigned char* From = nullptr;
+  std::size_t Bytes = 0;
+  int Advice = 0;
+  Worker Thread;
+};
+
+PageJob job;
+
+void RunJob(void* p) {
+  const auto* j = static_cast<const PageJob*>(p);
+  madvise(j->From, j->Bytes, j->Advice);  // refused to commit: pages fault in as used
+}
+
+void EndJob() { JoinWorker(job.Thread); }
+
+// Gives many pages the advice on a thread of their own, a few at once here
+// (a thread would cost more).
+void StartJob(unsigned char* from, std::size_t bytes, int advice) {
+  EndJob();
+  job.From = from;
+  job.Bytes = bytes;
+  job.Advice = advice;
+  if (bytes < kPagesApart || !StartWorker(job.Thread, RunJob, &job)) RunJob(&job);
+}
+
+// Waits for pages being given back.
+void EndGivingBack() {
+  if (job.Advice == MADV_DONTNEED) EndJob();
+}
 
 std::size_t PageSize() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
 
@@ -91,6 +129,7 @@ std::size_t RoomUnderLimits() {
 }  // namespace
 
 void Start(std::size_t budget) {
+  EndJob();
   if (region.Base) {
     UNPOISON(region.Base, region.Reserved);
     munmap(region.Base, region.Reserved);
@@ -108,15 +147,6 @@ void Start(std::size_t budget) {
       break;
     }
     if (budget == 0) return;  // no address space at all: a heap with nothing to give
-  }
-  // Large pages make the first touch of a big tree's memory cheap; the
-  // first ones stay small, so a small file's few nodes do not have a whole
-  // large page cleared for them.
-  const std::size_t small =
-      RoundUp(reinterpret_cast<std::uintptr_t>(region.Base) + kSmallPages, kSmallPages) -
-      reinterpret_cast<std::uintptr_t>(region.Base);
-  if (small < region.Reserved) {
-    madvise(region.Base + small, region.Reserved - small, MADV_HUGEPAGE);
   }
   POISON(region.Base, region.Reserved);
 }
@@ -138,6 +168,7 @@ std::size_t MaxAvail() {
 }
 
 void* Allocate(std::size_t size) {
+  EndGivingBack();
   if (!region.Base || size > MaxAvail()) return nullptr;
   const std::size_t at = RoundUp(region.Top, kAlign);
   region.Top = at + size;
@@ -146,18 +177,57 @@ void* Allocate(std::size_t size) {
   return region.Base + at;
 }
 
+void* AllocateRun(std::size_t size, std::size_t count, std::size_t& made) {
+  made = 0;
+  EndGivingBack();
+  const std::size_t avail = MaxAvail();
+  if (!region.Base || count == 0 || size > avail) return nullptr;
+  const std::size_t stride = RoundUp(size, kAlign);
+  made = std::min(count, (avail - size) / stride + 1);
+  const std::size_t at = RoundUp(region.Top, kAlign);
+  region.Top = at + (made - 1) * stride + size;
+  region.Peak = std::max(region.Peak, region.Top);
+  UNPOISON(region.Base + at, region.Top - at);
+  return region.Base + at;
+}
+
+void Prepare(std::size_t bytes) {
+  EndJob();
+  if (!region.Base) return;
+  const std::size_t from = RoundUp(region.Top, PageSize());
+  const std::size_t to = RoundUp(std::min(region.Top + bytes, region.Budget), PageSize());
+  // A few pages fault in as cheaply as they are committed.
+  if (to >= from + kCommitFrom) StartJob(region.Base + from, to - from, MADV_POPULATE_WRITE);
+}
+
+void WaitForPages() { EndJob(); }
+
 Mark TakeMark() { return region.Top; }
 
-void Release(Mark mark) {
+Mark MarkOf(const void* p) {
+  return static_cast<std::size_t>(static_cast<const unsigned char*>(p) - region.Base);
+}
+
+namespace {
+
+void ReleaseTo(Mark mark, bool later) {
+  EndJob();
   if (mark >= region.Top) return;
   const std::size_t freed = region.Top - mark;
   POISON(region.Base + mark, freed);
   if (freed >= kGiveBackFrom) {
     const std::size_t from = RoundUp(mark, PageSize());
     const std::size_t to = RoundUp(region.Top, PageSize());
-    if (to > from) madvise(region.Base + from, to - from, MADV_DONTNEED);
+    if (to > from && later) StartJob(region.Base + from, to - from, MADV_DONTNEED);
+    if (to > from && !later) madvise(region.Base + from, to - from, MADV_DONTNEED);
   }
   region.Top = mark;
 }
+
+}  // namespace
+
+void Release(Mark mark) { ReleaseTo(mark, false); }
+
+void ReleaseLater(Mark mark) { ReleaseTo(mark, true); }
 
 }  // namespace platform::heap

@@ -29,15 +29,37 @@ std::size_t MaxAvail();
 // A block of the given size aligned to 8 bytes, or nullptr when it does not fit.
 void* Allocate(std::size_t size);
 
+// Up to count blocks of size bytes, laid out as that many Allocate calls in
+// a row would lay them (each RoundUp(size, 8) after the one before), as many
+// as fit: the first block, or nullptr when not one fits; made tells how many.
+void* AllocateRun(std::size_t size, std::size_t count, std::size_t& made);
+
 template <typename T>
 T* New() {
   void* p = Allocate(sizeof(T));
   return p ? new (p) T() : nullptr;
 }
 
+// Commits the pages of the next bytes of the heap (within the budget) at
+// once, ahead of the allocations that will use them, so they do not fault
+// in one by one: on a thread of its own where one can be started, while the
+// caller goes on and allocates them.
+void Prepare(std::size_t bytes);
+// Waits until the pages Prepare commits, or ReleaseLater gives back, are
+// done with.
+void WaitForPages();
+
 Mark TakeMark();
+
+// The mark that frees the block of the heap at p and everything allocated
+// after it.
+Mark MarkOf(const void* p);
 
 // Frees every block allocated since the mark was taken.
 void Release(Mark mark);
+// The same, with the pages given back to the system on a thread of their
+// own while the caller goes on (say, while it waits for a disk); the heap
+// waits for them before it gives any of them out again.
+void ReleaseLater(Mark mark);
 
 }  // namespace platform::heap

@@ -466,6 +466,51 @@ TEST_F(ConversionTest, RunningOutOfMemoryLeavesTheFileUntouched) {
   EXPECT_TRUE(RunConversion(kPair103, "HOME.HHG").Loaded);
 }
 
+// Deep into a large file, the refusal still comes at the first record whose
+// node does not fit, wherever it falls among the nodes made ahead together;
+// a budget of exactly the tree's nodes loads it, also when records that
+// belong to no tree follow.
+TEST_F(ConversionTest, MemoryRunsOutAtTheFirstRecordWhoseNodeDoesNotFit) {
+  hhggen::ShapeOptions o;
+  o.TheShape = hhggen::Shape::Household;
+  o.Records = 6000;
+  const std::string source = hhggen::GenerateBytes(o);
+  for (std::size_t nodes : {2047, 2048, 2049, 4097, 5999}) {
+    Put("HOME.HHG", source);
+    testsupport::StartConverter(nodes * 120 + 100);
+    const auto result = RunConversion(kPair103, "HOME.HHG");
+    EXPECT_FALSE(result.Loaded) << nodes;
+    EXPECT_EQ(result.Messages, std::vector<std::string>{" Not enough memory to add record "});
+    EXPECT_EQ(result.Outcome.OutOfMemoryAt, static_cast<std::int32_t>(nodes) + 1) << nodes;
+    EXPECT_EQ(Get("HOME.HHG"), source);
+    EXPECT_EQ(platform::heap::Used(), 0u);
+  }
+  o.Trailing = 500;
+  Put("HOME.HHG", hhggen::GenerateBytes(o));
+  testsupport::StartConverter(6000 * 120 - 2);  // the last node's links and record: 118 bytes
+  EXPECT_TRUE(RunConversion(kPair103, "HOME.HHG").Loaded);
+  o.Trailing = 0;
+  o.Version = 103;
+  EXPECT_TRUE(Get("HOME.HHG") == hhggen::GenerateBytes(o));
+}
+
+// Large trees of every kind of branching convert whole: the writer takes
+// the siblings still to come in order while it gives the nodes written back.
+TEST_F(ConversionTest, LargeTreesOfEveryShapeConvertWhole) {
+  for (const hhggen::Shape shape :
+       {hhggen::Shape::Household, hhggen::Shape::Random, hhggen::Shape::Wide}) {
+    hhggen::ShapeOptions o;
+    o.TheShape = shape;
+    o.Records = 60000;
+    o.MarkerEvery = 5;
+    Put("BIG.HHG", hhggen::GenerateBytes(o));
+    EXPECT_TRUE(RunConversion(kPair103, "BIG.HHG").Loaded);
+    o.Version = 103;
+    EXPECT_TRUE(Get("BIG.HHG") == hhggen::GenerateBytes(o)) << static_cast<int>(shape);
+    fs::remove(Path("BIG.$HG"));
+  }
+}
+
 // The walks are loops, not recursion: a million siblings and a chain of a
 // million children both load and convert.
 class MillionTest : public ConversionTest, public testing::WithParamInterface<hhggen::Shape> {};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace heap = platform::heap;
 
 TEST(Heap, BudgetBoundsAllocation) {
@@ -62,4 +64,62 @@ TEST(Heap, DefaultBudgetIsHalfOfMemoryAtMostFourGiB) {
   const std::size_t b = heap::DefaultBudget();
   EXPECT_GT(b, 0u);
   EXPECT_LE(b, std::size_t{4} << 30);
+}
+
+// A run of blocks is laid out as the same number of Allocate calls would
+// lay it, and stops where the next of them would be refused.
+TEST(Heap, ARunOfBlocksIsWhatSingleAllocationsWouldGive) {
+  struct RunCase {
+    std::size_t Budget, Size, Count;
+  };
+  const RunCase cases[] = {{1000, 118, 5}, {1000, 118, 100}, {100, 118, 3},
+                           {118, 118, 4},  {120, 118, 4},    {238, 118, 4},
+                           {237, 118, 4},  {4096, 1, 9},     {4096, 94, 0}};
+  for (const RunCase& c : cases) {
+    heap::Start(c.Budget);
+    heap::Allocate(3);  // an unaligned top
+    std::vector<void*> single;
+    for (std::size_t i = 0; i < c.Count && heap::MaxAvail() >= c.Size; ++i) {
+      single.push_back(heap::Allocate(c.Size));
+    }
+    const std::size_t avail = heap::MaxAvail();
+    heap::Start(c.Budget);
+    heap::Allocate(3);
+    std::size_t made = 99;
+    auto* first = static_cast<unsigned char*>(heap::AllocateRun(c.Size, c.Count, made));
+    EXPECT_EQ(made, single.size()) << c.Budget << " " << c.Count;
+    EXPECT_EQ(heap::MaxAvail(), avail) << c.Budget << " " << c.Count;
+    if (single.empty()) {
+      EXPECT_EQ(first, nullptr);
+      continue;
+    }
+    EXPECT_EQ(first, single.front());
+    // The blocks after the first ones go back with the mark of the first of them.
+    if (made > 1) {
+      heap::Release(heap::MarkOf(first + (c.Size + 7) / 8 * 8));
+      EXPECT_EQ(heap::Allocate(c.Size), single[1]);
+    }
+  }
+}
+
+// Pages given back later, on a thread of their own, are given back before
+// the heap gives any of them out again: they come back zeroed, whatever is
+// allocated first.
+TEST(Heap, PagesReleasedLaterComeBackZeroed) {
+  for (const bool runOfBlocks : {false, true}) {
+    heap::Start(64u << 20);
+    const heap::Mark m = heap::TakeMark();
+    auto* p = static_cast<unsigned char*>(heap::Allocate(32u << 20));
+    ASSERT_NE(p, nullptr);
+    for (std::size_t i = 0; i < (32u << 20); i += 4096) p[i] = 1;
+    heap::ReleaseLater(m);
+    EXPECT_EQ(heap::MaxAvail(), 64u << 20);
+    std::size_t made = 0;
+    auto* q = static_cast<unsigned char*>(runOfBlocks ? heap::AllocateRun(4096, 8192, made)
+                                                      : heap::Allocate(32u << 20));
+    ASSERT_EQ(q, p);
+    std::size_t nonZero = 0;
+    for (std::size_t i = 0; i < (32u << 20); i += 4096) nonZero += q[i] != 0;
+    EXPECT_EQ(nonZero, 0u) << runOfBlocks;
+  }
 }
