@@ -407,6 +407,15 @@ bool PlainPath(const std::string& path, std::string& plain) {
   return true;
 }
 
+// What the binding keeps of the bound file's status.
+void TakeStatus(BoundFile& b, const struct stat& st) {
+  b.Mode = st.st_mode;
+  b.Device = st.st_dev;
+  b.Inode = st.st_ino;
+  b.Size = st.st_size;
+  b.Modified = st.st_mtim;
+}
+
 // The entry of the path's last name, no link, bound in the directory open
 // for the path's directory part; false when there is none.
 bool BindEntry(BoundFile& b, OwnedFd& directory, const std::string& path, std::string real) {
@@ -422,11 +431,7 @@ bool BindEntry(BoundFile& b, OwnedFd& directory, const std::string& path, std::s
   b.Name = name;
   b.NamedIn = HostDirectoryOf(path);
   b.Plain = true;
-  b.Mode = st.st_mode;
-  b.Device = st.st_dev;
-  b.Inode = st.st_ino;
-  b.Size = st.st_size;
-  b.Modified = st.st_mtim;
+  TakeStatus(b, st);
   return true;
 }
 
@@ -481,11 +486,7 @@ int BindHostPath(BoundFile& b, std::string_view hostPath) {
   b.Name = name;
   b.NamedIn = HostDirectoryOf(path);
   b.NamedDirectory = std::move(namedDirectory);
-  b.Mode = st.st_mode;
-  b.Device = st.st_dev;
-  b.Inode = st.st_ino;
-  b.Size = st.st_size;
-  b.Modified = st.st_mtim;
+  TakeStatus(b, st);
   return kOk;
 }
 
