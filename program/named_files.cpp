@@ -758,6 +758,7 @@ int RunOver(const ConversionPair& pair, const std::vector<std::string>& files,
   // A signal ends the run as it ends the full-screen program: the exit hooks
   // erase what was being made, so the file in hand stays whole.
   platform::CatchStopSignals(platform::StopBySignal);
+  dos::IgnoreSizeLimitSignalForGood();
   platform::heap::Start(platform::heap::DefaultBudget());
   platform::TrapRunErrors(true);
   Run run;

@@ -92,13 +92,18 @@ struct Listing {
   struct timespec Modified {};
   struct timespec Changed {};
   off_t Size = 0;
-  std::unordered_multimap<std::string, std::string> Names;  // by the upper-case form
+  // By the upper-case form of all but the last letter (StemOf), so that the
+  // ten names of one file's backups are found at one look.
+  std::unordered_multimap<std::string, std::string> Names;
   int Awaiting = -1;  // the directory of an own change whose state is read after the next
 };
 Listing listing;
 
+// The key of a backup name in the listing: NAME.$H in upper case.
+std::string StemOf(std::string_view name) { return UpCased(name.substr(0, name.size() - 1)); }
+
 void Forget(const std::string& name) {
-  const auto [from, to] = listing.Names.equal_range(UpCased(name));
+  const auto [from, to] = listing.Names.equal_range(StemOf(name));
   for (auto it = from; it != to; ++it) {
     if (it->second == name) {
       listing.Names.erase(it);
@@ -149,7 +154,7 @@ bool OwnChange(int directory, const std::string& removed, const std::string& add
       // failed is looked up.
       const bool exists =
           made ? name == &added : fstatat(directory, name->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-      if (exists) listing.Names.emplace(UpCased(*name), *name);
+      if (exists) listing.Names.emplace(StemOf(*name), *name);
     }
     if (more) {
       listing.Awaiting = directory;
@@ -557,7 +562,9 @@ int OpenBound(File& f, BoundFile& b, std::uint32_t recordSize) {
     Close(f);
     return kFileNotFound;
   }
-  b.Opened.Reset(Duplicate(f.Fd));
+  // The binding keeps the open file; the file lends it until it is closed.
+  b.Opened.Reset(f.Fd.Release());
+  f.Fd.Borrow(b.Opened);
   return kOk;
 }
 
@@ -681,9 +688,20 @@ std::vector<std::string> BackupEntriesNamed(int directory, const std::vector<std
   std::vector<std::string> found(names.size());
   // The name itself where it exists, otherwise another of its letter case.
   const auto match = [&] {
+    std::string stem;
+    auto range = std::make_pair(listing.Names.end(), listing.Names.end());
+    bool looked = false;
     for (std::size_t i = 0; i < names.size(); ++i) {
-      const auto [from, to] = listing.Names.equal_range(UpCased(names[i]));
-      for (auto it = from; it != to && found[i] != names[i]; ++it) found[i] = it->second;
+      if (names[i].empty()) continue;
+      if (!looked || StemOf(names[i]) != stem) {
+        stem = StemOf(names[i]);
+        range = listing.Names.equal_range(stem);
+        looked = true;
+      }
+      const char last = UpCase(names[i].back());
+      for (auto it = range.first; it != range.second && found[i] != names[i]; ++it) {
+        if (UpCase(it->second.back()) == last) found[i] = it->second;
+      }
     }
     return found;
   };
@@ -709,7 +727,7 @@ std::vector<std::string> BackupEntriesNamed(int directory, const std::vector<std
     for (ssize_t at = 0; at < got;) {
       const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
       at += entry->d_reclen;
-      if (IsBackupName(entry->d_name)) listing.Names.emplace(UpCased(entry->d_name), entry->d_name);
+      if (IsBackupName(entry->d_name)) listing.Names.emplace(StemOf(entry->d_name), entry->d_name);
     }
   }
   close(fd);
