@@ -302,9 +302,18 @@ int LinkHidden(NewFile& n) {
 // superuser may give a file away; anyone may give it a group of their own.
 // A file that stays the caller's never takes the set-user or set-group bit
 // meant for another owner or group, nor access meant for another group.
-void TakeOwnership(int fd, const struct stat& st) {
+// The new file's own status tells what is already so (and its identity).
+void TakeOwnership(NewFile& n, const struct stat& st) {
+  const int fd = n.Out.Fd;
+  struct stat own {};
+  const bool known = fstat(fd, &own) == 0;
+  if (known) {
+    n.Device = own.st_dev;
+    n.Inode = own.st_ino;
+  }
   mode_t mode = st.st_mode & 07777;
-  if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+  const bool owned = known && own.st_uid == st.st_uid && own.st_gid == st.st_gid;
+  if (!owned && fchown(fd, st.st_uid, st.st_gid) != 0) {
     mode &= ~static_cast<mode_t>(S_ISUID);
     // Another group than the file's gets neither its set-group bit nor its
     // access: the converted file is never readable by a group that could
@@ -313,7 +322,8 @@ void TakeOwnership(int fd, const struct stat& st) {
       mode &= ~static_cast<mode_t>(S_ISGID | S_IRWXG);
     }
   }
-  fchmod(fd, mode);  // a file system without modes (FAT) refuses: nothing to keep
+  // A file system without modes (FAT) refuses: nothing to keep.
+  if (!known || (own.st_mode & 07777) != mode) fchmod(fd, mode);
 }
 
 bool Matches(const BoundFile& b, const struct stat& st) {
@@ -322,7 +332,7 @@ bool Matches(const BoundFile& b, const struct stat& st) {
 
 // ReplaceBoundFile with the replaced file held open; st is its status.
 int ReplaceOpenFile(NewFile& n, const BoundFile& target, const struct stat& st) {
-  TakeOwnership(n.Out.Fd, st);
+  TakeOwnership(n, st);
   Flush(n.Out);
   if (n.Hidden.empty()) {
     if (const int error = LinkHidden(n); error != kOk) return EndNaming(n, error);
@@ -646,12 +656,12 @@ void DiscardNewFile(NewFile& n) {
   n.Directory = -1;
 }
 
-void KeepAttributesOf(int fd, const struct stat& st) {
+void KeepAttributesOf(NewFile& n, const struct stat& st) {
   struct stat withoutSetId = st;
   withoutSetId.st_mode &= ~static_cast<mode_t>(07000);
-  TakeOwnership(fd, withoutSetId);
+  TakeOwnership(n, withoutSetId);
   const struct timespec times[2] = {st.st_atim, st.st_mtim};
-  futimens(fd, times);
+  futimens(n.Out.Fd, times);
 }
 
 int RenameExclusiveAt(int directory, const std::string& from, const std::string& to) {
