@@ -251,11 +251,19 @@ int OpenHidden(NewFile& n) {
 // Gives the unnamed file open as fd the name in the directory, which must
 // not exist; 0, or -1 with errno set.
 int LinkUnnamed(int fd, int directory, const std::string& name) {
+  // The direct form, where this program may use it (CAP_DAC_READ_SEARCH),
+  // spares the lookup through /proc; refused once, it is not tried again.
+  static bool direct = true;
+  if (direct) {
+    if (linkat(fd, "", directory, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    if (errno != ENOENT && errno != EPERM) return -1;
+    direct = false;
+  }
   char self[64];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
   if (linkat(AT_FDCWD, self, directory, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
   if (errno != ENOENT) return -1;
-  // No /proc: the privileged form.
+  // No /proc: the direct form once more, for its own error.
   return linkat(fd, "", directory, name.c_str(), AT_EMPTY_PATH);
 }
 
