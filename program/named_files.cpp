@@ -535,7 +535,7 @@ bool ConvertOne(Run& run, Named& n) {
   platform::ReleaseStopSignals();
   // The binding back, without the open file and the lock.
   c.Chosen.Opened.Reset();
-  c.Chosen.Lock.Reset();
+  dos::UnlockDirectory(c.Chosen.Lock);
   n.File = std::move(c.Chosen);
   return done;
 }

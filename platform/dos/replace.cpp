@@ -1,6 +1,7 @@
 #include "platform/dos/replace.h"
 
 #include <dirent.h>
+#include <pthread.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <signal.h>
@@ -116,8 +117,26 @@ bool SameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+// The status of the directory LockDirectory has just locked, taken once it
+// held the lock: the next look at the listing of that descriptor uses it,
+// unless a change of the program's own came first.
+struct {
+  int Directory = -1;
+  struct stat Status {};
+} locked;
+
+bool StatusNow(int directory, struct stat& st) {
+  if (locked.Directory >= 0 && locked.Directory == directory) {
+    locked.Directory = -1;
+    st = locked.Status;
+    return true;
+  }
+  locked.Directory = -1;
+  return fstat(directory, &st) == 0;
+}
+
 bool ListingShows(int directory, struct stat& st) {
-  return listing.Current && listing.Awaiting < 0 && fstat(directory, &st) == 0 &&
+  return listing.Current && listing.Awaiting < 0 && StatusNow(directory, st) &&
          st.st_dev == listing.Device && st.st_ino == listing.Inode &&
          SameTime(st.st_mtim, listing.Modified) && SameTime(st.st_ctim, listing.Changed) &&
          st.st_size == listing.Size;
@@ -140,6 +159,7 @@ template <typename Change>
 bool OwnChange(int directory, const std::string& removed, const std::string& added, Change change,
                bool more = false) {
   struct stat st {};
+  locked.Directory = -1;  // the directory is looked at afresh before a change
   const bool current = listing.Awaiting >= 0 ? listing.Current && listing.Awaiting == directory
                                              : ListingShows(directory, st);
   listing.Awaiting = -1;
@@ -690,7 +710,51 @@ int RenameExclusiveAt(int directory, const std::string& from, const std::string&
   return code;
 }
 
+namespace {
+
+// An open of a directory for its lock, and the directory's identity.
+struct LockOpen {
+  int Fd = -1;
+  dev_t Device = 0;
+  ino_t Inode = 0;
+};
+// The lock LockDirectory took last.
+LockOpen lastLock;
+// The open of the directory unlocked last (UnlockDirectory), kept for its
+// next lock. Held open, that directory's inode number is no other's, so its
+// device and inode tell it. A child process drops it: a lock taken on an
+// open shared with the parent would be the parent's too.
+LockOpen spareLock;
+
+void DropSpareLock() {
+  if (spareLock.Fd >= 0) close(spareLock.Fd);
+  spareLock.Fd = -1;
+}
+
+// The spare open locked, when it is of the directory: then the directory's
+// status, taken under the lock, is noted for the listing. -1 otherwise
+// (the spare is dropped).
+int LockSpare(int directory) {
+  if (spareLock.Fd < 0) return -1;
+  OwnedFd fd(std::exchange(spareLock.Fd, -1));
+  // Without waiting: the spare may be of another directory.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return -1;
+  struct stat st {};
+  if (fstat(directory, &st) != 0 || st.st_dev != spareLock.Device ||
+      st.st_ino != spareLock.Inode) {
+    return -1;  // closed, and so unlocked
+  }
+  locked.Directory = directory;
+  locked.Status = st;
+  lastLock = {fd, st.st_dev, st.st_ino};
+  return fd.Release();
+}
+
+}  // namespace
+
 int LockDirectory(int directory) {
+  lastLock = LockOpen();
+  if (const int fd = LockSpare(directory); fd >= 0) return fd;
   // The lock is taken on an open of its own, never on the directory's
   // descriptor: a lock shared with the binding's descriptors (or copies of
   // them held elsewhere) would outlive the conversion that took it.
@@ -699,7 +763,29 @@ int LockDirectory(int directory) {
   while (flock(fd, LOCK_EX) != 0) {
     if (errno != EINTR) return -1;
   }
+  // The directory as it is under the lock (the open is of the directory
+  // itself).
+  struct stat st {};
+  if (fstat(fd, &st) == 0) {
+    locked.Directory = directory;
+    locked.Status = st;
+    lastLock = {fd, st.st_dev, st.st_ino};
+  }
   return fd.Release();
+}
+
+void UnlockDirectory(OwnedFd& lock) {
+  locked.Directory = -1;
+  if (lock < 0) return;
+  static const bool dropInChild = pthread_atfork(nullptr, nullptr, DropSpareLock) == 0;
+  if (!dropInChild || lock != lastLock.Fd || flock(lock, LOCK_UN) != 0) {
+    lock.Reset();
+    return;
+  }
+  DropSpareLock();
+  spareLock = lastLock;
+  spareLock.Fd = lock.Release();
+  lastLock = LockOpen();
 }
 
 std::vector<std::string> BackupEntriesNamed(int directory, const std::vector<std::string>& names) {
@@ -724,7 +810,9 @@ std::vector<std::string> BackupEntriesNamed(int directory, const std::vector<std
     return found;
   };
   struct stat st {};
-  if (ListingShows(directory, st)) return match();
+  const bool shows = ListingShows(directory, st);
+  locked.Directory = -1;  // the status taken under a lock serves this look only
+  if (shows) return match();
   listing.Current = false;
   listing.Awaiting = -1;
   const int fd = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

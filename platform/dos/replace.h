@@ -128,6 +128,9 @@ int RenameExclusiveAt(int directory, const std::string& from, const std::string&
 // the same open directory are closed. Waits for another holder; -1 when the
 // directory cannot be read (then there is no lock).
 int LockDirectory(int directory);
+// Lets the lock LockDirectory took last go (flock LOCK_UN) and keeps its
+// open for the next lock of the same directory; any other lock is closed.
+void UnlockDirectory(OwnedFd& lock);
 
 // For each of names, backup names all (NAME.$HG, NAME.$H1 .. NAME.$H9), the
 // entry of the directory whose name is equal to it ignoring ASCII case (the
