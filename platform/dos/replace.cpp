@@ -1,9 +1,9 @@
 #include "platform/dos/replace.h"
 
 #include <dirent.h>
-#include <pthread.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -740,8 +740,7 @@ int LockSpare(int directory) {
   // Without waiting: the spare may be of another directory.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) return -1;
   struct stat st {};
-  if (fstat(directory, &st) != 0 || st.st_dev != spareLock.Device ||
-      st.st_ino != spareLock.Inode) {
+  if (fstat(directory, &st) != 0 || st.st_dev != spareLock.Device || st.st_ino != spareLock.Inode) {
     return -1;  // closed, and so unlocked
   }
   locked.Directory = directory;
