@@ -4,7 +4,10 @@
 // backup (an unnamed file, put on disk, named NAME.$HG, the directory put
 // on disk) and its converted bytes (computed beforehand: an unnamed file,
 // put on disk, named by a hidden name, renamed over the file, the directory
-// put on disk). Prints min and median of each and their ratio.
+// put on disk). Prints min and median of each and their ratio. A second
+// floor names the unnamed files directly (linkat AT_EMPTY_PATH, allowed a
+// program with CAP_DAC_READ_SEARCH) rather than through /proc, as the
+// program does where it may.
 //   named_files_bench [DIRECTORY...]   (default /tmp and /dev/shm; files: 1000)
 //   HHG_BENCH_FILES=N HHG_BENCH_ROUNDS=R to change the counts
 #include <fcntl.h>
@@ -74,13 +77,14 @@ void WriteAll(int fd, const std::string& bytes) {
   Check(write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()), "write");
 }
 
-void LinkAt(int fd, int dir, const std::string& name) {
+void LinkAt(int fd, int dir, const std::string& name, bool direct) {
+  if (direct && linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH) == 0) return;
   char self[64];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
   Check(linkat(AT_FDCWD, self, dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0, "linkat");
 }
 
-void Floor(const std::string& dirPath, const std::vector<Sample>& samples) {
+void Floor(const std::string& dirPath, const std::vector<Sample>& samples, bool direct) {
   const int dir = open(dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   Check(dir >= 0, "directory");
   std::string buffer;
@@ -94,7 +98,7 @@ void Floor(const std::string& dirPath, const std::vector<Sample>& samples) {
     Check(backup >= 0, "backup");
     WriteAll(backup, buffer);
     Check(fsync(backup) == 0, "fsync");
-    LinkAt(backup, dir, s.Name.substr(0, s.Name.size() - 4) + ".$HG");
+    LinkAt(backup, dir, s.Name.substr(0, s.Name.size() - 4) + ".$HG", direct);
     close(backup);
     Check(fsync(dir) == 0, "fsync directory");
     const int out = openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
@@ -102,7 +106,7 @@ void Floor(const std::string& dirPath, const std::vector<Sample>& samples) {
     WriteAll(out, s.Converted);
     Check(fsync(out) == 0, "fsync");
     const std::string hidden = "." + s.Name.substr(0, s.Name.size() - 4) + ".$$$";
-    LinkAt(out, dir, hidden);
+    LinkAt(out, dir, hidden, direct);
     Check(renameat(dir, hidden.c_str(), dir, s.Name.c_str()) == 0, "rename");
     Check(fsync(dir) == 0, "fsync directory");
     close(out);
@@ -160,12 +164,17 @@ void Bench(const std::string& root, const std::string& program, const std::vecto
   std::snprintf(made, sizeof made, "%s/hhgnamedXXXXXX", root.c_str());
   Check(mkdtemp(made) != nullptr, root.c_str());
   const std::string dir = std::string(made) + "/run";
-  std::vector<double> floors, programs;
+  std::vector<double> floors, directFloors, programs;
   for (int round = 0; round < rounds; ++round) {
     Fresh(dir, samples);
     auto start = Clock::now();
-    Floor(dir, samples);
+    Floor(dir, samples, false);
     floors.push_back(Seconds(start));
+    Check(AllConverted(dir, samples), "floor result");
+    Fresh(dir, samples);
+    start = Clock::now();
+    Floor(dir, samples, true);
+    directFloors.push_back(Seconds(start));
     Check(AllConverted(dir, samples), "floor result");
     Fresh(dir, samples);
     start = Clock::now();
@@ -176,11 +185,16 @@ void Bench(const std::string& root, const std::string& program, const std::vecto
   Check(std::system(("rm -rf '" + std::string(made) + "'").c_str()) == 0, "clean up");
   const double floorMin = *std::min_element(floors.begin(), floors.end());
   const double programMin = *std::min_element(programs.begin(), programs.end());
+  const double directMin = *std::min_element(directFloors.begin(), directFloors.end());
   std::printf("%s: %zu files, %d interleaved rounds\n", root.c_str(), samples.size(), rounds);
   std::printf("  convert103 FILE...  min %8.3f s  median %8.3f s\n", programMin, Median(programs));
   std::printf("  floor               min %8.3f s  median %8.3f s\n", floorMin, Median(floors));
   std::printf("  ratio               min %8.2f    median %8.2f\n", programMin / floorMin,
               Median(programs) / Median(floors));
+  std::printf("  floor, direct links min %8.3f s  median %8.3f s\n", directMin,
+              Median(directFloors));
+  std::printf("  ratio to it         min %8.2f    median %8.2f\n", programMin / directMin,
+              Median(programs) / Median(directFloors));
 }
 
 }  // namespace

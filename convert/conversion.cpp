@@ -96,7 +96,11 @@ void LostBoundFile(Conversion& c, int code) {
 // output (a new name, or over the output file that existed). Returns a DOS
 // error number.
 int PutInPlace(Conversion& c, dos::NewFile& out) {
-  if (c.OutputHostPath.empty()) return dos::ReplaceBoundFile(out, c.Chosen);
+  if (c.OutputHostPath.empty()) {
+    const int code = dos::ReplaceBoundFile(out, c.Chosen);
+    if (code == dos::kOk) c.Result.Written = {out.Device, out.Inode};
+    return code;
+  }
   if (dos::IsBound(c.Output)) return dos::ReplaceBoundFile(out, c.Output);
   return dos::NameNewFile(out, std::string(dos::HostNameOf(c.OutputHostPath)));
 }

@@ -128,9 +128,9 @@ CopyReport CopyBoundFile(dos::BoundFile& source, int directory, const std::strin
     dos::DiscardNewFile(out);
     return {complete ? kCopySourceChanged : kCopyShortWrite, 0};
   }
-  dos::KeepAttributesOf(out.Out.Fd, st);
+  dos::KeepAttributesOf(out, st);
   if (dos::NameNewFile(out, name) != dos::kOk) return {kCopyNoDestination, errno};
-  return {kCopied, 0};
+  return {kCopied, 0, out.Device, out.Inode};
 }
 
 platform::String<8> NameOfPath(std::string_view path) {

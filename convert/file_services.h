@@ -31,6 +31,8 @@ constexpr std::uint8_t kBackupNotTried = 7;
 struct CopyReport {
   std::uint8_t Code = kCopied;
   int Error = 0;
+  dev_t Device = 0;  // the copy made, when known
+  ino_t Inode = 0;
 };
 
 // Copies source to a new destination, inside the kernel where it can

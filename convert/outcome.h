@@ -1,6 +1,8 @@
 #pragma once
 // What the conversion of one file came to. The steps fill it in; the
 // callers decide from it, and the messages the steps show are only shown.
+#include <sys/types.h>
+
 #include <cstdint>
 
 namespace convert {
@@ -48,6 +50,10 @@ struct Outcome {
   int RunTimeErrno = 0;           // the host's error behind it, when one was set
   Step RunTimeStep = Step::None;  // the step it came in
   bool FileReplaced = false;      // the chosen name came to mean another file meanwhile
+  struct {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+  } Written;  // the file that took the chosen name, when known
 };
 
 }  // namespace convert

@@ -503,9 +503,15 @@ bool ConvertOne(Run& run, Named& n) {
     // The line is written before a stop signal held since just before the
     // rename may end the run.
     run.Converted[original] = path;
-    if (struct stat st{};
-        fstatat(c.Chosen.Directory, c.Chosen.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-      run.Made[{st.st_dev, st.st_ino}] = "the converted " + path;
+    // The files made, as they were made (looked up by name only when not
+    // known).
+    FileId converted = {outcome.Written.Device, outcome.Written.Inode};
+    if (struct stat st{}; converted.Inode == 0 && fstatat(c.Chosen.Directory, c.Chosen.Name.c_str(),
+                                                          &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      converted = {st.st_dev, st.st_ino};
+    }
+    if (converted.Inode != 0) {
+      run.Made[converted] = "the converted " + path;
       run.MadeNames.insert(platform::UpCased(c.Chosen.Name));
     }
     const bool backedUp = outcome.Backup == BackupResult::Made;
@@ -515,7 +521,8 @@ bool ConvertOne(Run& run, Named& n) {
         backedUp ? backup.substr(0, backup.size() - dos::HostNameOf(backup).size()) +
                        std::string(View(c.BackupName))
                  : "";
-    if (FileId id; backedUp && IdAt(madeBackup, id)) {
+    if (FileId id = {c.BackupReport.Device, c.BackupReport.Inode};
+        backedUp && (id.Inode != 0 || IdAt(madeBackup, id))) {
       run.Made[id] = "the backup of " + path;
       run.MadeNames.insert(platform::UpCased(dos::HostNameOf(madeBackup)));
     }
@@ -528,7 +535,7 @@ bool ConvertOne(Run& run, Named& n) {
   platform::ReleaseStopSignals();
   // The binding back, without the open file and the lock.
   c.Chosen.Opened.Reset();
-  c.Chosen.Lock.Reset();
+  dos::UnlockDirectory(c.Chosen.Lock);
   n.File = std::move(c.Chosen);
   return done;
 }
@@ -758,6 +765,7 @@ int RunOver(const ConversionPair& pair, const std::vector<std::string>& files,
   // A signal ends the run as it ends the full-screen program: the exit hooks
   // erase what was being made, so the file in hand stays whole.
   platform::CatchStopSignals(platform::StopBySignal);
+  dos::IgnoreSizeLimitSignalForGood();
   platform::heap::Start(platform::heap::DefaultBudget());
   platform::TrapRunErrors(true);
   Run run;

@@ -62,8 +62,15 @@ void FreeBuffer::operator()(FileBuffer* buffer) const {
 }
 
 void OwnedFd::Reset(int fd) {
-  if (Value >= 0) close(Value);
+  if (Value >= 0 && !Borrowed) close(Value);
   Value = fd;
+  Borrowed = false;
+}
+
+void OwnedFd::Borrow(int fd) {
+  Reset();
+  Value = fd;
+  Borrowed = fd >= 0;
 }
 
 namespace {
@@ -128,7 +135,13 @@ void ToReading(int fd, FileBuffer& b) {
 // At a file-size limit the host refuses a write and also raises SIGXFSZ,
 // whose default ends the program; ignored, the refusal is a record written
 // short. A file that is written ignores it from its first write on.
-void IgnoreSizeLimitSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+// A program that ignores it for good (IgnoreSizeLimitSignalForGood) sets
+// it once.
+bool limitSignalIgnoredForGood = false;
+
+void IgnoreSizeLimitSignal() {
+  if (!limitSignalIgnoredForGood) std::signal(SIGXFSZ, SIG_IGN);
+}
 
 void ToWriting(int fd, FileBuffer& b) {
   if (b.Writing) return;
@@ -201,13 +214,19 @@ int OpenRegular(File& f, int dirFd, const std::string& host, int flags, std::uin
     close(fd);
     return kAccessDenied;
   }
-  fcntl(fd, F_SETFL, 0);  // opened without any flag F_SETFL sets, but O_NONBLOCK
+  // O_NONBLOCK stays: it only kept the open from waiting on a pipe or
+  // device, and changes nothing for a regular file.
   Attach(f, fd, host, recordSize);
   f.OpenedSize = st.st_size;
   return kOk;
 }
 
 }  // namespace
+
+void IgnoreSizeLimitSignalForGood() {
+  std::signal(SIGXFSZ, SIG_IGN);
+  limitSignalIgnoredForGood = true;
+}
 
 void AttachFile(File& f, int fd, const std::string& hostPath, std::uint32_t recordSize) {
   IgnoreSizeLimitSignal();  // it may be written other than through the file
@@ -344,8 +363,10 @@ void Close(File& f) {
   if (!IsOpen(f)) return;
   // After a trapped run-time error what is still buffered is dropped.
   if (f.Buffer && !RunErrorTrapped()) FlushWrites(f.Fd, *f.Buffer);
+  const bool borrowed = f.Fd.Borrowed;
   const int fd = f.Fd.Release();
   f = File();
+  if (borrowed) return;  // the descriptor's owner closes it
   if (close(fd) != 0 && errno != EINTR && !RunErrorTrapped()) {
     RunError(IsOutOfRoom(errno) ? kErrorWriteShort : kWriteFault);
   }

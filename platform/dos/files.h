@@ -26,17 +26,28 @@ struct FreeBuffer {
 // for a caller that must see how its close went.
 struct OwnedFd {
   int Value = -1;
+  bool Borrowed = false;  // Value belongs to another OwnedFd, which outlives this one
   OwnedFd() = default;
   explicit OwnedFd(int fd) : Value(fd) {}
-  OwnedFd(OwnedFd&& other) noexcept : Value(std::exchange(other.Value, -1)) {}
+  OwnedFd(OwnedFd&& other) noexcept
+      : Value(std::exchange(other.Value, -1)), Borrowed(std::exchange(other.Borrowed, false)) {}
   OwnedFd& operator=(OwnedFd&& other) noexcept {
-    if (this != &other) Reset(std::exchange(other.Value, -1));
+    if (this != &other) {
+      const bool borrowed = std::exchange(other.Borrowed, false);
+      Reset(std::exchange(other.Value, -1));
+      Borrowed = borrowed;
+    }
     return *this;
   }
   ~OwnedFd() { Reset(); }
   operator int() const { return Value; }
-  int Release() { return std::exchange(Value, -1); }
+  int Release() {
+    Borrowed = false;
+    return std::exchange(Value, -1);
+  }
   void Reset(int fd = -1);
+  // Holds fd without owning it: it is never closed through this one.
+  void Borrow(int fd);
 };
 
 // A file moves and is never copied; the file moved from is left closed.
@@ -67,6 +78,9 @@ int OpenExistingAt(File& f, int dirFd, const std::string& name, std::uint32_t re
 // such a file.
 int OpenFoundAt(File& f, int dirFd, const std::string& name, std::uint32_t recordSize,
                 struct stat& opened);
+// Ignores SIGXFSZ (see WriteRecord) once for the rest of the program, which
+// never sets it otherwise: files opened later do not set it again.
+void IgnoreSizeLimitSignalForGood();
 // Takes over an open descriptor of a regular file as a file of records.
 void AttachFile(File& f, int fd, const std::string& hostPath, std::uint32_t recordSize);
 

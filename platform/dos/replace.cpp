@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -92,13 +93,18 @@ struct Listing {
   struct timespec Modified {};
   struct timespec Changed {};
   off_t Size = 0;
-  std::unordered_multimap<std::string, std::string> Names;  // by the upper-case form
+  // By the upper-case form of all but the last letter (StemOf), so that the
+  // ten names of one file's backups are found at one look.
+  std::unordered_multimap<std::string, std::string> Names;
   int Awaiting = -1;  // the directory of an own change whose state is read after the next
 };
 Listing listing;
 
+// The key of a backup name in the listing: NAME.$H in upper case.
+std::string StemOf(std::string_view name) { return UpCased(name.substr(0, name.size() - 1)); }
+
 void Forget(const std::string& name) {
-  const auto [from, to] = listing.Names.equal_range(UpCased(name));
+  const auto [from, to] = listing.Names.equal_range(StemOf(name));
   for (auto it = from; it != to; ++it) {
     if (it->second == name) {
       listing.Names.erase(it);
@@ -111,8 +117,26 @@ bool SameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+// The status of the directory LockDirectory has just locked, taken once it
+// held the lock: the next look at the listing of that descriptor uses it,
+// unless a change of the program's own came first.
+struct {
+  int Directory = -1;
+  struct stat Status {};
+} locked;
+
+bool StatusNow(int directory, struct stat& st) {
+  if (locked.Directory >= 0 && locked.Directory == directory) {
+    locked.Directory = -1;
+    st = locked.Status;
+    return true;
+  }
+  locked.Directory = -1;
+  return fstat(directory, &st) == 0;
+}
+
 bool ListingShows(int directory, struct stat& st) {
-  return listing.Current && listing.Awaiting < 0 && fstat(directory, &st) == 0 &&
+  return listing.Current && listing.Awaiting < 0 && StatusNow(directory, st) &&
          st.st_dev == listing.Device && st.st_ino == listing.Inode &&
          SameTime(st.st_mtim, listing.Modified) && SameTime(st.st_ctim, listing.Changed) &&
          st.st_size == listing.Size;
@@ -135,6 +159,7 @@ template <typename Change>
 bool OwnChange(int directory, const std::string& removed, const std::string& added, Change change,
                bool more = false) {
   struct stat st {};
+  locked.Directory = -1;  // the directory is looked at afresh before a change
   const bool current = listing.Awaiting >= 0 ? listing.Current && listing.Awaiting == directory
                                              : ListingShows(directory, st);
   listing.Awaiting = -1;
@@ -149,7 +174,7 @@ bool OwnChange(int directory, const std::string& removed, const std::string& add
       // failed is looked up.
       const bool exists =
           made ? name == &added : fstatat(directory, name->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-      if (exists) listing.Names.emplace(UpCased(*name), *name);
+      if (exists) listing.Names.emplace(StemOf(*name), *name);
     }
     if (more) {
       listing.Awaiting = directory;
@@ -246,11 +271,19 @@ int OpenHidden(NewFile& n) {
 // Gives the unnamed file open as fd the name in the directory, which must
 // not exist; 0, or -1 with errno set.
 int LinkUnnamed(int fd, int directory, const std::string& name) {
+  // The direct form, where this program may use it (CAP_DAC_READ_SEARCH),
+  // spares the lookup through /proc; refused once, it is not tried again.
+  static bool direct = true;
+  if (direct) {
+    if (linkat(fd, "", directory, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    if (errno != ENOENT && errno != EPERM) return -1;
+    direct = false;
+  }
   char self[64];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
   if (linkat(AT_FDCWD, self, directory, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
   if (errno != ENOENT) return -1;
-  // No /proc: the privileged form.
+  // No /proc: the direct form once more, for its own error.
   return linkat(fd, "", directory, name.c_str(), AT_EMPTY_PATH);
 }
 
@@ -297,9 +330,18 @@ int LinkHidden(NewFile& n) {
 // superuser may give a file away; anyone may give it a group of their own.
 // A file that stays the caller's never takes the set-user or set-group bit
 // meant for another owner or group, nor access meant for another group.
-void TakeOwnership(int fd, const struct stat& st) {
+// The new file's own status tells what is already so (and its identity).
+void TakeOwnership(NewFile& n, const struct stat& st) {
+  const int fd = n.Out.Fd;
+  struct stat own {};
+  const bool known = fstat(fd, &own) == 0;
+  if (known) {
+    n.Device = own.st_dev;
+    n.Inode = own.st_ino;
+  }
   mode_t mode = st.st_mode & 07777;
-  if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+  const bool owned = known && own.st_uid == st.st_uid && own.st_gid == st.st_gid;
+  if (!owned && fchown(fd, st.st_uid, st.st_gid) != 0) {
     mode &= ~static_cast<mode_t>(S_ISUID);
     // Another group than the file's gets neither its set-group bit nor its
     // access: the converted file is never readable by a group that could
@@ -308,7 +350,8 @@ void TakeOwnership(int fd, const struct stat& st) {
       mode &= ~static_cast<mode_t>(S_ISGID | S_IRWXG);
     }
   }
-  fchmod(fd, mode);  // a file system without modes (FAT) refuses: nothing to keep
+  // A file system without modes (FAT) refuses: nothing to keep.
+  if (!known || (own.st_mode & 07777) != mode) fchmod(fd, mode);
 }
 
 bool Matches(const BoundFile& b, const struct stat& st) {
@@ -317,7 +360,7 @@ bool Matches(const BoundFile& b, const struct stat& st) {
 
 // ReplaceBoundFile with the replaced file held open; st is its status.
 int ReplaceOpenFile(NewFile& n, const BoundFile& target, const struct stat& st) {
-  TakeOwnership(n.Out.Fd, st);
+  TakeOwnership(n, st);
   Flush(n.Out);
   if (n.Hidden.empty()) {
     if (const int error = LinkHidden(n); error != kOk) return EndNaming(n, error);
@@ -557,7 +600,9 @@ int OpenBound(File& f, BoundFile& b, std::uint32_t recordSize) {
     Close(f);
     return kFileNotFound;
   }
-  b.Opened.Reset(Duplicate(f.Fd));
+  // The binding keeps the open file; the file lends it until it is closed.
+  b.Opened.Reset(f.Fd.Release());
+  f.Fd.Borrow(b.Opened);
   return kOk;
 }
 
@@ -639,12 +684,12 @@ void DiscardNewFile(NewFile& n) {
   n.Directory = -1;
 }
 
-void KeepAttributesOf(int fd, const struct stat& st) {
+void KeepAttributesOf(NewFile& n, const struct stat& st) {
   struct stat withoutSetId = st;
   withoutSetId.st_mode &= ~static_cast<mode_t>(07000);
-  TakeOwnership(fd, withoutSetId);
+  TakeOwnership(n, withoutSetId);
   const struct timespec times[2] = {st.st_atim, st.st_mtim};
-  futimens(fd, times);
+  futimens(n.Out.Fd, times);
 }
 
 int RenameExclusiveAt(int directory, const std::string& from, const std::string& to) {
@@ -665,7 +710,50 @@ int RenameExclusiveAt(int directory, const std::string& from, const std::string&
   return code;
 }
 
+namespace {
+
+// An open of a directory for its lock, and the directory's identity.
+struct LockOpen {
+  int Fd = -1;
+  dev_t Device = 0;
+  ino_t Inode = 0;
+};
+// The lock LockDirectory took last.
+LockOpen lastLock;
+// The open of the directory unlocked last (UnlockDirectory), kept for its
+// next lock. Held open, that directory's inode number is no other's, so its
+// device and inode tell it. A child process drops it: a lock taken on an
+// open shared with the parent would be the parent's too.
+LockOpen spareLock;
+
+void DropSpareLock() {
+  if (spareLock.Fd >= 0) close(spareLock.Fd);
+  spareLock.Fd = -1;
+}
+
+// The spare open locked, when it is of the directory: then the directory's
+// status, taken under the lock, is noted for the listing. -1 otherwise
+// (the spare is dropped).
+int LockSpare(int directory) {
+  if (spareLock.Fd < 0) return -1;
+  OwnedFd fd(std::exchange(spareLock.Fd, -1));
+  // Without waiting: the spare may be of another directory.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return -1;
+  struct stat st {};
+  if (fstat(directory, &st) != 0 || st.st_dev != spareLock.Device || st.st_ino != spareLock.Inode) {
+    return -1;  // closed, and so unlocked
+  }
+  locked.Directory = directory;
+  locked.Status = st;
+  lastLock = {fd, st.st_dev, st.st_ino};
+  return fd.Release();
+}
+
+}  // namespace
+
 int LockDirectory(int directory) {
+  lastLock = LockOpen();
+  if (const int fd = LockSpare(directory); fd >= 0) return fd;
   // The lock is taken on an open of its own, never on the directory's
   // descriptor: a lock shared with the binding's descriptors (or copies of
   // them held elsewhere) would outlive the conversion that took it.
@@ -674,21 +762,56 @@ int LockDirectory(int directory) {
   while (flock(fd, LOCK_EX) != 0) {
     if (errno != EINTR) return -1;
   }
+  // The directory as it is under the lock (the open is of the directory
+  // itself).
+  struct stat st {};
+  if (fstat(fd, &st) == 0) {
+    locked.Directory = directory;
+    locked.Status = st;
+    lastLock = {fd, st.st_dev, st.st_ino};
+  }
   return fd.Release();
+}
+
+void UnlockDirectory(OwnedFd& lock) {
+  locked.Directory = -1;
+  if (lock < 0) return;
+  static const bool dropInChild = pthread_atfork(nullptr, nullptr, DropSpareLock) == 0;
+  if (!dropInChild || lock != lastLock.Fd || flock(lock, LOCK_UN) != 0) {
+    lock.Reset();
+    return;
+  }
+  DropSpareLock();
+  spareLock = lastLock;
+  spareLock.Fd = lock.Release();
+  lastLock = LockOpen();
 }
 
 std::vector<std::string> BackupEntriesNamed(int directory, const std::vector<std::string>& names) {
   std::vector<std::string> found(names.size());
   // The name itself where it exists, otherwise another of its letter case.
   const auto match = [&] {
+    std::string stem;
+    auto range = std::make_pair(listing.Names.end(), listing.Names.end());
+    bool looked = false;
     for (std::size_t i = 0; i < names.size(); ++i) {
-      const auto [from, to] = listing.Names.equal_range(UpCased(names[i]));
-      for (auto it = from; it != to && found[i] != names[i]; ++it) found[i] = it->second;
+      if (names[i].empty()) continue;
+      if (!looked || StemOf(names[i]) != stem) {
+        stem = StemOf(names[i]);
+        range = listing.Names.equal_range(stem);
+        looked = true;
+      }
+      const char last = UpCase(names[i].back());
+      for (auto it = range.first; it != range.second && found[i] != names[i]; ++it) {
+        if (UpCase(it->second.back()) == last) found[i] = it->second;
+      }
     }
     return found;
   };
   struct stat st {};
-  if (ListingShows(directory, st)) return match();
+  const bool shows = ListingShows(directory, st);
+  locked.Directory = -1;  // the status taken under a lock serves this look only
+  if (shows) return match();
   listing.Current = false;
   listing.Awaiting = -1;
   const int fd = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -709,7 +832,7 @@ std::vector<std::string> BackupEntriesNamed(int directory, const std::vector<std
     for (ssize_t at = 0; at < got;) {
       const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
       at += entry->d_reclen;
-      if (IsBackupName(entry->d_name)) listing.Names.emplace(UpCased(entry->d_name), entry->d_name);
+      if (IsBackupName(entry->d_name)) listing.Names.emplace(StemOf(entry->d_name), entry->d_name);
     }
   }
   close(fd);

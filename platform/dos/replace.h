@@ -83,6 +83,8 @@ struct NewFile {
                            // until the new file is named or discarded
   std::string HiddenBase;  // ".NAME.$$$" for the hidden names it may take
   std::string Hidden;      // its hidden name there; empty while unnamed
+  dev_t Device = 0;        // the new file, once given another's attributes
+  ino_t Inode = 0;         // (KeepAttributesOf, ReplaceBoundFile); 0 before
 };
 
 // Test hook: when set, new files are made as on a file system that refuses
@@ -111,11 +113,11 @@ int ReplaceBoundFile(NewFile& n, const BoundFile& target);
 // Closes the new file and erases its hidden name, if any.
 void DiscardNewFile(NewFile& n);
 
-// Makes the open file fd as private as the file of status st, as cp -p
-// does: its permission bits without the set-id ones, its owner and group
-// where they may be given (a group that cannot be given gets no access),
-// its access and modification times.
-void KeepAttributesOf(int fd, const struct stat& st);
+// Makes the new file as private as the file of status st, as cp -p does:
+// its permission bits without the set-id ones, its owner and group where
+// they may be given (a group that cannot be given gets no access), its
+// access and modification times.
+void KeepAttributesOf(NewFile& n, const struct stat& st);
 
 // Renames from to to in the directory, failing (80) when to exists;
 // nothing is overwritten. Returns a DOS error number.
@@ -126,6 +128,9 @@ int RenameExclusiveAt(int directory, const std::string& from, const std::string&
 // the same open directory are closed. Waits for another holder; -1 when the
 // directory cannot be read (then there is no lock).
 int LockDirectory(int directory);
+// Lets the lock LockDirectory took last go (flock LOCK_UN) and keeps its
+// open for the next lock of the same directory; any other lock is closed.
+void UnlockDirectory(OwnedFd& lock);
 
 // For each of names, backup names all (NAME.$HG, NAME.$H1 .. NAME.$H9), the
 // entry of the directory whose name is equal to it ignoring ASCII case (the

@@ -327,4 +327,36 @@ TEST(LockDirectory, IsExclusiveBetweenPrograms) {
   EXPECT_EQ(code, 0);
 }
 
+// A lock let go is free for other programs; its open, kept for the next
+// lock, locks that directory only.
+TEST(LockDirectory, LetGoItIsFreeAndTakenAgainOnlyForItsDirectory) {
+  testsupport::TempDir dir;
+  std::filesystem::create_directory(dir / "a");
+  std::filesystem::create_directory(dir / "b");
+  const dos::OwnedFd a(dos::OpenDirectory(dir / "a"));
+  const dos::OwnedFd b(dos::OpenDirectory(dir / "b"));
+  // 0 when another program finds the directory locked, 1 when free.
+  const auto lockedElsewhere = [&](const std::string& path) {
+    return testsupport::InChild([&] {
+      const int other = open(path.c_str(), O_RDONLY | O_DIRECTORY);
+      return flock(other, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK ? 0 : 1;
+    });
+  };
+  for (int round = 0; round < 2; ++round) {
+    dos::OwnedFd lock(dos::LockDirectory(a));
+    ASSERT_GE(lock, 0);
+    EXPECT_EQ(lockedElsewhere(dir / "a"), 0) << "round " << round;
+    EXPECT_EQ(lockedElsewhere(dir / "b"), 1) << "round " << round;
+    dos::UnlockDirectory(lock);
+    EXPECT_LT(lock, 0);
+    EXPECT_EQ(lockedElsewhere(dir / "a"), 1) << "round " << round;
+  }
+  dos::OwnedFd lock(dos::LockDirectory(b));
+  ASSERT_GE(lock, 0);
+  EXPECT_EQ(lockedElsewhere(dir / "a"), 1);
+  EXPECT_EQ(lockedElsewhere(dir / "b"), 0);
+  dos::UnlockDirectory(lock);
+  EXPECT_EQ(lockedElsewhere(dir / "b"), 1);
+}
+
 }  // namespace
