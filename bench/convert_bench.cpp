@@ -14,6 +14,13 @@
 // and its flush that the safe order needs; it is still printed, as "in
 // place", for comparison.
 //
+// The floor holds no memory for the records; the conversion holds about
+// 120 bytes a record while it writes. On a virtual machine whose free pages
+// go back to the host, memory the guest has not used lately costs a fault
+// in the host on first touch, so the conversion's new file can take pages
+// that cost more than the floor's: part of the gap is that memory, which no
+// floor without the records could show.
+//
 // Then the whole program: the real convert103 on a file on /dev/shm (where
 // flushes cost nothing) against the same floor run as a program of its own
 // there (this bench started again with --floor), each started afresh.

@@ -477,13 +477,16 @@ BackupResult BackupFile(Conversion& c) {
 
 namespace {
 
-// Converted records go to the file in blocks of about 1 MiB, straight to
-// its descriptor (its buffer stays empty): the file takes the same bytes in
-// the same order as record by record, at a fraction of the calls and
-// copies. From the second block on, a thread of its own writes each block
-// while the next one is converted, into the other of two buffers.
+// Converted records go to the file in blocks of 1 MiB, straight to its
+// descriptor (its buffer stays empty): the file takes the same bytes in the
+// same order as record by record, at a fraction of the calls and copies.
+// A block ends where its bytes do, in the middle of a record (the rest of
+// it starts the next block), so every write starts at a whole page of the
+// file and the kernel can take it in large folios. From the second block
+// on, a thread of its own writes each block while the next one is
+// converted, into the other of two buffers.
 constexpr std::size_t kBatchBytes = 1 << 20;
-alignas(64) std::uint8_t batchData[2][kBatchBytes];
+alignas(64) std::uint8_t batchData[2][kBatchBytes + kLargestRecord];
 
 // Writes bytes to fd; 0, or the run-time error it came to (a file that takes
 // fewer bytes, for a full disk or a size limit, is a record written short;
@@ -599,12 +602,11 @@ void WriteTreeWith(dos::File& out, const GoodsNode* node, std::size_t size, Conv
   if (!dos::FlushBlocks(out)) platform::RunError(platform::kErrorWriteShort);
   BlockWriter writer;
   writer.Fd = out.Fd;
-  const std::size_t perBlock = kBatchBytes / size;
   std::uint8_t* block = batchData[0];
-  std::size_t count = 0;
+  std::size_t fill = 0;
   std::vector<const GoodsNode*> pending;
   while (node != nullptr && !platform::RunErrorTrapped()) {
-    convert(*node, block + count * size);
+    convert(*node, block + fill);
     if (IsNode(node->Child)) {
       if (node->Next != nullptr) pending.push_back(node->Next);
       node = node->Child;
@@ -616,12 +618,15 @@ void WriteTreeWith(dos::File& out, const GoodsNode* node, std::size_t size, Conv
     } else {
       node = nullptr;
     }
-    if (++count < perBlock || node == nullptr) continue;
-    if (!HandOver(writer, block, count * size)) break;
-    block = block == batchData[0] ? batchData[1] : batchData[0];
-    count = 0;
+    fill += size;
+    if (fill < kBatchBytes || node == nullptr) continue;
+    if (!HandOver(writer, block, kBatchBytes)) break;
+    std::uint8_t* next = block == batchData[0] ? batchData[1] : batchData[0];
+    fill -= kBatchBytes;
+    std::memcpy(next, block + kBatchBytes, fill);
+    block = next;
   }
-  EndBlocks(writer, block, node == nullptr ? count * size : 0);
+  EndBlocks(writer, block, node == nullptr ? fill : 0);
 }
 
 void WriteTree(const Conversion& c, dos::File& out, const GoodsNode* node) {

@@ -47,34 +47,51 @@ struct Region {
 
 Region region;
 
-// Pages committed ahead of their use, or given back, by a thread of their
-// own while the program goes on. The program may allocate and touch pages
-// being committed (the kernel allows it); pages being given back are waited
-// for before anything can be allocated in them.
+// Pages committed ahead of their use, or given back, by two threads of
+// their own while the program goes on: each takes every other 2 MiB of
+// them, so the pages the program reaches first are done first, at twice the
+// rate one thread gets from the kernel. The program may allocate and touch
+// pages being committed (the kernel allows it); pages being given back are
+// waited for before anything can be allocated in them.
+constexpr std::size_t kJobChunk = 2 << 20;
+
 struct PageJob {
   unsigned char* From = nullptr;
   std::size_t Bytes = 0;
   int Advice = 0;
-  Worker Thread;
+  Worker Threads[2];
 };
 
 PageJob job;
 
-void RunJob(void* p) {
-  const auto* j = static_cast<const PageJob*>(p);
-  madvise(j->From, j->Bytes, j->Advice);  // refused to commit: pages fault in as used
+// The advice for every other chunk of the job's pages, from chunk first on.
+void Advise(std::size_t first) {
+  for (std::size_t at = first * kJobChunk; at < job.Bytes; at += 2 * kJobChunk) {
+    // Refused to commit: pages fault in as used.
+    madvise(job.From + at, std::min(kJobChunk, job.Bytes - at), job.Advice);
+  }
 }
 
-void EndJob() { JoinWorker(job.Thread); }
+void RunEven(void*) { Advise(0); }
+void RunOdd(void*) { Advise(1); }
 
-// Gives many pages the advice on a thread of their own, a few at once here
+void EndJob() {
+  for (Worker& w : job.Threads) JoinWorker(w);
+}
+
+// Gives many pages the advice on threads of their own, a few at once here
 // (a thread would cost more).
 void StartJob(unsigned char* from, std::size_t bytes, int advice) {
   EndJob();
   job.From = from;
   job.Bytes = bytes;
   job.Advice = advice;
-  if (bytes < kPagesApart || !StartWorker(job.Thread, RunJob, &job)) RunJob(&job);
+  if (bytes < kPagesApart) {
+    madvise(from, bytes, advice);
+    return;
+  }
+  if (!StartWorker(job.Threads[0], RunEven, nullptr)) Advise(0);
+  if (!StartWorker(job.Threads[1], RunOdd, nullptr)) Advise(1);
 }
 
 // Waits for pages being given back.

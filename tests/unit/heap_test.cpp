@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <vector>
 
 namespace heap = platform::heap;
@@ -122,4 +125,30 @@ TEST(Heap, PagesReleasedLaterComeBackZeroed) {
     for (std::size_t i = 0; i < (32u << 20); i += 4096) nonZero += q[i] != 0;
     EXPECT_EQ(nonZero, 0u) << runOfBlocks;
   }
+}
+
+// Pages committed ahead are every page of the bytes asked for, on both
+// threads, and blocks allocated and written while they are being committed
+// keep what was written.
+TEST(Heap, PreparedPagesAreCommittedWithoutLosingWhatIsWritten) {
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t bytes = (13u << 20) + 5 * page;  // chunks of both threads and a part
+  heap::Start(64u << 20);
+  auto* first = static_cast<unsigned char*>(heap::Allocate(page));
+  ASSERT_NE(first, nullptr);
+  first[0] = 1;
+  heap::Prepare(bytes - page);
+  auto* p = static_cast<unsigned char*>(heap::Allocate(bytes - page));
+  ASSERT_EQ(p, first + page);
+  constexpr std::size_t kWritten = 1u << 20;  // the rest is left to the commit
+  for (std::size_t i = 0; i < kWritten; i += 256) p[i] = static_cast<unsigned char>(i / 256);
+  heap::WaitForPages();
+  std::size_t wrong = 0;
+  for (std::size_t i = 0; i < kWritten; i += 256) wrong += p[i] != static_cast<unsigned char>(i / 256);
+  EXPECT_EQ(wrong, 0u);
+  std::vector<unsigned char> resident(bytes / page);
+  ASSERT_EQ(mincore(first, bytes, resident.data()), 0);
+  std::size_t in = 0;
+  for (const unsigned char r : resident) in += r & 1;
+  EXPECT_EQ(in, resident.size());
 }
