@@ -144,7 +144,8 @@ TEST(Heap, PreparedPagesAreCommittedWithoutLosingWhatIsWritten) {
   for (std::size_t i = 0; i < kWritten; i += 256) p[i] = static_cast<unsigned char>(i / 256);
   heap::WaitForPages();
   std::size_t wrong = 0;
-  for (std::size_t i = 0; i < kWritten; i += 256) wrong += p[i] != static_cast<unsigned char>(i / 256);
+  for (std::size_t i = 0; i < kWritten; i += 256)
+    wrong += p[i] != static_cast<unsigned char>(i / 256);
   EXPECT_EQ(wrong, 0u);
   std::vector<unsigned char> resident(bytes / page);
   ASSERT_EQ(mincore(first, bytes, resident.data()), 0);
