@@ -582,13 +582,19 @@ void EndBlocks(BlockWriter& w, const std::uint8_t* last, std::size_t bytes) {
   if (const int failure = WriteAll(w.Fd, last, bytes); failure != 0) platform::RunError(failure);
 }
 
-// Converts a node into a slot of a block: the two layouts of a pair known
-// when this is compiled, so every field is a fixed move.
+// Converts a node into a slot of a block.
+inline void ConvertSlot(const GoodsNode& node, const RecordLayout& source,
+                        const RecordLayout& target, std::uint8_t* slot) {
+  std::memset(slot, 0, target.Size);
+  ConvertRecordInto(node, source, target, slot);
+}
+
+// The same with the two layouts of a pair known when this is compiled, so
+// every field is a fixed move.
 template <RecordLayout Source, RecordLayout Target>
 struct FixedPair {
   void operator()(const GoodsNode& node, std::uint8_t* slot) const {
-    std::memset(slot, 0, Target.Size);
-    ConvertRecordInto(node, Source, Target, slot);
+    ConvertSlot(node, Source, Target, slot);
   }
 };
 
@@ -629,7 +635,9 @@ void WriteTreeWith(dos::File& out, const GoodsNode* node, std::size_t size, Conv
   EndBlocks(writer, block, node == nullptr ? fill : 0);
 }
 
-void WriteTree(const Conversion& c, dos::File& out, const GoodsNode* node) {
+}  // namespace
+
+void WriteNode(const Conversion& c, dos::File& out, const GoodsNode* node) {
   const RecordLayout& source = *c.Pair->Source;
   const RecordLayout& target = *c.Pair->Target;
   if (&source == &kLayout102 && &target == &kLayout103) {
@@ -638,16 +646,9 @@ void WriteTree(const Conversion& c, dos::File& out, const GoodsNode* node) {
     WriteTreeWith(out, node, target.Size, FixedPair<kLayout103, kLayout104>{});
   } else {
     WriteTreeWith(out, node, target.Size, [&](const GoodsNode& n, std::uint8_t* slot) {
-      std::memset(slot, 0, target.Size);
-      ConvertRecordInto(n, source, target, slot);
+      ConvertSlot(n, source, target, slot);
     });
   }
-}
-
-}  // namespace
-
-void WriteNode(const Conversion& c, dos::File& out, const GoodsNode* node) {
-  WriteTree(c, out, node);
 }
 
 void WriteConverted(Conversion& c) {
@@ -655,7 +656,7 @@ void WriteConverted(Conversion& c) {
   if (c.OutputFd >= 0) {
     dos::File out;
     dos::AttachFile(out, fcntl(c.OutputFd, F_DUPFD_CLOEXEC, 0), "", recordSize);
-    WriteTree(c, out, c.Root);
+    WriteNode(c, out, c.Root);
     dos::Close(out);
     EndConversion(c);
     return;
@@ -681,7 +682,7 @@ void WriteConverted(Conversion& c) {
     EndConversion(c);
     return;
   }
-  WriteTree(c, out.Out, c.Root);
+  WriteNode(c, out.Out, c.Root);
   // A trapped run-time error: the new file is not whole and is never put
   // in place.
   if (platform::RunErrorTrapped()) {

@@ -97,10 +97,11 @@ struct Terminal final : console::Backend {
   int ShownVisibility = -1;
   TermStrings Strings;
   Glyphing TheGlyphing;
-  Shown OnTerminal;        // what the cells sent have left on the terminal
-  bool CellsSent = false;  // cells sent since ncurses last drew
-  bool Cleared = false;    // ncurses has cleared the screen, nothing drawn since
-  bool Spoilt = false;     // a resize or Ctrl-L: present before the next event
+  Shown OnTerminal;             // what the cells sent have left on the terminal
+  std::vector<TermCell> Cells;  // the screen's cells as the terminal shows them, kept for reuse
+  bool CellsSent = false;       // cells sent since ncurses last drew
+  bool Cleared = false;         // ncurses has cleared the screen, nothing drawn since
+  bool Spoilt = false;          // a resize or Ctrl-L: present before the next event
   const console::Screen* Last = nullptr;
   DecoderState Decoder;
 
@@ -193,10 +194,9 @@ void Terminal::Present(const console::Screen& screen) {
   }
   Cleared = false;
   const int hidden = HiddenRows();
-  std::vector<TermCell> cells;
-  cells.reserve(static_cast<std::size_t>((console::kScreenRows - hidden) * console::kColumns));
+  Cells.clear();
   for (int i = hidden * console::kColumns; i < console::kScreenRows * console::kColumns; ++i) {
-    cells.push_back(TermCellOf(screen.Cells[i], TheGlyphing));
+    Cells.push_back(TermCellOf(screen.Cells[i], TheGlyphing));
   }
   // The shape goes first, before the cells it is meant for.
   const int style = CursorStyle(cursor.TopLine, cursor.BottomLine);
@@ -208,7 +208,7 @@ void Terminal::Present(const console::Screen& screen) {
   // A hidden cursor stays where the cells left it.
   const int column = std::clamp(cursor.Column, 1, console::kColumns);
   const int line = std::clamp(cursor.Row, hidden + 1, console::kScreenRows) - hidden;
-  SendCells(Strings, OnTerminal, cells, LINES, COLS, cursor.Visible ? line - 1 : -1, column - 1,
+  SendCells(Strings, OnTerminal, Cells, LINES, COLS, cursor.Visible ? line - 1 : -1, column - 1,
             bytes);
   WriteRaw(bytes);
   CellsSent = true;
