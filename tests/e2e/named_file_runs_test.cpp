@@ -450,6 +450,26 @@ TEST_F(NamedFiles, ARunTimeErrorEndsOnlyTheFileInHand) {
             (std::set<std::string>{"a.hhg", "a.$HG", "big.hhg", "big.$HG", "c.hhg", "c.$HG"}));
 }
 
+// The same limit met past the first megabytes of the rewrite, which are
+// written while the next are converted: the same error, the file whole.
+TEST_F(NamedFiles, ARunTimeErrorWhileLaterBlocksAreWrittenLeavesTheFileWhole) {
+  constexpr int kRecords = 30000;  // 2,820,000 bytes fit under the limit, 3,420,000 do not
+  Put("big.hhg", HouseholdFile(102, kRecords));
+  testsupport::PipedRun run;
+  run.Program = "/bin/bash";  // its ulimit -f counts KiB
+  run.Args = {"-c", "ulimit -f 3000 && exec \"$0\" \"$@\"", BinaryPath("convert103"), "big.hhg"};
+  run.WorkDir = dir.Path;
+  ASSERT_TRUE(testsupport::Run(run)) << run.Stderr;
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Stdout, "");
+  EXPECT_EQ(run.Stderr,
+            "convert103: big.hhg: cannot write the converted file: File too large (run-time "
+            "error 101)\n");
+  EXPECT_TRUE(Get("big.hhg") == HouseholdFile(102, kRecords));
+  EXPECT_TRUE(Get("big.$HG") == HouseholdFile(102, kRecords));
+  EXPECT_EQ(NamesIn(dir.Path), (std::set<std::string>{"big.hhg", "big.$HG"}));
+}
+
 // The same limit met by the backup: the file is not converted.
 TEST_F(NamedFiles, ABackupCutShortByAFullDiskLeavesTheFileAsItIs) {
   Put("big.hhg", HouseholdFile(102, 2000));
