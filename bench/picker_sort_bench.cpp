@@ -49,6 +49,17 @@ void BuildListing(PickerState& st, std::uint32_t seed) {
   }
 }
 
+// A listing to be sorted by key with sort: DOS order on a listing in
+// reading order has nothing to do, so it starts from the name order.
+void ListingFor(PickerState& st, std::uint8_t key, void (*sort)(PickerState&)) {
+  BuildListing(st, 1000u + key);
+  if (key == 1) {
+    st.SortKey = picker::kSortName;
+    sort(st);
+  }
+  st.SortKey = key;
+}
+
 bool SameOrder(const PickerState& a, const PickerState& b) {
   const DirEntry* x = a.Head;
   const DirEntry* y = b.Head;
@@ -93,14 +104,7 @@ int main() {
     for (std::uint8_t key = 1; key <= 5; ++key) {
       const heap::Mark mark = heap::TakeMark();
       PickerState fast;
-      BuildListing(fast, 1000u + key);
-      // DOS order on a listing in reading order has nothing to do: start it
-      // from the name order.
-      if (key == 1) {
-        fast.SortKey = picker::kSortName;
-        picker::SortListing(fast);
-      }
-      fast.SortKey = key;
+      ListingFor(fast, key, picker::SortListing);
       std::vector<picker::SortRank> keys;
       for (const DirEntry* e = fast.Head; e; e = e->Next) keys.push_back(picker::RankOf(*e, key));
       fastMs[key].push_back(Milliseconds([&] { picker::SortListing(fast); }));
@@ -108,12 +112,7 @@ int main() {
           Milliseconds([&] { std::sort(keys.begin(), keys.end(), picker::RankLess); }));
       if (round == 0) {
         PickerState literal;
-        BuildListing(literal, 1000u + key);
-        if (key == 1) {
-          literal.SortKey = picker::kSortName;
-          testsupport::LiteralSort(literal);
-        }
-        literal.SortKey = key;
+        ListingFor(literal, key, testsupport::LiteralSort);
         literalMs[key] = Milliseconds([&] { testsupport::LiteralSort(literal); });
         same[key] = SameOrder(fast, literal);
       }
