@@ -163,7 +163,29 @@ bool FitsAnotherVersion(const Conversion& c) {
   return false;
 }
 
+// The directory the backup goes to: its host path's, or the current one.
+std::string BackupDirectoryName(const Conversion& c) {
+  return c.BackupHostPath.empty() ? "." : dos::HostDirectoryOf(c.BackupHostPath);
+}
+
+// The backup's directory, in: the one the chosen file was named in when
+// that is it, otherwise opened once into BackupDirectory; -1 with errno set.
+int BackupDirectoryOf(Conversion& c, const std::string& in) {
+  if (!c.BackupHostPath.empty() && in == c.Chosen.NamedIn) return dos::NamedDirectoryOf(c.Chosen);
+  if (c.BackupDirectory < 0) c.BackupDirectory.Reset(dos::OpenDirectory(in));
+  return c.BackupDirectory;
+}
+
+// A file this large has its backup copied while it loads.
+constexpr std::int32_t kCopyAheadBytes = 4 << 20;
+
 }  // namespace
+
+void BeginBackup(Conversion& c) {
+  if (c.Backup == BackupRule::None || c.FileSize < kCopyAheadBytes) return;
+  const int directory = BackupDirectoryOf(c, BackupDirectoryName(c));
+  if (directory >= 0) StartCopyAhead(c.Ahead, c.Chosen, directory);
+}
 
 Outcome ConvertFile(Conversion& c) {
   // The screen the caller left (the panel, without the picker) is seen
@@ -173,8 +195,12 @@ Outcome ConvertFile(Conversion& c) {
   const bool checked = CheckFile(c);
   if (TakeTrapped(c, Step::Check) || !checked) return c.Result;
   c.Result.Reached = kNotLoaded;
+  BeginBackup(c);
   const bool loaded = LoadFile(c);
-  if (TakeTrapped(c, Step::Load) || !loaded) return c.Result;
+  if (TakeTrapped(c, Step::Load) || !loaded) {
+    EndConversion(c);
+    return c.Result;
+  }
   c.Result.Reached = kNotWritten;
   if (c.Backup != BackupRule::None) {
     const BackupResult backup = BackupFile(c);
@@ -437,16 +463,9 @@ BackupResult BackupFile(Conversion& c) {
   }
   // The backup's directory, opened once: the current directory, the one the
   // chosen file was named in, or the one BackupHostPath names.
-  const std::string in = c.BackupHostPath.empty() ? "." : dos::HostDirectoryOf(c.BackupHostPath);
-  dos::OwnedFd opened;
-  int directory = -1;
-  if (!c.BackupHostPath.empty() && in == c.Chosen.NamedIn) {
-    directory = dos::NamedDirectoryOf(c.Chosen);
-  } else {
-    opened.Reset(dos::OpenDirectory(in));
-    directory = opened;
-    c.BackupReport = {kCopyNoDestination, errno};
-  }
+  const std::string in = BackupDirectoryName(c);
+  const int directory = BackupDirectoryOf(c, in);
+  if (directory < 0) c.BackupReport = {kCopyNoDestination, errno};
   if (directory >= 0) {
     // Held until the conversion ends: for other programs converting there,
     // the backup and the rewrite are one step, so a second run over the file
@@ -463,15 +482,20 @@ BackupResult BackupFile(Conversion& c) {
         c.BackupName = platform::Str<80>(free);
         if (!c.BackupHostPath.empty()) c.BackupHostPath = dos::JoinHostPath(in, free);
       }
-      c.BackupReport = CopyBoundFile(c.Chosen, directory, free);
+      c.BackupReport = CopyBoundFile(c.Chosen, directory, free, &c.Ahead);
     }
   }
+  DropCopyAhead(c.Ahead);
+  c.BackupDirectory.Reset();
   const BackupResult result = BackupResultOf(c.BackupReport.Code);
   c.Result.Backup = result;
   if (result != BackupResult::Made) c.Result.BackupErrno = c.BackupReport.Error;
   // A source that cannot be opened is a bound file no longer at its name.
   if (c.BackupReport.Code == kCopyNoSource) c.Result.FileReplaced = true;
-  if (result != BackupResult::Made && c.Backup != BackupRule::Required) ShowNoBackup(c);
+  if (result != BackupResult::Made && c.Backup != BackupRule::Required &&
+      !platform::RunErrorTrapped()) {
+    ShowNoBackup(c);
+  }
   return result;
 }
 
@@ -675,8 +699,13 @@ void WriteConverted(Conversion& c) {
       directory = outputDirectory;
     }
   }
+  // A file put over another takes its mode; a new output stays 0600.
+  const dos::BoundFile* replaced = c.OutputHostPath.empty() ? &c.Chosen
+                                   : dos::IsBound(c.Output) ? &c.Output
+                                                            : nullptr;
   int code = directory < 0 ? dos::OpenError(errno)
-                           : dos::CreateNewFile(out, directory, target, recordSize);
+                           : dos::CreateNewFile(out, directory, target, recordSize,
+                                                replaced ? replaced->Mode : 0600);
   if (code != dos::kOk) {
     platform::RunError(code);
     EndConversion(c);
@@ -706,6 +735,8 @@ void WriteConverted(Conversion& c) {
 }
 
 void EndConversion(Conversion& c) {
+  DropCopyAhead(c.Ahead);
+  c.BackupDirectory.Reset();
   if (dos::IsOpen(c.Input)) dos::Close(c.Input);
   if (c.HoldsNodes) platform::heap::Release(c.NodesMark);
   c.HoldsNodes = false;

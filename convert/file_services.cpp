@@ -30,8 +30,6 @@ std::string_view DottedExtOf(std::string_view path) {
   return dot == std::string_view::npos ? std::string_view() : name.substr(dot, 4);
 }
 
-enum class CopyEnd { Whole, Short, Refused };
-
 // Copies the file open as in to out through the files' buffers, as far as
 // out takes it; copied counts the bytes out took.
 CopyEnd CopyBlocks(dos::File& in, dos::File& out, std::int64_t& copied) {
@@ -53,6 +51,7 @@ CopyEnd CopyBlocks(dos::File& in, dos::File& out, std::int64_t& copied) {
 // nothing copied, where the kernel cannot copy between these two files.
 // The copy ends at the end of the file, or once the size the file was
 // bound with is copied (the caller compares the size after the copy).
+// Failed, with errno set, on any other error.
 CopyEnd CopyByKernel(int in, int out, std::int64_t size, std::int64_t& copied) {
   if (RefuseKernelCopy) return CopyEnd::Refused;
   loff_t from = 0;
@@ -71,12 +70,54 @@ CopyEnd CopyByKernel(int in, int out, std::int64_t size, std::int64_t& copied) {
                                errno == EOPNOTSUPP || errno == EBADF)) {
       return CopyEnd::Refused;
     } else {
-      platform::RunError(dos::kReadFault);
+      return CopyEnd::Failed;
     }
   }
 }
 
+void CopyAheadOnThread(void* ahead) {
+  CopyAhead& a = *static_cast<CopyAhead*>(ahead);
+  a.End = CopyByKernel(a.From, a.Out.Out.Fd, a.Size, a.Copied);
+  a.Error = errno;
+}
+
+// The copy begun ahead into directory, once it has ended; false when there
+// is none there (one elsewhere is dropped).
+bool TakeCopyAhead(CopyAhead& a, int directory, dos::NewFile& out, std::int64_t& copied,
+                   CopyEnd& end) {
+  platform::JoinWorker(a.Thread);
+  if (!dos::IsOpen(a.Out.Out) || a.Out.Directory != directory) {
+    DropCopyAhead(a);
+    return false;
+  }
+  out = std::move(a.Out);
+  a.Out = dos::NewFile();
+  copied = a.Copied;
+  end = a.End;
+  errno = a.Error;
+  return true;
+}
+
 }  // namespace
+
+bool StartCopyAhead(CopyAhead& a, const dos::BoundFile& source, int directory) {
+  DropCopyAhead(a);
+  if (RefuseKernelCopy || source.Opened < 0 ||
+      dos::CreateUnnamedFile(a.Out, directory, 1, source.Mode) != dos::kOk) {
+    return false;
+  }
+  a.From = source.Opened;
+  a.Size = source.Size;
+  a.Copied = 0;
+  if (platform::StartWorker(a.Thread, CopyAheadOnThread, &a)) return true;
+  dos::DiscardNewFile(a.Out);
+  return false;
+}
+
+void DropCopyAhead(CopyAhead& a) {
+  platform::JoinWorker(a.Thread);
+  dos::DiscardNewFile(a.Out);
+}
 
 std::uint8_t CopyFile(std::string_view source, std::string_view destination) {
   if (source == destination) return kCopySameName;
@@ -89,7 +130,8 @@ std::uint8_t CopyFile(std::string_view source, std::string_view destination) {
   return CopyBoundFile(from, directory, std::string(dos::HostNameOf(to))).Code;
 }
 
-CopyReport CopyBoundFile(dos::BoundFile& source, int directory, const std::string& name) {
+CopyReport CopyBoundFile(dos::BoundFile& source, int directory, const std::string& name,
+                         CopyAhead* ahead) {
   // The kernel copies from the bound file's own descriptor at offsets of
   // its own, which leaves that descriptor's position alone; the buffered
   // copy reads through a file opened from it.
@@ -102,13 +144,24 @@ CopyReport CopyBoundFile(dos::BoundFile& source, int directory, const std::strin
   dos::NewFile out;
   // An existing destination makes the naming fail (EEXIST).
   struct stat st {};
-  if (dos::CreateNewFile(out, directory, name, 1) != dos::kOk) {
-    const int error = errno;
-    dos::Close(in);
-    return {kCopyNoDestination, error};
-  }
   std::int64_t copied = 0;
-  CopyEnd end = CopyByKernel(from, out.Out.Fd, source.Size, copied);
+  CopyEnd end = CopyEnd::Refused;
+  if (ahead == nullptr || !TakeCopyAhead(*ahead, directory, out, copied, end)) {
+    if (dos::CreateNewFile(out, directory, name, 1, source.Mode) != dos::kOk) {
+      const int error = errno;
+      dos::Close(in);
+      return {kCopyNoDestination, error};
+    }
+    end = CopyByKernel(from, out.Out.Fd, source.Size, copied);
+  }
+  if (end == CopyEnd::Failed) {
+    const int error = errno;
+    dos::DiscardNewFile(out);
+    dos::Close(in);
+    errno = error;
+    platform::RunError(dos::kReadFault);
+    return {kCopyShortWrite, error};
+  }
   if (end == CopyEnd::Refused) {
     if (shared && dos::OpenBound(in, source, 1) != dos::kOk) {
       const int error = errno;

@@ -237,12 +237,14 @@ void SyncDirectory(int directory) {
 bool RefusesUnnamed(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
 
 // Opens an unnamed file in the directory; -1 with errno set when refused.
-int OpenUnnamed(int directory) {
+// Nobody can open it by a name, so it may take at once the permission bits
+// it is to end with (under the umask), which spares changing them later.
+int OpenUnnamed(int directory, mode_t mode) {
   if (RefuseUnnamedFiles) {
     errno = EOPNOTSUPP;
     return -1;
   }
-  return openat(directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  return openat(directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode & 0777);
 }
 
 // Creates the first hidden name that does not exist; -1 on failure.
@@ -612,13 +614,14 @@ int OpenDirectory(const std::string& hostPath) {
   return open(hostPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
-int CreateNewFile(NewFile& n, int directory, std::string_view nameHint, std::uint32_t recordSize) {
+int CreateNewFile(NewFile& n, int directory, std::string_view nameHint, std::uint32_t recordSize,
+                  mode_t finalMode) {
   DiscardNewFile(n);
   n.Directory = directory;
   const std::string_view name = HostNameOf(nameHint);
   n.HiddenBase =
       "." + std::string(name.substr(0, std::min<std::size_t>(name.find('.'), 64))) + ".$$$";
-  int fd = OpenUnnamed(n.Directory);
+  int fd = OpenUnnamed(n.Directory, finalMode);
   if (fd < 0 && RefusesUnnamed(errno)) fd = OpenHidden(n);
   if (fd < 0) {
     const int error = OpenError(errno);
@@ -626,6 +629,15 @@ int CreateNewFile(NewFile& n, int directory, std::string_view nameHint, std::uin
     return error;
   }
   AttachFile(n.Out, fd, n.Hidden, recordSize);  // no name while unnamed
+  return kOk;
+}
+
+int CreateUnnamedFile(NewFile& n, int directory, std::uint32_t recordSize, mode_t finalMode) {
+  DiscardNewFile(n);
+  const int fd = OpenUnnamed(directory, finalMode);
+  if (fd < 0) return OpenError(errno);
+  n.Directory = directory;
+  AttachFile(n.Out, fd, "", recordSize);
   return kOk;
 }
 

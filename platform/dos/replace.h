@@ -91,11 +91,16 @@ struct NewFile {
 // unnamed files.
 extern bool RefuseUnnamedFiles;
 
-// Makes a new file (mode 0600) in the directory open as directory (kept
-// open by the caller until the file is named or discarded) for
-// records of the given size; its hidden names are made of the name part
-// of nameHint. Returns a DOS error number.
-int CreateNewFile(NewFile& n, int directory, std::string_view nameHint, std::uint32_t recordSize);
+// Makes a new file in the directory open as directory (kept open by the
+// caller until the file is named or discarded) for records of the given
+// size; its hidden names are made of the name part of nameHint. A file
+// made unnamed takes the permission bits of finalMode under the umask;
+// one made under a hidden name takes 0600 until it is given its own.
+// Returns a DOS error number.
+int CreateNewFile(NewFile& n, int directory, std::string_view nameHint, std::uint32_t recordSize,
+                  mode_t finalMode = 0600);
+// The same, only ever unnamed: fails where the file system refuses that.
+int CreateUnnamedFile(NewFile& n, int directory, std::uint32_t recordSize, mode_t finalMode);
 
 // Gives the new file (data on disk, then closed) the name in its directory,
 // which must not exist (80 when it does), and puts the directory entry on
