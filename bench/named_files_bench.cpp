@@ -2,12 +2,15 @@
 // floor that makes the same changes on disk and nothing else, in
 // interleaved rounds. For each file the floor reads it once, writes its
 // backup (an unnamed file, put on disk, named NAME.$HG, the directory put
-// on disk) and its converted bytes (computed beforehand: an unnamed file,
-// put on disk, named by a hidden name, renamed over the file, the directory
-// put on disk). Prints min and median of each and their ratio. A second
-// floor names the unnamed files directly (linkat AT_EMPTY_PATH, allowed a
-// program with CAP_DAC_READ_SEARCH) rather than through /proc, as the
-// program does where it may.
+// on disk) and a new file of the converted size (an unnamed file, put on
+// disk, named by a hidden name, renamed over the file, the directory put
+// on disk). The floor runs as a program of its own (this bench started
+// again with --floor), started afresh as convert103 is, so both pay for
+// starting a process; it is also run inside the bench, as earlier versions
+// of it measured. It names its unnamed files through /proc, or directly
+// (linkat AT_EMPTY_PATH, allowed a program with CAP_DAC_READ_SEARCH) as
+// the program does where it may. Prints min and median of each and the
+// ratios.
 //   named_files_bench [DIRECTORY...]   (default /tmp and /dev/shm; files: 1000)
 //   HHG_BENCH_FILES=N HHG_BENCH_ROUNDS=R to change the counts
 #include <fcntl.h>
@@ -59,6 +62,18 @@ std::vector<Sample> MakeSamples(int files) {
   return samples;
 }
 
+std::string ReadFile(const std::string& path) {
+  std::string bytes;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return bytes;
+  char block[65536];
+  for (ssize_t n; (n = read(fd, block, sizeof block)) > 0;) {
+    bytes.append(block, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return bytes;
+}
+
 void WriteFile(const std::string& path, const std::string& bytes) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   Check(fd >= 0 && write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()),
@@ -73,7 +88,7 @@ void Fresh(const std::string& dir, const std::vector<Sample>& samples) {
   sync();
 }
 
-void WriteAll(int fd, const std::string& bytes) {
+void WriteAll(int fd, std::string_view bytes) {
   Check(write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()), "write");
 }
 
@@ -84,40 +99,51 @@ void LinkAt(int fd, int dir, const std::string& name, bool direct) {
   Check(linkat(AT_FDCWD, self, dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0, "linkat");
 }
 
-void Floor(const std::string& dirPath, const std::vector<Sample>& samples, bool direct) {
+// The floor over the named files of the directory; each becomes a file of
+// its converted size (what a v1.01/1.02 file's records take in v1.03).
+void Floor(const std::string& dirPath, const std::vector<std::string>& names, bool direct) {
   const int dir = open(dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   Check(dir >= 0, "directory");
-  std::string buffer;
-  for (const Sample& s : samples) {
-    const int in = openat(dir, s.Name.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string buffer(1 << 20, '\0');
+  const std::string converted(buffer.size() / 94 * 114 + 114, '\0');
+  for (const std::string& name : names) {
+    const int in = openat(dir, name.c_str(), O_RDONLY | O_CLOEXEC);
     Check(in >= 0, "open");
-    buffer.resize(s.Original.size());
-    Check(read(in, buffer.data(), buffer.size()) == static_cast<ssize_t>(buffer.size()), "read");
+    const ssize_t size = read(in, buffer.data(), buffer.size());
+    Check(size >= 0 && static_cast<std::size_t>(size) < buffer.size(), "read");
     close(in);
     const int backup = openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     Check(backup >= 0, "backup");
-    WriteAll(backup, buffer);
+    WriteAll(backup, std::string_view(buffer.data(), static_cast<std::size_t>(size)));
     Check(fsync(backup) == 0, "fsync");
-    LinkAt(backup, dir, s.Name.substr(0, s.Name.size() - 4) + ".$HG", direct);
+    const std::string stem = name.substr(0, name.size() - 4);
+    LinkAt(backup, dir, stem + ".$HG", direct);
     close(backup);
     Check(fsync(dir) == 0, "fsync directory");
     const int out = openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     Check(out >= 0, "new file");
-    WriteAll(out, s.Converted);
+    WriteAll(out, std::string_view(converted.data(), static_cast<std::size_t>(size) / 94 * 114));
     Check(fsync(out) == 0, "fsync");
-    const std::string hidden = "." + s.Name.substr(0, s.Name.size() - 4) + ".$$$";
+    const std::string hidden = "." + stem + ".$$$";
     LinkAt(out, dir, hidden, direct);
-    Check(renameat(dir, hidden.c_str(), dir, s.Name.c_str()) == 0, "rename");
+    Check(renameat(dir, hidden.c_str(), dir, name.c_str()) == 0, "rename");
     Check(fsync(dir) == 0, "fsync directory");
     close(out);
   }
   close(dir);
 }
 
-void Program(const std::string& program, const std::string& dir,
-             const std::vector<Sample>& samples) {
+std::vector<std::string> NamesOf(const std::vector<Sample>& samples) {
+  std::vector<std::string> names;
+  for (const Sample& s : samples) names.push_back(s.Name);
+  return names;
+}
+
+// Runs program with the arguments in dir, its output thrown away; it must
+// end with 0.
+void RunIn(const std::string& dir, const std::string& program, std::vector<std::string> args) {
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const Sample& s : samples) argv.push_back(const_cast<char*>(s.Name.c_str()));
+  for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::fflush(nullptr);
   const pid_t child = fork();
@@ -130,76 +156,84 @@ void Program(const std::string& program, const std::string& dir,
   }
   int status = 0;
   Check(waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0,
-        "convert103");
+        program.c_str());
 }
 
 double Seconds(Clock::time_point from) {
   return std::chrono::duration<double>(Clock::now() - from).count();
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-// True when every file of the directory is its conversion, as the floor
-// leaves it too.
-bool AllConverted(const std::string& dir, const std::vector<Sample>& samples) {
+// True when every file of the directory has its converted size and its
+// backup is the original; with exact, when the file is its conversion too.
+bool AllConverted(const std::string& dir, const std::vector<Sample>& samples, bool exact) {
   for (const Sample& s : samples) {
-    const int fd = open((dir + "/" + s.Name).c_str(), O_RDONLY);
-    std::string bytes(s.Converted.size() + 1, '\0');
-    const ssize_t n = read(fd, bytes.data(), bytes.size());
-    close(fd);
-    if (n != static_cast<ssize_t>(s.Converted.size()) ||
-        bytes.compare(0, s.Converted.size(), s.Converted) != 0) {
+    const std::string file = ReadFile(dir + "/" + s.Name);
+    const std::string backup = ReadFile(dir + "/" + s.Name.substr(0, s.Name.size() - 4) + ".$HG");
+    if (file.size() != s.Converted.size() || (exact && file != s.Converted) ||
+        backup != s.Original) {
       return false;
     }
   }
   return true;
 }
 
-void Bench(const std::string& root, const std::string& program, const std::vector<Sample>& samples,
-           int rounds) {
+struct Spread {
+  std::vector<double> Values;
+  double Min() const { return *std::min_element(Values.begin(), Values.end()); }
+  double Median() const {
+    std::vector<double> v = Values;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  }
+};
+
+void Bench(const std::string& root, const std::string& program, const std::string& self,
+           const std::vector<Sample>& samples, int rounds) {
   char made[4096];
   std::snprintf(made, sizeof made, "%s/hhgnamedXXXXXX", root.c_str());
   Check(mkdtemp(made) != nullptr, root.c_str());
   const std::string dir = std::string(made) + "/run";
-  std::vector<double> floors, directFloors, programs;
+  const std::vector<std::string> names = NamesOf(samples);
+  Spread viaProc, direct, inBench, programs;
+  // One round: a fresh directory, the run timed, its result checked.
+  const auto timed = [&](Spread& into, bool exact, const auto& run) {
+    Fresh(dir, samples);
+    const auto start = Clock::now();
+    run();
+    into.Values.push_back(Seconds(start));
+    Check(AllConverted(dir, samples, exact), "result");
+  };
+  std::vector<std::string> floorArgs{"--floor", "proc"};
+  floorArgs.insert(floorArgs.end(), names.begin(), names.end());
+  std::vector<std::string> directArgs = floorArgs;
+  directArgs[1] = "direct";
   for (int round = 0; round < rounds; ++round) {
-    Fresh(dir, samples);
-    auto start = Clock::now();
-    Floor(dir, samples, false);
-    floors.push_back(Seconds(start));
-    Check(AllConverted(dir, samples), "floor result");
-    Fresh(dir, samples);
-    start = Clock::now();
-    Floor(dir, samples, true);
-    directFloors.push_back(Seconds(start));
-    Check(AllConverted(dir, samples), "floor result");
-    Fresh(dir, samples);
-    start = Clock::now();
-    Program(program, dir, samples);
-    programs.push_back(Seconds(start));
-    Check(AllConverted(dir, samples), "convert103 result");
+    timed(viaProc, false, [&] { RunIn(dir, self, floorArgs); });
+    timed(direct, false, [&] { RunIn(dir, self, directArgs); });
+    timed(inBench, false, [&] { Floor(dir, names, true); });
+    timed(programs, true, [&] { RunIn(dir, program, names); });
   }
   Check(std::system(("rm -rf '" + std::string(made) + "'").c_str()) == 0, "clean up");
-  const double floorMin = *std::min_element(floors.begin(), floors.end());
-  const double programMin = *std::min_element(programs.begin(), programs.end());
-  const double directMin = *std::min_element(directFloors.begin(), directFloors.end());
-  std::printf("%s: %zu files, %d interleaved rounds\n", root.c_str(), samples.size(), rounds);
-  std::printf("  convert103 FILE...  min %8.3f s  median %8.3f s\n", programMin, Median(programs));
-  std::printf("  floor               min %8.3f s  median %8.3f s\n", floorMin, Median(floors));
-  std::printf("  ratio               min %8.2f    median %8.2f\n", programMin / floorMin,
-              Median(programs) / Median(floors));
-  std::printf("  floor, direct links min %8.3f s  median %8.3f s\n", directMin,
-              Median(directFloors));
-  std::printf("  ratio to it         min %8.2f    median %8.2f\n", programMin / directMin,
-              Median(programs) / Median(directFloors));
+  std::printf("%s: %zu files, %d interleaved rounds, min / median\n", root.c_str(), samples.size(),
+              rounds);
+  std::printf("  convert103 FILE...             %.3f / %.3f s\n", programs.Min(),
+              programs.Median());
+  const auto floor = [&](const char* what, const Spread& f) {
+    std::printf("  %-30s %.3f / %.3f s, ratio %.2f / %.2f\n", what, f.Min(), f.Median(),
+                programs.Min() / f.Min(), programs.Median() / f.Median());
+  };
+  floor("floor, links through /proc", viaProc);
+  floor("floor, direct links", direct);
+  floor("floor in the bench, direct", inBench);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 3 && std::string(argv[1]) == "--floor") {
+    Floor(".", std::vector<std::string>(argv + 3, argv + argc), std::string(argv[2]) == "direct");
+    return 0;
+  }
   std::vector<std::string> roots;
   for (int i = 1; i < argc; ++i) roots.push_back(argv[i]);
   if (roots.empty()) roots = {"/tmp", "/dev/shm"};
@@ -210,11 +244,11 @@ int main(int argc, char** argv) {
   char self[4096];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   Check(n > 0, "/proc/self/exe");
-  std::string program(self, static_cast<std::size_t>(n));
-  program = program.substr(0, program.rfind('/'));
+  const std::string bench(self, static_cast<std::size_t>(n));
+  std::string program = bench.substr(0, bench.rfind('/'));
   program = program.substr(0, program.rfind('/')) + "/convert103";
   for (const std::string& root : roots) {
-    Bench(root, program, samples, rounds ? std::atoi(rounds) : 5);
+    Bench(root, program, bench, samples, rounds ? std::atoi(rounds) : 5);
   }
   return 0;
 }

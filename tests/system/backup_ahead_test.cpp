@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -94,6 +95,8 @@ struct FailedLoad {
   bool ParentOnFirst;        // the first record has a parent
   std::size_t HeapBudget;    // too small for the nodes
 };
+
+void PrintTo(const FailedLoad& way, std::ostream* out) { *out << way.Why; }
 
 class FailedLoadTest : public BackupAheadTest, public testing::WithParamInterface<FailedLoad> {};
 
