@@ -666,7 +666,8 @@ TEST_F(ConversionTest, ALinkOntoAnotherFileSystemIsConverted) {
 
 // A backup is as private as its original, as cp -p keeps it: the original's
 // permission bits (never a set-id bit), owner and group, and modification
-// time, whatever the umask of the program that makes it.
+// time, whatever the umask of the program that makes it. The converted file
+// keeps the original's mode as it is, set-id bits included.
 TEST_F(ConversionTest, ABackupKeepsTheModeOwnerAndTimeOfItsOriginal) {
   struct Case {
     mode_t Mode;
@@ -686,6 +687,8 @@ TEST_F(ConversionTest, ABackupKeepsTheModeOwnerAndTimeOfItsOriginal) {
     }
     const struct timespec times[2] = {{1000000000, 0}, {1234567890, 123456789}};
     ASSERT_EQ(utimensat(AT_FDCWD, Path("HOME.HHG").c_str(), times, 0), 0);
+    struct stat original {};  // a change of owner may have taken a set-id bit
+    ASSERT_EQ(stat(Path("HOME.HHG").c_str(), &original), 0);
     const mode_t saved = umask(c.Umask);
     const auto result = RunConversion(kPair103, "HOME.HHG");
     umask(saved);
@@ -699,6 +702,8 @@ TEST_F(ConversionTest, ABackupKeepsTheModeOwnerAndTimeOfItsOriginal) {
       EXPECT_EQ(st.st_uid, 65534u);
       EXPECT_EQ(st.st_gid, 65534u);
     }
+    ASSERT_EQ(stat(Path("HOME.HHG").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, original.st_mode & 07777) << "converted, " << std::oct << c.Mode;
   }
 }
 

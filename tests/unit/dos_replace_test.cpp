@@ -178,18 +178,29 @@ TEST_F(BoundFileTest, AHeldDirectoryBindsItsOtherFiles) {
 
 using testsupport::NewFileTest;
 
-// Nobody but its maker may read a new file while it is being made, whatever
-// the umask.
+// Nobody but its maker may read a new file with a name while it is being
+// made, whatever the umask. One without a name nobody can open, so it takes
+// the mode it is to end with at once, under the umask and never a set-id bit.
 TEST_P(NewFileTest, ANewFileIsPrivateWhileItIsMade) {
-  const mode_t saved = umask(0);
-  dos::NewFile n;
-  const int code = dos::CreateNewFile(n, directory, "home.hhg", 1);
-  umask(saved);
-  ASSERT_EQ(code, dos::kOk);
-  struct stat st {};
-  ASSERT_EQ(fstat(n.Out.Fd, &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
-  dos::DiscardNewFile(n);
+  struct Case {
+    mode_t Final;
+    mode_t Umask;
+    mode_t Unnamed;
+  };
+  const Case cases[] = {
+      {0600, 0, 0600}, {0644, 0, 0644}, {0664, 022, 0644}, {0644, 077, 0600}, {04755, 0, 0755}};
+  for (const Case& c : cases) {
+    const mode_t saved = umask(c.Umask);
+    dos::NewFile n;
+    const int code = dos::CreateNewFile(n, directory, "home.hhg", 1, c.Final);
+    umask(saved);
+    ASSERT_EQ(code, dos::kOk);
+    struct stat st {};
+    ASSERT_EQ(fstat(n.Out.Fd, &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, GetParam().RefuseUnnamed ? 0600u : c.Unnamed)
+        << std::oct << c.Final << " umask " << c.Umask;
+    dos::DiscardNewFile(n);
+  }
 }
 
 TEST_P(NewFileTest, ANewFileAppearsOnlyUnderItsNameWhenComplete) {
