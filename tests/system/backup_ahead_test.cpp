@@ -92,8 +92,8 @@ TEST_F(BackupAheadTest, ABackupElsewhereIsCopiedThere) {
 // the original as it was, and no descriptor left open.
 struct FailedLoad {
   const char* Why;
-  bool ParentOnFirst;        // the first record has a parent
-  std::size_t HeapBudget;    // too small for the nodes
+  bool ParentOnFirst;      // the first record has a parent
+  std::size_t HeapBudget;  // too small for the nodes
 };
 
 void PrintTo(const FailedLoad& way, std::ostream* out) { *out << way.Why; }
