@@ -42,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/spread.h"
 #include "convert/conversion.h"
 #include "platform/headless_console.h"
 #include "platform/heap.h"
@@ -49,6 +50,8 @@
 #include "tools/hhg_shapes.h"
 
 namespace {
+
+using bench::Spread;
 
 using Clock = std::chrono::steady_clock;
 constexpr std::size_t kBlock = 1 << 20;
@@ -240,17 +243,6 @@ std::string ProgramPath() {
   const std::string benchDir = self.substr(0, self.rfind('/'));
   return benchDir.substr(0, benchDir.rfind('/')) + "/convert103";
 }
-
-// Min and median of a figure over the rounds.
-struct Spread {
-  std::vector<double> Values;
-  double Min() const { return *std::min_element(Values.begin(), Values.end()); }
-  double Median() const {
-    std::vector<double> v = Values;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-  }
-};
 
 void PrintRatio(const char* what, const Spread& a, const Spread& b) {
   std::printf("  %-40s %.2f / %.2f  (min / median)\n", what, a.Min() / b.Min(),

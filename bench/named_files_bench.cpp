@@ -25,9 +25,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/spread.h"
 #include "tools/hhg_shapes.h"
 
 namespace {
+
+using bench::Spread;
 
 using Clock = std::chrono::steady_clock;
 
@@ -176,16 +179,6 @@ bool AllConverted(const std::string& dir, const std::vector<Sample>& samples, bo
   }
   return true;
 }
-
-struct Spread {
-  std::vector<double> Values;
-  double Min() const { return *std::min_element(Values.begin(), Values.end()); }
-  double Median() const {
-    std::vector<double> v = Values;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  }
-};
 
 void Bench(const std::string& root, const std::string& program, const std::string& self,
            const std::vector<Sample>& samples, int rounds) {
