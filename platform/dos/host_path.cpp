@@ -14,7 +14,9 @@ std::string_view HostNameOf(std::string_view hostPath) {
 }
 
 std::string JoinHostPath(const std::string& dir, std::string_view name) {
-  std::string path = dir;
+  std::string path;
+  path.reserve(dir.size() + 1 + name.size());
+  path = dir;
   if (path.empty() || path.back() != '/') path.push_back('/');
   path.append(name);
   return path;
