@@ -123,10 +123,12 @@ struct Run {
   const ConversionPair* Pair = nullptr;
   RunOptions Options;
   bool OutputFailed = false;
-  bool AllDone = true;                      // every file converted (or, with --check, would be)
-  std::unordered_set<FileId, FileIdHash> Converted;      // the original of each converted FILE
-  std::unordered_map<FileId, MadeFile, FileIdHash> Made;  // each file the run made
-  std::unordered_set<std::string> MadeNames;  // the names it made them under, upper-cased
+  bool AllDone = true;  // every file converted (or, with --check, would be)
+  // The original of each converted FILE, each file the run made, and the
+  // names it made them under, upper-cased.
+  std::unordered_set<FileId, FileIdHash> Converted;
+  std::unordered_map<FileId, MadeFile, FileIdHash> Made;
+  std::unordered_set<std::string> MadeNames;
 };
 
 void Say(Run& run, std::string line) {
@@ -169,13 +171,21 @@ std::string WriteProblem(const std::string& path, const struct stat& st) {
   return "";
 }
 
+// True when the path names an entry right in the directory dir, so that
+// its directory part (HostDirectoryOf) is dir.
+bool DirectlyIn(const std::string& path, const std::string& dir) {
+  return !dir.empty() && path.size() > dir.size() + 1 && path.compare(0, dir.size(), dir) == 0 &&
+         path[dir.size()] == '/' && path.find('/', dir.size() + 1) == std::string::npos;
+}
+
 // Lets the binding's descriptors go; its device and inode stay. A
 // directory reached plainly is held for the next FILEs of its directory.
 void LetGo(dos::BoundFile& b, HeldDirectory& held) {
   held.Fd.Reset();
   if (b.Plain && b.Directory >= 0) {
     held.Part = b.NamedIn;
-    held.Real = dos::HostDirectoryOf(b.HostPath);
+    // Most often the directory held before, whose real path is kept.
+    if (!DirectlyIn(b.HostPath, held.Real)) held.Real = dos::HostDirectoryOf(b.HostPath);
     held.Fd = std::move(b.Directory);
   }
   b.Directory.Reset();
@@ -243,7 +253,7 @@ std::string Rebind(Named& n, HeldDirectory& held) {
 
 // A conversion of the bound file; the steps' messages are kept in messages,
 // to be told only when the run has decided what to say of the file.
-void Prepare(Conversion& c, const Run& run, const Named& n, dos::BoundFile chosen,
+void Prepare(Conversion& c, const Run& run, const Named& n, dos::BoundFile&& chosen,
              std::vector<std::string>& messages) {
   c.Pair = run.Pair;
   c.Chosen = std::move(chosen);
@@ -505,10 +515,9 @@ bool ConvertOne(Run& run, Named& n) {
         // A file of another version is not converted, so needs no backup.
         const RecordLayout* other = KnownOtherVersion(n.File, *run.Pair);
         if (other != nullptr) return TellOtherVersion(run, path, *other, "");
-        Complain(
-            run, path,
-            "its backup name " + backup + " is taken by " + WhatIs(taken->second) +
-                " made in this run");
+        Complain(run, path,
+                 "its backup name " + backup + " is taken by " + WhatIs(taken->second) +
+                     " made in this run");
         return false;
       }
     }
@@ -850,7 +859,9 @@ void AppendConvertedHead(std::string& line, std::string_view path, const Convers
       .append(VersionOf(*pair.Target))
       .append(", ")
       .append(Plural(records, "record"));
-  if (leftOut > 0) line.append(" (").append(Plural(leftOut, "record")).append(" after its tree left out)");
+  if (leftOut > 0) {
+    line.append(" (").append(Plural(leftOut, "record")).append(" after its tree left out)");
+  }
 }
 
 // Room for a line of the paths and the words around them, so it is made at once.

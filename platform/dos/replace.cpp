@@ -103,16 +103,6 @@ Listing listing;
 // The key of a backup name in the listing: NAME.$H in upper case.
 std::string StemOf(std::string_view name) { return UpCased(name.substr(0, name.size() - 1)); }
 
-// StemOf(name) == stem, without making the key.
-bool HasStem(std::string_view name, std::string_view stem) {
-  const std::string_view part = name.substr(0, name.size() - 1);
-  if (part.size() != stem.size()) return false;
-  for (std::size_t i = 0; i < part.size(); ++i) {
-    if (UpCase(part[i]) != stem[i]) return false;
-  }
-  return true;
-}
-
 void Forget(const std::string& stem, const std::string& name) {
   const auto [from, to] = listing.Names.equal_range(stem);
   for (auto it = from; it != to; ++it) {
@@ -815,15 +805,17 @@ std::vector<std::string> BackupEntriesNamed(int directory, const std::vector<std
   std::vector<std::string> found(names.size());
   // The name itself where it exists, otherwise another of its letter case.
   const auto match = [&] {
-    std::string stem;
+    // Names alike but for their last letter (the ten names of one file's
+    // backups) share the key: it is made and looked up once for them.
+    std::string_view keyed;  // the name the range was looked up for
     auto range = std::make_pair(listing.Names.end(), listing.Names.end());
-    bool looked = false;
     for (std::size_t i = 0; i < names.size(); ++i) {
-      if (names[i].empty()) continue;
-      if (!looked || !HasStem(names[i], stem)) {
-        stem = StemOf(names[i]);
-        range = listing.Names.equal_range(stem);
-        looked = true;
+      const std::string_view name = names[i];
+      if (name.empty()) continue;
+      const std::string_view allButLast = name.substr(0, name.size() - 1);
+      if (keyed.size() != name.size() || keyed.substr(0, allButLast.size()) != allButLast) {
+        range = listing.Names.equal_range(StemOf(name));
+        keyed = name;
       }
       const char last = UpCase(names[i].back());
       for (auto it = range.first; it != range.second && found[i] != names[i]; ++it) {
