@@ -216,7 +216,7 @@ std::vector<Named> BindAll(const std::vector<std::string>& files, bool forWritin
   std::vector<Named> named;
   named.reserve(files.size());
   for (const std::string& path : files) {
-    Named n;
+    Named& n = named.emplace_back();
     n.Path = path;
     // The common case with the binding's own status; any other is looked
     // at step by step for its reason.
@@ -230,7 +230,6 @@ std::vector<Named> BindAll(const std::vector<std::string>& files, bool forWritin
       }
     }
     LetGo(n.File, held);
-    named.push_back(std::move(n));
   }
   return named;
 }
