@@ -131,10 +131,9 @@ BackupResult BackupResultOf(std::uint8_t code) {
 // backup takes the first free kept name instead. Gives the name the backup
 // is to take; empty when none is free.
 std::string FreeBackupName(int directory, const std::string& name, const dos::BoundFile& chosen) {
-  std::vector<std::string> names{name};
-  for (char digit = '1'; digit <= '9'; ++digit) {
-    names.push_back(name);
-    names.back().back() = digit;  // the G of .$HG
+  std::vector<std::string> names(10, name);
+  for (std::size_t i = 1; i < names.size(); ++i) {
+    names[i].back() = static_cast<char>('0' + i);  // the G of .$HG
   }
   const std::vector<std::string> found = dos::BackupEntriesNamed(directory, names);
   if (found[0].empty()) return name;

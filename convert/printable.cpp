@@ -40,6 +40,9 @@ bool IsC1(std::string_view text, std::size_t i) {
          static_cast<unsigned char>(text[i + 1]) <= 0x9F;
 }
 
+// A character printed as it is: ASCII, no control, no backslash.
+bool IsPlain(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '\\'; }
+
 void AppendEscaped(std::string& out, unsigned char c) {
   char text[5];
   std::snprintf(text, sizeof text, "\\x%02x", c);
@@ -50,6 +53,7 @@ void AppendEscaped(std::string& out, unsigned char c) {
 
 std::string Printable(std::string_view text) {
   std::string out;
+  out.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
     const auto c = static_cast<unsigned char>(text[i]);
@@ -60,8 +64,11 @@ std::string Printable(std::string_view text) {
       AppendEscaped(out, c);
       ++i;
     } else if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++i;
+      // The plain characters from here on, taken at once.
+      std::size_t end = i + 1;
+      while (end < text.size() && IsPlain(static_cast<unsigned char>(text[end]))) ++end;
+      out.append(text.substr(i, end - i));
+      i = end;
     } else if (const std::size_t length = Utf8SequenceLength(text, i);
                length > 0 && !IsC1(text, i)) {
       out.append(text.substr(i, length));

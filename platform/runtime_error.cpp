@@ -81,23 +81,28 @@ TrappedError TakeTrappedError() { return std::exchange(trapped, TrappedError{});
 
 namespace {
 bool stopsHeld = false;
+
+// The set of the stop signals, made once.
+const sigset_t& StopSet() {
+  static const sigset_t stops = [] {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : kStopSignals) sigaddset(&set, s);
+    return set;
+  }();
+  return stops;
+}
 }  // namespace
 
 bool StopSignalsHeld() { return stopsHeld; }
 
 void HoldStopSignals() {
-  sigset_t stops;
-  sigemptyset(&stops);
-  for (int s : kStopSignals) sigaddset(&stops, s);
-  sigprocmask(SIG_BLOCK, &stops, nullptr);
+  sigprocmask(SIG_BLOCK, &StopSet(), nullptr);
   stopsHeld = true;
 }
 
 void ReleaseStopSignals() {
-  sigset_t stops;
-  sigemptyset(&stops);
-  for (int s : kStopSignals) sigaddset(&stops, s);
-  sigprocmask(SIG_UNBLOCK, &stops, nullptr);
+  sigprocmask(SIG_UNBLOCK, &StopSet(), nullptr);
   stopsHeld = false;
 }
 

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/dos/replace.h"
@@ -53,7 +53,10 @@ bool WriteAllTo(int fd, const char* data, std::size_t count) {
 }
 
 // Writes the line and a line end whole to the stream; false when it could not.
-bool WriteLine(std::FILE* stream, const std::string& line) { return WriteAll(stream, line + "\n"); }
+bool WriteLine(std::FILE* stream, std::string line) {
+  line += '\n';
+  return WriteAll(stream, line);
+}
 
 // A FILE whose name no longer means the file the run bound.
 constexpr const char* kReplacedText =
@@ -65,10 +68,25 @@ constexpr std::int64_t kTooLarge = std::int64_t{1} << 31;  // the format's sizes
 struct FileId {
   dev_t Device = 0;
   ino_t Inode = 0;
-  bool operator<(const FileId& o) const {
-    return Device != o.Device ? Device < o.Device : Inode < o.Inode;
+  bool operator==(const FileId& o) const { return Device == o.Device && Inode == o.Inode; }
+};
+
+struct FileIdHash {
+  std::size_t operator()(const FileId& id) const {
+    return std::hash<ino_t>()(id.Inode) ^ (std::hash<dev_t>()(id.Device) * 0x9E3779B97F4A7C15u);
   }
 };
+
+// A file the run made: a converted FILE, or the backup of one.
+struct MadeFile {
+  bool Backup = false;
+  std::string Of;  // the FILE's path
+};
+
+// What the made file is: "the converted FILE", "the backup of FILE".
+std::string WhatIs(const MadeFile& made) {
+  return (made.Backup ? "the backup of " : "the converted ") + made.Of;
+}
 
 FileId IdOf(const dos::BoundFile& b) { return {b.Device, b.Inode}; }
 
@@ -105,15 +123,17 @@ struct Run {
   const ConversionPair* Pair = nullptr;
   RunOptions Options;
   bool OutputFailed = false;
-  bool AllDone = true;                      // every file converted (or, with --check, would be)
-  std::map<FileId, std::string> Converted;  // the original of each converted FILE: its path
-  std::map<FileId, std::string> Made;       // each file the run made: what it is
-  std::set<std::string> MadeNames;          // the names it made them under, upper-cased
+  bool AllDone = true;  // every file converted (or, with --check, would be)
+  // The original of each converted FILE, each file the run made, and the
+  // names it made them under, upper-cased.
+  std::unordered_set<FileId, FileIdHash> Converted;
+  std::unordered_map<FileId, MadeFile, FileIdHash> Made;
+  std::unordered_set<std::string> MadeNames;
 };
 
-void Say(Run& run, const std::string& line) {
+void Say(Run& run, std::string line) {
   if (run.Options.Quiet) return;
-  if (!WriteLine(stdout, line)) run.OutputFailed = true;
+  if (!WriteLine(stdout, std::move(line))) run.OutputFailed = true;
 }
 
 // "convert103: FILE: text" on standard error.
@@ -151,13 +171,21 @@ std::string WriteProblem(const std::string& path, const struct stat& st) {
   return "";
 }
 
+// True when the path names an entry right in the directory dir, so that
+// its directory part (HostDirectoryOf) is dir.
+bool DirectlyIn(const std::string& path, const std::string& dir) {
+  return !dir.empty() && path.size() > dir.size() + 1 && path.compare(0, dir.size(), dir) == 0 &&
+         path[dir.size()] == '/' && path.find('/', dir.size() + 1) == std::string::npos;
+}
+
 // Lets the binding's descriptors go; its device and inode stay. A
 // directory reached plainly is held for the next FILEs of its directory.
 void LetGo(dos::BoundFile& b, HeldDirectory& held) {
   held.Fd.Reset();
   if (b.Plain && b.Directory >= 0) {
     held.Part = b.NamedIn;
-    held.Real = dos::HostDirectoryOf(b.HostPath);
+    // Most often the directory held before, whose real path is kept.
+    if (!DirectlyIn(b.HostPath, held.Real)) held.Real = dos::HostDirectoryOf(b.HostPath);
     held.Fd = std::move(b.Directory);
   }
   b.Directory.Reset();
@@ -186,8 +214,9 @@ bool PlainlyUsable(const dos::BoundFile& b, bool forWriting) {
 std::vector<Named> BindAll(const std::vector<std::string>& files, bool forWriting,
                            HeldDirectory& held) {
   std::vector<Named> named;
+  named.reserve(files.size());
   for (const std::string& path : files) {
-    Named n;
+    Named& n = named.emplace_back();
     n.Path = path;
     // The common case with the binding's own status; any other is looked
     // at step by step for its reason.
@@ -201,7 +230,6 @@ std::vector<Named> BindAll(const std::vector<std::string>& files, bool forWritin
       }
     }
     LetGo(n.File, held);
-    named.push_back(std::move(n));
   }
   return named;
 }
@@ -224,7 +252,7 @@ std::string Rebind(Named& n, HeldDirectory& held) {
 
 // A conversion of the bound file; the steps' messages are kept in messages,
 // to be told only when the run has decided what to say of the file.
-void Prepare(Conversion& c, const Run& run, const Named& n, dos::BoundFile chosen,
+void Prepare(Conversion& c, const Run& run, const Named& n, dos::BoundFile&& chosen,
              std::vector<std::string>& messages) {
   c.Pair = run.Pair;
   c.Chosen = std::move(chosen);
@@ -235,7 +263,10 @@ void Prepare(Conversion& c, const Run& run, const Named& n, dos::BoundFile chose
 }
 
 std::string Plural(std::int32_t n, const char* what) {
-  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+  std::string text = std::to_string(n);
+  text.append(" ").append(what);
+  if (n != 1) text += 's';
+  return text;
 }
 
 // The host's reason for a run-time error.
@@ -393,7 +424,7 @@ std::string MadeByRun(const Run& run, const std::string& path) {
   FileId id;
   if (!IdAt(path, id)) return "";
   const auto made = run.Made.find(id);
-  return made == run.Made.end() ? "" : made->second;
+  return made == run.Made.end() ? "" : WhatIs(made->second);
 }
 
 // The entries of the FILE's directory that hold its backup names in any
@@ -483,9 +514,9 @@ bool ConvertOne(Run& run, Named& n) {
         // A file of another version is not converted, so needs no backup.
         const RecordLayout* other = KnownOtherVersion(n.File, *run.Pair);
         if (other != nullptr) return TellOtherVersion(run, path, *other, "");
-        Complain(
-            run, path,
-            "its backup name " + backup + " is taken by " + taken->second + " made in this run");
+        Complain(run, path,
+                 "its backup name " + backup + " is taken by " + WhatIs(taken->second) +
+                     " made in this run");
         return false;
       }
     }
@@ -502,7 +533,7 @@ bool ConvertOne(Run& run, Named& n) {
   if (outcome.Reached == kConverted) {
     // The line is written before a stop signal held since just before the
     // rename may end the run.
-    run.Converted[original] = path;
+    run.Converted.insert(original);
     // The files made, as they were made (looked up by name only when not
     // known).
     FileId converted = {outcome.Written.Device, outcome.Written.Inode};
@@ -511,7 +542,7 @@ bool ConvertOne(Run& run, Named& n) {
       converted = {st.st_dev, st.st_ino};
     }
     if (converted.Inode != 0) {
-      run.Made[converted] = "the converted " + path;
+      run.Made[converted] = {false, path};
       run.MadeNames.insert(platform::UpCased(c.Chosen.Name));
     }
     const bool backedUp = outcome.Backup == BackupResult::Made;
@@ -523,7 +554,7 @@ bool ConvertOne(Run& run, Named& n) {
                  : "";
     if (FileId id = {c.BackupReport.Device, c.BackupReport.Inode};
         backedUp && (id.Inode != 0 || IdAt(madeBackup, id))) {
-      run.Made[id] = "the backup of " + path;
+      run.Made[id] = {true, path};
       run.MadeNames.insert(platform::UpCased(dos::HostNameOf(madeBackup)));
     }
     Say(run, ConvertedLine(path, *run.Pair, outcome.RecordsLoaded,
@@ -815,19 +846,46 @@ std::string_view Unpadded(std::string_view message) {
   return message.substr(first, message.find_last_not_of(' ') - first + 1);
 }
 
+namespace {
+
+// ConvertedHead appended to line.
+void AppendConvertedHead(std::string& line, std::string_view path, const ConversionPair& pair,
+                         std::int32_t records, std::int32_t leftOut) {
+  line.append(Printable(path))
+      .append(": converted from ")
+      .append(VersionOf(*pair.Source))
+      .append(" to ")
+      .append(VersionOf(*pair.Target))
+      .append(", ")
+      .append(Plural(records, "record"));
+  if (leftOut > 0) {
+    line.append(" (").append(Plural(leftOut, "record")).append(" after its tree left out)");
+  }
+}
+
+// Room for a line of the paths and the words around them, so it is made at once.
+constexpr std::size_t kLineWords = 128;
+
+}  // namespace
+
 std::string ConvertedHead(std::string_view path, const ConversionPair& pair, std::int32_t records,
                           std::int32_t leftOut) {
-  std::string line = Printable(path) + ": converted from " + std::string(VersionOf(*pair.Source)) +
-                     " to " + std::string(VersionOf(*pair.Target)) + ", " +
-                     Plural(records, "record");
-  if (leftOut > 0) line += " (" + Plural(leftOut, "record") + " after its tree left out)";
+  std::string line;
+  line.reserve(path.size() + kLineWords);
+  AppendConvertedHead(line, path, pair, records, leftOut);
   return line;
 }
 
 std::string ConvertedLine(std::string_view path, const ConversionPair& pair, std::int32_t records,
                           std::int32_t leftOut, std::string_view backup) {
-  std::string line = ConvertedHead(path, pair, records, leftOut);
-  line += backup.empty() ? ", no backup" : ", backup " + Printable(backup);
+  std::string line;
+  line.reserve(path.size() + backup.size() + kLineWords);
+  AppendConvertedHead(line, path, pair, records, leftOut);
+  if (backup.empty()) {
+    line += ", no backup";
+  } else {
+    line.append(", backup ").append(Printable(backup));
+  }
   return line;
 }
 

@@ -103,8 +103,8 @@ Listing listing;
 // The key of a backup name in the listing: NAME.$H in upper case.
 std::string StemOf(std::string_view name) { return UpCased(name.substr(0, name.size() - 1)); }
 
-void Forget(const std::string& name) {
-  const auto [from, to] = listing.Names.equal_range(StemOf(name));
+void Forget(const std::string& stem, const std::string& name) {
+  const auto [from, to] = listing.Names.equal_range(stem);
   for (auto it = from; it != to; ++it) {
     if (it->second == name) {
       listing.Names.erase(it);
@@ -169,12 +169,13 @@ bool OwnChange(int directory, const std::string& removed, const std::string& add
   if (current) {
     for (const std::string* name : {&removed, &added}) {
       if (name->empty() || !IsBackupName(*name)) continue;
-      Forget(*name);
+      std::string stem = StemOf(*name);
+      Forget(stem, *name);
       // A change that was made leaves the name added and no other; one that
       // failed is looked up.
       const bool exists =
           made ? name == &added : fstatat(directory, name->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-      if (exists) listing.Names.emplace(StemOf(*name), *name);
+      if (exists) listing.Names.emplace(std::move(stem), *name);
     }
     if (more) {
       listing.Awaiting = directory;
@@ -463,17 +464,16 @@ void TakeStatus(BoundFile& b, const struct stat& st) {
 
 // The entry of the path's last name, no link, bound in the directory open
 // for the path's directory part; false when there is none.
-bool BindEntry(BoundFile& b, OwnedFd& directory, const std::string& path, std::string real) {
-  const std::string_view name = HostNameOf(path);
+bool BindEntry(BoundFile& b, OwnedFd& directory, std::string_view path, std::string real) {
+  std::string name(HostNameOf(path));
   struct stat st {};
   if (directory < 0 || name.empty() || name == "." || name == ".." ||
-      fstatat(directory, std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-      S_ISLNK(st.st_mode)) {
+      fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode)) {
     return false;
   }
   b.HostPath = std::move(real);
   b.Directory = std::move(directory);
-  b.Name = name;
+  b.Name = std::move(name);
   b.NamedIn = HostDirectoryOf(path);
   b.Plain = true;
   TakeStatus(b, st);
@@ -545,8 +545,9 @@ int BindDosPath(BoundFile& b, std::string_view dosPath) {
 int BindInDirectory(BoundFile& b, OwnedFd directory, const std::string& realDirectory,
                     std::string_view hostPath) {
   b = BoundFile();
-  const std::string path(hostPath);
-  if (BindEntry(b, directory, path, JoinHostPath(realDirectory, HostNameOf(path)))) return kOk;
+  if (BindEntry(b, directory, hostPath, JoinHostPath(realDirectory, HostNameOf(hostPath)))) {
+    return kOk;
+  }
   b = BoundFile();
   return kFileNotFound;
 }
@@ -619,8 +620,9 @@ int CreateNewFile(NewFile& n, int directory, std::string_view nameHint, std::uin
   DiscardNewFile(n);
   n.Directory = directory;
   const std::string_view name = HostNameOf(nameHint);
-  n.HiddenBase =
-      "." + std::string(name.substr(0, std::min<std::size_t>(name.find('.'), 64))) + ".$$$";
+  const std::string_view base = name.substr(0, std::min<std::size_t>(name.find('.'), 64));
+  n.HiddenBase.reserve(base.size() + 5);
+  n.HiddenBase.assign(".").append(base).append(".$$$");
   int fd = OpenUnnamed(n.Directory, finalMode);
   if (fd < 0 && RefusesUnnamed(errno)) fd = OpenHidden(n);
   if (fd < 0) {
@@ -803,27 +805,31 @@ std::vector<std::string> BackupEntriesNamed(int directory, const std::vector<std
   std::vector<std::string> found(names.size());
   // The name itself where it exists, otherwise another of its letter case.
   const auto match = [&] {
-    std::string stem;
+    // Names alike but for their last letter (the ten names of one file's
+    // backups) share the key: it is made and looked up once for them.
+    std::string_view keyed;  // the name the range was looked up for
     auto range = std::make_pair(listing.Names.end(), listing.Names.end());
-    bool looked = false;
     for (std::size_t i = 0; i < names.size(); ++i) {
-      if (names[i].empty()) continue;
-      if (!looked || StemOf(names[i]) != stem) {
-        stem = StemOf(names[i]);
-        range = listing.Names.equal_range(stem);
-        looked = true;
+      const std::string_view name = names[i];
+      if (name.empty()) continue;
+      const std::string_view allButLast = name.substr(0, name.size() - 1);
+      if (keyed.size() != name.size() || keyed.substr(0, allButLast.size()) != allButLast) {
+        range = listing.Names.equal_range(StemOf(name));
+        keyed = name;
       }
       const char last = UpCase(names[i].back());
       for (auto it = range.first; it != range.second && found[i] != names[i]; ++it) {
         if (UpCase(it->second.back()) == last) found[i] = it->second;
       }
     }
-    return found;
   };
   struct stat st {};
   const bool shows = ListingShows(directory, st);
   locked.Directory = -1;  // the status taken under a lock serves this look only
-  if (shows) return match();
+  if (shows) {
+    match();
+    return found;
+  }
   listing.Current = false;
   listing.Awaiting = -1;
   const int fd = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -849,7 +855,8 @@ std::vector<std::string> BackupEntriesNamed(int directory, const std::vector<std
   }
   close(fd);
   listing.Current = got == 0;
-  return match();
+  match();
+  return found;
 }
 
 }  // namespace platform::dos

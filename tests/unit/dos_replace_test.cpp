@@ -40,7 +40,12 @@ TEST(HostPathParts, DirectoryAndName) {
   const Case cases[] = {{"/tmp/w/HOME.HHG", "/tmp/w", "HOME.HHG"},
                         {"/HOME.HHG", "/", "HOME.HHG"},
                         {"/tmp/w/a\\b", "/tmp/w", "a\\b"},  // a backslash is part of a host name
-                        {"HOME.HHG", ".", "HOME.HHG"}};
+                        {"HOME.HHG", ".", "HOME.HHG"},
+                        {"w/sub/HOME.HHG", "w/sub", "HOME.HHG"},
+                        {"w//HOME.HHG", "w/", "HOME.HHG"},
+                        {"w/", "w", ""},
+                        {"/", "/", ""},
+                        {"", ".", ""}};
   for (const Case& c : cases) {
     EXPECT_EQ(dos::HostDirectoryOf(c.Path), c.Directory) << c.Path;
     EXPECT_EQ(dos::HostNameOf(c.Path), c.Name) << c.Path;

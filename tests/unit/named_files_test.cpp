@@ -73,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"CutShort", "a\xe2\x82", "a\\xe2\\x82"},
                     TextCase{"Overlong", "\xc0\xaf\xe0\x80\xaf", "\\xc0\\xaf\\xe0\\x80\\xaf"},
                     TextCase{"Surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
-                    TextCase{"Backslash", "a\\x1b", "a\\\\x1b"}),
+                    TextCase{"Backslash", "a\\x1b", "a\\\\x1b"},
+                    TextCase{"PlainRunEdges", " ~\\\x1f~ \x7f", " ~\\\\\\x1f~ \\x7f"}),
     CaseName);
 
 TEST(Unpadded, DropsTheBlanksAtBothEndsOnly) {
