@@ -1,29 +1,15 @@
 #include "platform/dos/host_path.h"
 
-#include <string.h>
-
 namespace platform::dos {
-namespace {
-
-// Where the last slash of the path is; npos when it has none.
-std::size_t LastSlash(std::string_view hostPath) {
-  if (hostPath.empty()) return std::string_view::npos;
-  const void* slash = memrchr(hostPath.data(), '/', hostPath.size());
-  return slash == nullptr
-             ? std::string_view::npos
-             : static_cast<std::size_t>(static_cast<const char*>(slash) - hostPath.data());
-}
-
-}  // namespace
 
 std::string HostDirectoryOf(std::string_view hostPath) {
-  const std::size_t slash = LastSlash(hostPath);
+  const std::size_t slash = hostPath.rfind('/');
   if (slash == std::string_view::npos) return ".";
   return slash == 0 ? "/" : std::string(hostPath.substr(0, slash));
 }
 
 std::string_view HostNameOf(std::string_view hostPath) {
-  const std::size_t slash = LastSlash(hostPath);
+  const std::size_t slash = hostPath.rfind('/');
   return slash == std::string_view::npos ? hostPath : hostPath.substr(slash + 1);
 }
 
