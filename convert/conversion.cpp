@@ -627,14 +627,16 @@ struct FixedPair {
 // being found again through the parents.
 template <typename Convert>
 void WriteTreeWith(dos::File& out, const GoodsNode* node, std::size_t size, Convert convert) {
-  // What the file's buffer holds goes first.
+  // What the file's buffer holds goes first; nothing is written after an
+  // error. Later errors come only from the writing of a block.
   if (!dos::FlushBlocks(out)) platform::RunError(platform::kErrorWriteShort);
+  if (platform::RunErrorTrapped()) return;
   BlockWriter writer;
   writer.Fd = out.Fd;
   std::uint8_t* block = batchData[0];
   std::size_t fill = 0;
   std::vector<const GoodsNode*> pending;
-  while (node != nullptr && !platform::RunErrorTrapped()) {
+  while (node != nullptr) {
     convert(*node, block + fill);
     if (IsNode(node->Child)) {
       if (node->Next != nullptr) pending.push_back(node->Next);
