@@ -6,19 +6,18 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
+#include "convert/block_writer.h"
 #include "convert/file_services.h"
+#include "convert/record_blocks.h"
 #include "convert/record_reader.h"
 #include "convert/show_error.h"
 #include "kit/screen_write.h"
 #include "platform/console.h"
 #include "platform/dos/replace.h"
 #include "platform/runtime_error.h"
-#include "platform/worker.h"
 
 namespace convert {
 namespace dos = platform::dos;
@@ -296,74 +295,6 @@ GoodsNode* NewNode(Conversion& c) {
 
 namespace {
 
-// The input's records read in large blocks, each a whole number of
-// records: the first through the input (whose buffer already holds the
-// start of the file, and all of a small one), the later ones at offsets of
-// their own, straight into the block.
-struct RecordBlocks {
-  static constexpr std::size_t kBytes = 256 * 1024;
-  dos::File* Input = nullptr;
-  std::size_t RecordSize = 1;
-  std::int64_t Left = 0;  // bytes of the whole records not read yet
-  std::int64_t At = 0;    // the file offset of the next block
-  std::size_t Pos = 0;
-  std::size_t Fill = 0;
-};
-
-alignas(64) std::uint8_t blockData[RecordBlocks::kBytes];
-
-// Reads the next block; false, with the run-time error, when a read fails.
-bool ReadRecordBlock(RecordBlocks& in) {
-  const auto want = static_cast<std::size_t>(std::min<std::int64_t>(
-      in.Left, static_cast<std::int64_t>(RecordBlocks::kBytes / in.RecordSize * in.RecordSize)));
-  if (in.At == 0) {
-    in.Fill = dos::ReadBlock(*in.Input, blockData, static_cast<std::uint32_t>(want));
-    return !platform::RunErrorTrapped();
-  }
-  while (in.Fill < want) {
-    const ssize_t n = pread(in.Input->Fd, blockData + in.Fill, want - in.Fill,
-                            static_cast<off_t>(in.At + static_cast<std::int64_t>(in.Fill)));
-    if (n > 0) {
-      in.Fill += static_cast<std::size_t>(n);
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      platform::RunError(dos::kReadFault);
-      return false;
-    }
-  }
-  return true;
-}
-
-// The next record of the file; nullptr at its end (or the end of its whole
-// records when it was sized). A part of a record at the end is a record
-// read short, a failing read a read fault.
-const std::uint8_t* NextRecordOf(RecordBlocks& in) {
-  if (in.Pos + in.RecordSize > in.Fill) {
-    if (in.Fill % in.RecordSize != 0) {
-      platform::RunError(platform::kErrorReadShort);
-      return nullptr;
-    }
-    if (platform::RunErrorTrapped() || in.Left <= 0) return nullptr;
-    in.Pos = 0;
-    in.Fill = 0;
-    const bool read = ReadRecordBlock(in);
-    in.At += static_cast<std::int64_t>(in.Fill);
-    in.Left -= static_cast<std::int64_t>(in.Fill);
-    if (!read) {
-      in.Fill = 0;
-      return nullptr;
-    }
-    if (in.Fill < in.RecordSize) {
-      if (in.Fill > 0) platform::RunError(platform::kErrorReadShort);
-      return nullptr;
-    }
-  }
-  const std::uint8_t* record = blockData + in.Pos;
-  in.Pos += in.RecordSize;
-  return record;
-}
-
 // Nodes made ahead in one run from the heap, as NewNode would make them
 // one by one: the same blocks, the same budget.
 struct NodeRun {
@@ -510,100 +441,6 @@ namespace {
 // converted, into the other of two buffers.
 constexpr std::size_t kBatchBytes = 1 << 20;
 alignas(64) std::uint8_t batchData[2][kBatchBytes + kLargestRecord];
-
-// Writes bytes to fd; 0, or the run-time error it came to (a file that takes
-// fewer bytes, for a full disk or a size limit, is a record written short;
-// any other failure a write fault) with errno telling why.
-int WriteAll(int fd, const std::uint8_t* data, std::size_t bytes) {
-  for (std::size_t done = 0; done < bytes;) {
-    const ssize_t n = write(fd, data + done, bytes - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n == 0 || dos::IsOutOfRoom(errno)) {
-      return platform::kErrorWriteShort;
-    } else if (errno != EINTR) {
-      return dos::kWriteFault;
-    }
-  }
-  return 0;
-}
-
-struct BlockWriter {
-  int Fd = -1;
-  platform::Worker Thread;  // started with the second block
-  std::mutex Lock;
-  std::condition_variable Changed;
-  const std::uint8_t* Block = nullptr;  // handed to the thread, not written yet
-  std::size_t Bytes = 0;
-  bool Ending = false;
-  int Failure = 0;  // the run-time error the writing came to; nothing is written after it
-  int FailureErrno = 0;
-};
-
-void WriteBlocks(void* writer) {
-  BlockWriter& w = *static_cast<BlockWriter*>(writer);
-  std::unique_lock<std::mutex> held(w.Lock);
-  for (;;) {
-    w.Changed.wait(held, [&] { return w.Block != nullptr || w.Ending; });
-    if (w.Block == nullptr) return;
-    const std::uint8_t* block = w.Block;
-    const std::size_t bytes = w.Bytes;
-    held.unlock();
-    const int failure = WriteAll(w.Fd, block, bytes);
-    const int error = errno;
-    held.lock();
-    if (failure != 0 && w.Failure == 0) {
-      w.Failure = failure;
-      w.FailureErrno = error;
-    }
-    w.Block = nullptr;
-    w.Changed.notify_all();
-    if (w.Failure != 0) w.Ending = true;
-  }
-}
-
-// Waits until the thread has written the block it holds; false, with the
-// run-time error, when the writing failed.
-bool WaitForBlock(BlockWriter& w) {
-  std::unique_lock<std::mutex> held(w.Lock);
-  w.Changed.wait(held, [&] { return w.Block == nullptr; });
-  if (w.Failure == 0) return true;
-  errno = w.FailureErrno;
-  platform::RunError(w.Failure);
-  return false;
-}
-
-// Hands a full block over for writing; false once the writing has failed.
-bool HandOver(BlockWriter& w, const std::uint8_t* block, std::size_t bytes) {
-  if (!w.Thread.Running && !platform::StartWorker(w.Thread, WriteBlocks, &w)) {
-    // No thread: the block is written here.
-    const int failure = WriteAll(w.Fd, block, bytes);
-    if (failure != 0) platform::RunError(failure);
-    return failure == 0;
-  }
-  if (!WaitForBlock(w)) return false;
-  std::lock_guard<std::mutex> held(w.Lock);
-  w.Block = block;
-  w.Bytes = bytes;
-  w.Changed.notify_all();
-  return true;
-}
-
-// Writes the last block after the ones handed over; the thread has ended.
-void EndBlocks(BlockWriter& w, const std::uint8_t* last, std::size_t bytes) {
-  bool written = true;
-  if (w.Thread.Running) {
-    written = WaitForBlock(w);
-    {
-      std::lock_guard<std::mutex> held(w.Lock);
-      w.Ending = true;
-      w.Changed.notify_all();
-    }
-    platform::JoinWorker(w.Thread);
-  }
-  if (!written || platform::RunErrorTrapped()) return;
-  if (const int failure = WriteAll(w.Fd, last, bytes); failure != 0) platform::RunError(failure);
-}
 
 // Converts a node into a slot of a block.
 inline void ConvertSlot(const GoodsNode& node, const RecordLayout& source,
