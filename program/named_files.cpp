@@ -171,21 +171,13 @@ std::string WriteProblem(const std::string& path, const struct stat& st) {
   return "";
 }
 
-// True when the path names an entry right in the directory dir, so that
-// its directory part (HostDirectoryOf) is dir.
-bool DirectlyIn(const std::string& path, const std::string& dir) {
-  return !dir.empty() && path.size() > dir.size() + 1 && path.compare(0, dir.size(), dir) == 0 &&
-         path[dir.size()] == '/' && path.find('/', dir.size() + 1) == std::string::npos;
-}
-
 // Lets the binding's descriptors go; its device and inode stay. A
 // directory reached plainly is held for the next FILEs of its directory.
 void LetGo(dos::BoundFile& b, HeldDirectory& held) {
   held.Fd.Reset();
   if (b.Plain && b.Directory >= 0) {
     held.Part = b.NamedIn;
-    // Most often the directory held before, whose real path is kept.
-    if (!DirectlyIn(b.HostPath, held.Real)) held.Real = dos::HostDirectoryOf(b.HostPath);
+    held.Real = dos::HostDirectoryOf(b.HostPath);
     held.Fd = std::move(b.Directory);
   }
   b.Directory.Reset();
@@ -263,10 +255,7 @@ void Prepare(Conversion& c, const Run& run, const Named& n, dos::BoundFile&& cho
 }
 
 std::string Plural(std::int32_t n, const char* what) {
-  std::string text = std::to_string(n);
-  text.append(" ").append(what);
-  if (n != 1) text += 's';
-  return text;
+  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
 }
 
 // The host's reason for a run-time error.

@@ -61,37 +61,33 @@ bool ParseLink(std::string_view text, std::uint32_t& value) {
   return true;
 }
 
-bool ParseShape(std::string_view text, hhggen::Shape& shape) {
-  using hhggen::Shape;
-  if (text == "flat")
-    shape = Shape::Flat;
-  else if (text == "deep")
-    shape = Shape::Deep;
-  else if (text == "wide")
-    shape = Shape::Wide;
-  else if (text == "household")
-    shape = Shape::Household;
-  else if (text == "random")
-    shape = Shape::Random;
-  else
-    return false;
-  return true;
+template <typename T>
+struct Named {
+  std::string_view Name;
+  T Value;
+};
+
+// The value the text names in the table; false when it names none.
+template <typename T, std::size_t N>
+bool ParseName(std::string_view text, const Named<T> (&table)[N], T& value) {
+  for (const Named<T>& entry : table) {
+    if (text == entry.Name) {
+      value = entry.Value;
+      return true;
+    }
+  }
+  return false;
 }
 
-bool ParseTexts(std::string_view text, hhggen::Texts& texts) {
-  using hhggen::Texts;
-  if (text == "numbered")
-    texts = Texts::Numbered;
-  else if (text == "household")
-    texts = Texts::Household;
-  else if (text == "full")
-    texts = Texts::Full;
-  else if (text == "empty")
-    texts = Texts::Empty;
-  else
-    return false;
-  return true;
-}
+constexpr Named<hhggen::Shape> kShapes[] = {{"flat", hhggen::Shape::Flat},
+                                            {"deep", hhggen::Shape::Deep},
+                                            {"wide", hhggen::Shape::Wide},
+                                            {"household", hhggen::Shape::Household},
+                                            {"random", hhggen::Shape::Random}};
+constexpr Named<hhggen::Texts> kTexts[] = {{"numbered", hhggen::Texts::Numbered},
+                                           {"household", hhggen::Texts::Household},
+                                           {"full", hhggen::Texts::Full},
+                                           {"empty", hhggen::Texts::Empty}};
 
 int Fail(const char* what, const char* value) {
   std::fprintf(stderr, "hhggen: %s: %s\n(hhggen --help lists the options)\n", what,
@@ -118,7 +114,7 @@ int main(int argc, char** argv) {
       ok = ParseNumber(value, n) && hhggen::LayoutOf(static_cast<int>(n)) != nullptr;
       o.Version = static_cast<int>(n);
     } else if (flag == "--shape") {
-      ok = ParseShape(value, o.TheShape);
+      ok = ParseName(value, kShapes, o.TheShape);
     } else if (flag == "--records") {
       ok = ParseNumber(value, o.Records);
     } else if (flag == "--seed") {
@@ -134,7 +130,7 @@ int main(int argc, char** argv) {
     } else if (flag == "--markers") {
       ok = ParseNumber(value, o.MarkerEvery);
     } else if (flag == "--texts") {
-      ok = ParseTexts(value, o.TheTexts);
+      ok = ParseName(value, kTexts, o.TheTexts);
     } else if (flag == "--trailing") {
       ok = ParseNumber(value, o.Trailing);
     } else if (flag == "-o") {
