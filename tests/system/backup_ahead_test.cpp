@@ -73,6 +73,25 @@ TEST_F(BackupAheadTest, ALargeFileConvertsWithItsWholeBackup) {
   EXPECT_EQ(Entries(), (std::set<std::string>{"HOME.HHG", "HOME.$HG"}));
 }
 
+// The copy begun ahead has no name until the backup's turn, whatever the
+// load took: the directory shows only the file until then.
+TEST_F(BackupAheadTest, NothingIsSeenBeforeTheBackupsTurn) {
+  const std::string original = HouseholdFile(102, kLargeRecords);
+  Put("HOME.HHG", original);
+  Conversion c;
+  c.Pair = &kPair103;
+  c.Show = nullptr;
+  platform::Assign(c.FileName, "HOME.HHG");
+  ASSERT_TRUE(CheckFile(c));
+  BeginBackup(c);
+  ASSERT_TRUE(LoadFile(c));
+  EXPECT_EQ(Entries(), std::set<std::string>{"HOME.HHG"});
+  EXPECT_EQ(BackupFile(c), BackupResult::Made);
+  EXPECT_TRUE(Get("HOME.$HG") == original);
+  WriteConverted(c);
+  EXPECT_TRUE(Get("HOME.HHG") == HouseholdFile(103, kLargeRecords));
+}
+
 // The backup goes to a directory of its own: the copy is made there.
 TEST_F(BackupAheadTest, ABackupElsewhereIsCopiedThere) {
   const std::string original = HouseholdFile(102, kLargeRecords);
