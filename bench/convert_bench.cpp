@@ -190,7 +190,6 @@ Timing Convert() {
     Check(convert::CheckFile(c), "CheckFile");
     t.Check = Seconds(start);
     start = Clock::now();
-    convert::BeginBackup(c);  // as ConvertFile does: the backup is copied while the file loads
     Check(convert::LoadFile(c), "LoadFile");
     t.Load = Seconds(start);
     start = Clock::now();

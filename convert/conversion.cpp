@@ -174,16 +174,7 @@ int BackupDirectoryOf(Conversion& c, const std::string& in) {
   return c.BackupDirectory;
 }
 
-// A file this large has its backup copied while it loads.
-constexpr std::int32_t kCopyAheadBytes = 4 << 20;
-
 }  // namespace
-
-void BeginBackup(Conversion& c) {
-  if (c.Backup == BackupRule::None || c.FileSize < kCopyAheadBytes) return;
-  const int directory = BackupDirectoryOf(c, BackupDirectoryName(c));
-  if (directory >= 0) StartCopyAhead(c.Ahead, c.Chosen, directory);
-}
 
 Outcome ConvertFile(Conversion& c) {
   // The screen the caller left (the panel, without the picker) is seen
@@ -193,7 +184,6 @@ Outcome ConvertFile(Conversion& c) {
   const bool checked = CheckFile(c);
   if (TakeTrapped(c, Step::Check) || !checked) return c.Result;
   c.Result.Reached = kNotLoaded;
-  BeginBackup(c);
   const bool loaded = LoadFile(c);
   if (TakeTrapped(c, Step::Load) || !loaded) {
     EndConversion(c);
@@ -263,10 +253,9 @@ bool LoadFile(Conversion& c) {
     const std::size_t bytes = NodeBytes(*c.Pair->Source);
     const auto records = static_cast<std::size_t>(c.Result.Records);
     const std::size_t need = (records - 1) * ((bytes + 7) / 8 * 8) + bytes;
-    if (need <= platform::heap::MaxAvail()) platform::heap::Prepare(need);
+    if (need <= platform::heap::MaxAvail()) platform::heap::CommitPages(need);
     GoodsNode* root = NewNode(c);
     const bool loaded = root != nullptr && LoadNode(c, root, nullptr);
-    platform::heap::WaitForPages();
     if (!loaded) {
       EndConversion(c);
       return false;
@@ -412,10 +401,9 @@ BackupResult BackupFile(Conversion& c) {
         c.BackupName = platform::Str<80>(free);
         if (!c.BackupHostPath.empty()) c.BackupHostPath = dos::JoinHostPath(in, free);
       }
-      c.BackupReport = CopyBoundFile(c.Chosen, directory, free, &c.Ahead);
+      c.BackupReport = CopyBoundFile(c.Chosen, directory, free);
     }
   }
-  DropCopyAhead(c.Ahead);
   c.BackupDirectory.Reset();
   const BackupResult result = BackupResultOf(c.BackupReport.Code);
   c.Result.Backup = result;
@@ -429,88 +417,8 @@ BackupResult BackupFile(Conversion& c) {
   return result;
 }
 
-namespace {
-
-// Converted records go to the file in blocks of 1 MiB, straight to its
-// descriptor (its buffer stays empty): the file takes the same bytes in the
-// same order as record by record, at a fraction of the calls and copies.
-// A block ends where its bytes do, in the middle of a record (the rest of
-// it starts the next block), so every write starts at a whole page of the
-// file and the kernel can take it in large folios. From the second block
-// on, a thread of its own writes each block while the next one is
-// converted, into the other of two buffers.
-constexpr std::size_t kBatchBytes = 1 << 20;
-alignas(64) std::uint8_t batchData[2][kBatchBytes + kLargestRecord];
-
-// Converts a node into a slot of a block.
-inline void ConvertSlot(const GoodsNode& node, const RecordLayout& source,
-                        const RecordLayout& target, std::uint8_t* slot) {
-  std::memset(slot, 0, target.Size);
-  ConvertRecordInto(node, source, target, slot);
-}
-
-// The same with the two layouts of a pair known when this is compiled, so
-// every field is a fixed move.
-template <RecordLayout Source, RecordLayout Target>
-struct FixedPair {
-  void operator()(const GoodsNode& node, std::uint8_t* slot) const {
-    ConvertSlot(node, Source, Target, slot);
-  }
-};
-
-// Writes node and everything after it in pre-order, converted. The walk
-// reads each node once, and after it only nodes that follow it in
-// pre-order: the next siblings still to come wait on a stack instead of
-// being found again through the parents.
-template <typename Convert>
-void WriteTreeWith(dos::File& out, const GoodsNode* node, std::size_t size, Convert convert) {
-  // What the file's buffer holds goes first; nothing is written after an
-  // error. Later errors come only from the writing of a block.
-  if (!dos::FlushBlocks(out)) platform::RunError(platform::kErrorWriteShort);
-  if (platform::RunErrorTrapped()) return;
-  BlockWriter writer;
-  writer.Fd = out.Fd;
-  std::uint8_t* block = batchData[0];
-  std::size_t fill = 0;
-  std::vector<const GoodsNode*> pending;
-  while (node != nullptr) {
-    convert(*node, block + fill);
-    if (IsNode(node->Child)) {
-      if (node->Next != nullptr) pending.push_back(node->Next);
-      node = node->Child;
-    } else if (node->Next != nullptr) {
-      node = node->Next;
-    } else if (!pending.empty()) {
-      node = pending.back();
-      pending.pop_back();
-    } else {
-      node = nullptr;
-    }
-    fill += size;
-    if (fill < kBatchBytes || node == nullptr) continue;
-    if (!HandOver(writer, block, kBatchBytes)) break;
-    std::uint8_t* next = block == batchData[0] ? batchData[1] : batchData[0];
-    fill -= kBatchBytes;
-    std::memcpy(next, block + kBatchBytes, fill);
-    block = next;
-  }
-  EndBlocks(writer, block, node == nullptr ? fill : 0);
-}
-
-}  // namespace
-
 void WriteNode(const Conversion& c, dos::File& out, const GoodsNode* node) {
-  const RecordLayout& source = *c.Pair->Source;
-  const RecordLayout& target = *c.Pair->Target;
-  if (&source == &kLayout102 && &target == &kLayout103) {
-    WriteTreeWith(out, node, target.Size, FixedPair<kLayout102, kLayout103>{});
-  } else if (&source == &kLayout103 && &target == &kLayout104) {
-    WriteTreeWith(out, node, target.Size, FixedPair<kLayout103, kLayout104>{});
-  } else {
-    WriteTreeWith(out, node, target.Size, [&](const GoodsNode& n, std::uint8_t* slot) {
-      ConvertSlot(n, source, target, slot);
-    });
-  }
+  WriteTree(out, node, *c.Pair->Source, *c.Pair->Target);
 }
 
 void WriteConverted(Conversion& c) {
@@ -557,9 +465,9 @@ void WriteConverted(Conversion& c) {
     EndConversion(c);
     return;
   }
-  // The nodes are written: their memory goes back while the new file is put
-  // on disk and in place.
-  if (c.HoldsNodes) platform::heap::ReleaseLater(c.NodesMark);
+  // The nodes are written: their memory goes back before the new file is
+  // put on disk and in place.
+  if (c.HoldsNodes) platform::heap::Release(c.NodesMark);
   c.HoldsNodes = false;
   c.Root = nullptr;
   if (c.HoldStopSignals) platform::HoldStopSignals();
@@ -573,7 +481,6 @@ void WriteConverted(Conversion& c) {
 }
 
 void EndConversion(Conversion& c) {
-  DropCopyAhead(c.Ahead);
   c.BackupDirectory.Reset();
   if (dos::IsOpen(c.Input)) dos::Close(c.Input);
   if (c.HoldsNodes) platform::heap::Release(c.NodesMark);

@@ -111,7 +111,6 @@ struct Conversion {
   platform::heap::Mark NodesMark = 0;
   bool HoldsNodes = false;
   platform::dos::OwnedFd BackupDirectory;  // the backup's directory, once opened
-  CopyAhead Ahead;                         // a large file's backup, copied while it loads
 };
 
 // Shows the screen as it is, then runs the four steps; gives the Result.
@@ -137,12 +136,6 @@ bool CheckFile(Conversion& c);
 // a wrong size (OtherVersion).
 bool LoadFile(Conversion& c);
 
-// Begins a large file's backup ahead of its turn: the kernel copies the
-// bound file into a file without a name in the backup's directory while
-// LoadFile runs, and BackupFile then only waits for the copy. Nothing is
-// seen before BackupFile; EndConversion drops a copy never taken. ConvertFile
-// calls it between CheckFile and LoadFile.
-void BeginBackup(Conversion& c);
 // Copies the untouched file to NAME.$HG in the current directory (or to
 // BackupHostPath, whose name the message then shows). An existing file of
 // that name (in any letter case) is first moved to the first free NAME.$H1

@@ -18,6 +18,10 @@ namespace {
 
 constexpr std::uint32_t kCopyBuffer = 2048;
 
+// How a copy ended: whole, short (the destination took fewer bytes),
+// refused by the kernel (nothing copied), or failed (errno tells).
+enum class CopyEnd : std::uint8_t { Whole, Short, Refused, Failed };
+
 // The name and extension of a path: what follows its directory part.
 std::string_view FileNameOf(std::string_view path) {
   return dos::SplitDirectory(path, dos::DirectoryEnd::AtBackslashOrColon).Name;
@@ -75,49 +79,7 @@ CopyEnd CopyByKernel(int in, int out, std::int64_t size, std::int64_t& copied) {
   }
 }
 
-void CopyAheadOnThread(void* ahead) {
-  CopyAhead& a = *static_cast<CopyAhead*>(ahead);
-  a.End = CopyByKernel(a.From, a.Out.Out.Fd, a.Size, a.Copied);
-  a.Error = errno;
-}
-
-// The copy begun ahead into directory, once it has ended; false when there
-// is none there (one elsewhere is dropped).
-bool TakeCopyAhead(CopyAhead& a, int directory, dos::NewFile& out, std::int64_t& copied,
-                   CopyEnd& end) {
-  platform::JoinWorker(a.Thread);
-  if (!dos::IsOpen(a.Out.Out) || a.Out.Directory != directory) {
-    DropCopyAhead(a);
-    return false;
-  }
-  out = std::move(a.Out);
-  a.Out = dos::NewFile();
-  copied = a.Copied;
-  end = a.End;
-  errno = a.Error;
-  return true;
-}
-
 }  // namespace
-
-bool StartCopyAhead(CopyAhead& a, const dos::BoundFile& source, int directory) {
-  DropCopyAhead(a);
-  if (RefuseKernelCopy || source.Opened < 0 ||
-      dos::CreateUnnamedFile(a.Out, directory, 1, source.Mode) != dos::kOk) {
-    return false;
-  }
-  a.From = source.Opened;
-  a.Size = source.Size;
-  a.Copied = 0;
-  if (platform::StartWorker(a.Thread, CopyAheadOnThread, &a)) return true;
-  dos::DiscardNewFile(a.Out);
-  return false;
-}
-
-void DropCopyAhead(CopyAhead& a) {
-  platform::JoinWorker(a.Thread);
-  dos::DiscardNewFile(a.Out);
-}
 
 std::uint8_t CopyFile(std::string_view source, std::string_view destination) {
   if (source == destination) return kCopySameName;
@@ -130,8 +92,7 @@ std::uint8_t CopyFile(std::string_view source, std::string_view destination) {
   return CopyBoundFile(from, directory, std::string(dos::HostNameOf(to))).Code;
 }
 
-CopyReport CopyBoundFile(dos::BoundFile& source, int directory, const std::string& name,
-                         CopyAhead* ahead) {
+CopyReport CopyBoundFile(dos::BoundFile& source, int directory, const std::string& name) {
   // The kernel copies from the bound file's own descriptor at offsets of
   // its own, which leaves that descriptor's position alone; the buffered
   // copy reads through a file opened from it.
@@ -145,15 +106,12 @@ CopyReport CopyBoundFile(dos::BoundFile& source, int directory, const std::strin
   // An existing destination makes the naming fail (EEXIST).
   struct stat st {};
   std::int64_t copied = 0;
-  CopyEnd end = CopyEnd::Refused;
-  if (ahead == nullptr || !TakeCopyAhead(*ahead, directory, out, copied, end)) {
-    if (dos::CreateNewFile(out, directory, name, 1, source.Mode) != dos::kOk) {
-      const int error = errno;
-      dos::Close(in);
-      return {kCopyNoDestination, error};
-    }
-    end = CopyByKernel(from, out.Out.Fd, source.Size, copied);
+  if (dos::CreateNewFile(out, directory, name, 1, source.Mode) != dos::kOk) {
+    const int error = errno;
+    dos::Close(in);
+    return {kCopyNoDestination, error};
   }
+  CopyEnd end = CopyByKernel(from, out.Out.Fd, source.Size, copied);
   if (end == CopyEnd::Failed) {
     const int error = errno;
     dos::DiscardNewFile(out);

@@ -7,7 +7,6 @@
 
 #include "platform/dos/replace.h"
 #include "platform/strings.h"
-#include "platform/worker.h"
 
 namespace convert {
 
@@ -36,31 +35,6 @@ struct CopyReport {
   ino_t Inode = 0;
 };
 
-// How a copy ended: whole, short (the destination took fewer bytes),
-// refused by the kernel (nothing copied), or failed (errno tells).
-enum class CopyEnd : std::uint8_t { Whole, Short, Refused, Failed };
-
-// A backup copy begun ahead of its turn: the kernel copies a large bound
-// file into an unnamed file of the backup's directory on a thread of its
-// own while the program goes on. Nothing is named before CopyBoundFile
-// takes it; one never taken is dropped unseen (DropCopyAhead).
-struct CopyAhead {
-  platform::dos::NewFile Out;
-  platform::Worker Thread;
-  int From = -1;
-  std::int64_t Size = 0;
-  std::int64_t Copied = 0;
-  CopyEnd End = CopyEnd::Refused;
-  int Error = 0;  // errno of a failed copy
-};
-
-// Begins copying the bound file (open, as the binding holds it) into an
-// unnamed file of the directory open as directory; false, with nothing
-// made, where there can be no unnamed file or no thread.
-bool StartCopyAhead(CopyAhead& a, const platform::dos::BoundFile& source, int directory);
-// Waits for a copy begun ahead, if any, and discards it.
-void DropCopyAhead(CopyAhead& a);
-
 // Copies source to a new destination, inside the kernel where it can
 // (copy_file_range), otherwise through a 2048-byte buffer between the two
 // files' own buffers. The destination is made without a name and named only
@@ -72,9 +46,8 @@ std::uint8_t CopyFile(std::string_view source, std::string_view destination);
 // directory, made as private as the source (KeepAttributesOf). The copy
 // holds exactly the bytes the source held when it was bound: when its size
 // or last write differs by the end of the copy, there is no copy (5). A
-// copy begun ahead into the same directory is waited for and taken.
-CopyReport CopyBoundFile(platform::dos::BoundFile& source, int directory, const std::string& name,
-                         CopyAhead* ahead = nullptr);
+// The kernel copies where it can, at the backup's turn.
+CopyReport CopyBoundFile(platform::dos::BoundFile& source, int directory, const std::string& name);
 
 // The name part of a path: after the last "\" or ":", up to the first ".",
 // at most 8 characters.

@@ -16,7 +16,7 @@ GoodsNode* AllocateNode(const RecordLayout& layout) {
 GoodsRecord ConvertRecord(const GoodsNode& node, const RecordLayout& source,
                           const RecordLayout& target) {
   GoodsRecord out{};
-  ConvertRecordInto(node, source, target, out.Bytes);
+  ConvertRecord(node, source, target, out.Bytes);
   return out;
 }
 

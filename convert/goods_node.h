@@ -45,11 +45,11 @@ inline const std::uint8_t* RecordOf(const GoodsNode& node) {
 // as LinkNone, LinkMarker or LinkPresent from the node's own links.
 GoodsRecord ConvertRecord(const GoodsNode& node, const RecordLayout& source,
                           const RecordLayout& target);
-// The same into target.Size bytes that are all zero (a slot of a block of
-// records to be written together). Inline, so that a caller with layouts
-// known when it is compiled gets fixed moves.
-inline void ConvertRecordInto(const GoodsNode& node, const RecordLayout& source,
-                              const RecordLayout& target, std::uint8_t* cleared);
+// The same into the target.Size bytes at slot (a slot of a block of records
+// to be written together), which it writes whole. Inline, so that a caller
+// with layouts known when it is compiled gets fixed moves.
+inline void ConvertRecord(const GoodsNode& node, const RecordLayout& source,
+                          const RecordLayout& target, std::uint8_t* slot);
 
 namespace node_detail {
 
@@ -110,21 +110,22 @@ inline void CopyText(const std::uint8_t* from, TextField source, std::uint8_t* t
 
 }  // namespace node_detail
 
-inline void ConvertRecordInto(const GoodsNode& node, const RecordLayout& source,
-                              const RecordLayout& target, std::uint8_t* cleared) {
+inline void ConvertRecord(const GoodsNode& node, const RecordLayout& source,
+                          const RecordLayout& target, std::uint8_t* slot) {
   using node_detail::CopyText;
   using node_detail::LinkValue;
   // The fields in the order they lie: a text's zero words beyond it are
   // overwritten by the field that follows. A written link's upper bytes
   // stay zero.
+  std::memset(slot, 0, target.Size);
   const std::uint8_t* in = RecordOf(node);
-  CopyText(in, source.Text1, cleared, target.Text1);
-  std::memcpy(cleared + target.DataBlock, in + source.DataBlock, kDataBlockSize);
-  CopyText(in, source.Text2, cleared, target.Text2);
-  CopyText(in, source.Text3, cleared, target.Text3);
-  cleared[target.ParentLink] = static_cast<std::uint8_t>(LinkValue(node.Parent));
-  cleared[target.NextLink] = static_cast<std::uint8_t>(LinkValue(node.Next));
-  cleared[target.ChildLink] = static_cast<std::uint8_t>(LinkValue(node.Child));
+  CopyText(in, source.Text1, slot, target.Text1);
+  std::memcpy(slot + target.DataBlock, in + source.DataBlock, kDataBlockSize);
+  CopyText(in, source.Text2, slot, target.Text2);
+  CopyText(in, source.Text3, slot, target.Text3);
+  slot[target.ParentLink] = static_cast<std::uint8_t>(LinkValue(node.Parent));
+  slot[target.NextLink] = static_cast<std::uint8_t>(LinkValue(node.Next));
+  slot[target.ChildLink] = static_cast<std::uint8_t>(LinkValue(node.Child));
 }
 
 }  // namespace convert

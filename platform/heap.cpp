@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <limits>
 
-#include "platform/worker.h"
-
 #if defined(__SANITIZE_ADDRESS__)
 #define HHG_ASAN 1
 #elif defined(__has_feature)
@@ -32,7 +30,6 @@ namespace {
 
 constexpr std::size_t kAlign = 8;
 constexpr std::size_t kGiveBackFrom = 1 << 20;  // return pages of larger releases
-constexpr std::size_t kPagesApart = 4 << 20;    // more pages go on a thread of their own
 constexpr std::size_t kCommitFrom = 64 << 10;   // fewer pages are not committed ahead
 
 // One reserved region of address space; pages are committed as they are
@@ -46,58 +43,6 @@ struct Region {
 };
 
 Region region;
-
-// Pages committed ahead of their use, or given back, by two threads of
-// their own while the program goes on: each takes every other 2 MiB of
-// them, so the pages the program reaches first are done first, at twice the
-// rate one thread gets from the kernel. The program may allocate and touch
-// pages being committed (the kernel allows it); pages being given back are
-// waited for before anything can be allocated in them.
-constexpr std::size_t kJobChunk = 2 << 20;
-
-struct PageJob {
-  unsigned char* From = nullptr;
-  std::size_t Bytes = 0;
-  int Advice = 0;
-  Worker Threads[2];
-};
-
-PageJob job;
-
-// The advice for every other chunk of the job's pages, from chunk first on.
-void Advise(std::size_t first) {
-  for (std::size_t at = first * kJobChunk; at < job.Bytes; at += 2 * kJobChunk) {
-    // Refused to commit: pages fault in as used.
-    madvise(job.From + at, std::min(kJobChunk, job.Bytes - at), job.Advice);
-  }
-}
-
-void RunEven(void*) { Advise(0); }
-void RunOdd(void*) { Advise(1); }
-
-void EndJob() {
-  for (Worker& w : job.Threads) JoinWorker(w);
-}
-
-// Gives many pages the advice on threads of their own, a few at once here
-// (a thread would cost more).
-void StartJob(unsigned char* from, std::size_t bytes, int advice) {
-  EndJob();
-  job.From = from;
-  job.Bytes = bytes;
-  job.Advice = advice;
-  if (bytes < kPagesApart) {
-    madvise(from, bytes, advice);
-    return;
-  }
-  if (!StartWorker(job.Threads[0], RunEven, nullptr)) Advise(0);
-  if (!StartWorker(job.Threads[1], RunOdd, nullptr)) Advise(1);
-}
-
-// Waits for pages being given back.
-void EndGivingBack() {
-  if (job.Advice == MADV_DONTNEED) EndJob();
-}
 
 std::size_t PageSize() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
 
@@ -146,7 +91,6 @@ std::size_t RoomUnderLimits() {
 }  // namespace
 
 void Start(std::size_t budget) {
-  EndJob();
   if (region.Base) {
     UNPOISON(region.Base, region.Reserved);
     munmap(region.Base, region.Reserved);
@@ -185,7 +129,6 @@ std::size_t MaxAvail() {
 }
 
 void* Allocate(std::size_t size) {
-  EndGivingBack();
   if (!region.Base || size > MaxAvail()) return nullptr;
   const std::size_t at = RoundUp(region.Top, kAlign);
   region.Top = at + size;
@@ -196,7 +139,6 @@ void* Allocate(std::size_t size) {
 
 void* AllocateRun(std::size_t size, std::size_t count, std::size_t& made) {
   made = 0;
-  EndGivingBack();
   const std::size_t avail = MaxAvail();
   if (!region.Base || count == 0 || size > avail) return nullptr;
   const std::size_t stride = RoundUp(size, kAlign);
@@ -208,16 +150,14 @@ void* AllocateRun(std::size_t size, std::size_t count, std::size_t& made) {
   return region.Base + at;
 }
 
-void Prepare(std::size_t bytes) {
-  EndJob();
+void CommitPages(std::size_t bytes) {
   if (!region.Base) return;
   const std::size_t from = RoundUp(region.Top, PageSize());
   const std::size_t to = RoundUp(std::min(region.Top + bytes, region.Budget), PageSize());
-  // A few pages fault in as cheaply as they are committed.
-  if (to >= from + kCommitFrom) StartJob(region.Base + from, to - from, MADV_POPULATE_WRITE);
+  // A few pages fault in as cheaply as they are committed; a kernel that
+  // refuses to commit them lets them fault in as they are used.
+  if (to >= from + kCommitFrom) madvise(region.Base + from, to - from, MADV_POPULATE_WRITE);
 }
-
-void WaitForPages() { EndJob(); }
 
 Mark TakeMark() { return region.Top; }
 
@@ -225,26 +165,16 @@ Mark MarkOf(const void* p) {
   return static_cast<std::size_t>(static_cast<const unsigned char*>(p) - region.Base);
 }
 
-namespace {
-
-void ReleaseTo(Mark mark, bool later) {
-  EndJob();
+void Release(Mark mark) {
   if (mark >= region.Top) return;
   const std::size_t freed = region.Top - mark;
   POISON(region.Base + mark, freed);
   if (freed >= kGiveBackFrom) {
     const std::size_t from = RoundUp(mark, PageSize());
     const std::size_t to = RoundUp(region.Top, PageSize());
-    if (to > from && later) StartJob(region.Base + from, to - from, MADV_DONTNEED);
-    if (to > from && !later) madvise(region.Base + from, to - from, MADV_DONTNEED);
+    if (to > from) madvise(region.Base + from, to - from, MADV_DONTNEED);
   }
   region.Top = mark;
 }
-
-}  // namespace
-
-void Release(Mark mark) { ReleaseTo(mark, false); }
-
-void ReleaseLater(Mark mark) { ReleaseTo(mark, true); }
 
 }  // namespace platform::heap

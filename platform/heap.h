@@ -40,14 +40,10 @@ T* New() {
   return p ? new (p) T() : nullptr;
 }
 
-// Commits the pages of the next bytes of the heap (within the budget) at
-// once, ahead of the allocations that will use them, so they do not fault
-// in one by one: on a thread of its own where one can be started, while the
-// caller goes on and allocates them.
-void Prepare(std::size_t bytes);
-// Waits until the pages Prepare commits, or ReleaseLater gives back, are
-// done with.
-void WaitForPages();
+// Commits the pages of the next bytes of the heap (within the budget) in
+// one call, ahead of the allocations that will use them, so they do not
+// fault in one by one.
+void CommitPages(std::size_t bytes);
 
 Mark TakeMark();
 
@@ -57,9 +53,5 @@ Mark MarkOf(const void* p);
 
 // Frees every block allocated since the mark was taken.
 void Release(Mark mark);
-// The same, with the pages given back to the system on a thread of their
-// own while the caller goes on (say, while it waits for a disk); the heap
-// waits for them before it gives any of them out again.
-void ReleaseLater(Mark mark);
 
 }  // namespace platform::heap

@@ -105,44 +105,20 @@ TEST(Heap, ARunOfBlocksIsWhatSingleAllocationsWouldGive) {
   }
 }
 
-// Pages given back later, on a thread of their own, are given back before
-// the heap gives any of them out again: they come back zeroed, whatever is
-// allocated first.
-TEST(Heap, PagesReleasedLaterComeBackZeroed) {
-  for (const bool runOfBlocks : {false, true}) {
-    heap::Start(64u << 20);
-    const heap::Mark m = heap::TakeMark();
-    auto* p = static_cast<unsigned char*>(heap::Allocate(32u << 20));
-    ASSERT_NE(p, nullptr);
-    for (std::size_t i = 0; i < (32u << 20); i += 4096) p[i] = 1;
-    heap::ReleaseLater(m);
-    EXPECT_EQ(heap::MaxAvail(), 64u << 20);
-    std::size_t made = 0;
-    auto* q = static_cast<unsigned char*>(runOfBlocks ? heap::AllocateRun(4096, 8192, made)
-                                                      : heap::Allocate(32u << 20));
-    ASSERT_EQ(q, p);
-    std::size_t nonZero = 0;
-    for (std::size_t i = 0; i < (32u << 20); i += 4096) nonZero += q[i] != 0;
-    EXPECT_EQ(nonZero, 0u) << runOfBlocks;
-  }
-}
-
-// Pages committed ahead are every page of the bytes asked for, on both
-// threads, and blocks allocated and written while they are being committed
-// keep what was written.
-TEST(Heap, PreparedPagesAreCommittedWithoutLosingWhatIsWritten) {
+// Pages committed ahead are every page of the bytes asked for, and the
+// blocks allocated in them keep what is written there.
+TEST(Heap, CommittedPagesAreCommittedWithoutLosingWhatIsWritten) {
   const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  const std::size_t bytes = (13u << 20) + 5 * page;  // chunks of both threads and a part
+  const std::size_t bytes = (13u << 20) + 5 * page;
   heap::Start(64u << 20);
   auto* first = static_cast<unsigned char*>(heap::Allocate(page));
   ASSERT_NE(first, nullptr);
   first[0] = 1;
-  heap::Prepare(bytes - page);
+  heap::CommitPages(bytes - page);
   auto* p = static_cast<unsigned char*>(heap::Allocate(bytes - page));
   ASSERT_EQ(p, first + page);
-  constexpr std::size_t kWritten = 1u << 20;  // the rest is left to the commit
+  constexpr std::size_t kWritten = 1u << 20;
   for (std::size_t i = 0; i < kWritten; i += 256) p[i] = static_cast<unsigned char>(i / 256);
-  heap::WaitForPages();
   std::size_t wrong = 0;
   for (std::size_t i = 0; i < kWritten; i += 256)
     wrong += p[i] != static_cast<unsigned char>(i / 256);

@@ -1,7 +1,6 @@
-// A large file's backup is copied while the file loads. Nothing of it may be
-// seen before the backup's turn, a load that fails leaves nothing behind,
-// and a copy the kernel fails is a read fault, never a hang, whichever way
-// the copy was made.
+// A large file's backup is the original byte for byte, a load that fails
+// leaves nothing behind, and a copy the kernel fails is a read fault, never
+// a hang, for a small file and a large one alike.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/syscall.h>
@@ -45,7 +44,7 @@ using testsupport::HouseholdFile;
 using testsupport::RunConversion;
 namespace fs = std::filesystem;
 
-// Large enough for its backup to be copied while it loads.
+// A file of megabytes, far larger than the other tests convert.
 constexpr std::int64_t kLargeRecords = 60000;
 
 int OpenDescriptors() {
@@ -54,7 +53,7 @@ int OpenDescriptors() {
   return count;
 }
 
-class BackupAheadTest : public testsupport::WorkDirTest {
+class LargeBackupTest : public testsupport::WorkDirTest {
  protected:
   void TearDown() override {
     failKernelCopies = false;
@@ -62,7 +61,7 @@ class BackupAheadTest : public testsupport::WorkDirTest {
   }
 };
 
-TEST_F(BackupAheadTest, ALargeFileConvertsWithItsWholeBackup) {
+TEST_F(LargeBackupTest, ALargeFileConvertsWithItsWholeBackup) {
   const std::string original = HouseholdFile(102, kLargeRecords);
   Put("HOME.HHG", original);
   const testsupport::RunResult r = RunConversion(kPair103, "HOME.HHG");
@@ -73,27 +72,8 @@ TEST_F(BackupAheadTest, ALargeFileConvertsWithItsWholeBackup) {
   EXPECT_EQ(Entries(), (std::set<std::string>{"HOME.HHG", "HOME.$HG"}));
 }
 
-// The copy begun ahead has no name until the backup's turn, whatever the
-// load took: the directory shows only the file until then.
-TEST_F(BackupAheadTest, NothingIsSeenBeforeTheBackupsTurn) {
-  const std::string original = HouseholdFile(102, kLargeRecords);
-  Put("HOME.HHG", original);
-  Conversion c;
-  c.Pair = &kPair103;
-  c.Show = nullptr;
-  platform::Assign(c.FileName, "HOME.HHG");
-  ASSERT_TRUE(CheckFile(c));
-  BeginBackup(c);
-  ASSERT_TRUE(LoadFile(c));
-  EXPECT_EQ(Entries(), std::set<std::string>{"HOME.HHG"});
-  EXPECT_EQ(BackupFile(c), BackupResult::Made);
-  EXPECT_TRUE(Get("HOME.$HG") == original);
-  WriteConverted(c);
-  EXPECT_TRUE(Get("HOME.HHG") == HouseholdFile(103, kLargeRecords));
-}
-
 // The backup goes to a directory of its own: the copy is made there.
-TEST_F(BackupAheadTest, ABackupElsewhereIsCopiedThere) {
+TEST_F(LargeBackupTest, ABackupElsewhereIsCopiedThere) {
   const std::string original = HouseholdFile(102, kLargeRecords);
   Put("HOME.HHG", original);
   fs::create_directory(Path("KEPT"));
@@ -107,7 +87,7 @@ TEST_F(BackupAheadTest, ABackupElsewhereIsCopiedThere) {
   EXPECT_EQ(testsupport::NamesIn(Path("KEPT")), std::set<std::string>{"HOME.$HG"});
 }
 
-// A file that fails to load after its copy began: no backup, no other name,
+// A file that fails to load: no backup, no other name,
 // the original as it was, and no descriptor left open.
 struct FailedLoad {
   const char* Why;
@@ -117,7 +97,7 @@ struct FailedLoad {
 
 void PrintTo(const FailedLoad& way, std::ostream* out) { *out << way.Why; }
 
-class FailedLoadTest : public BackupAheadTest, public testing::WithParamInterface<FailedLoad> {};
+class FailedLoadTest : public LargeBackupTest, public testing::WithParamInterface<FailedLoad> {};
 
 TEST_P(FailedLoadTest, LeavesNothingBehind) {
   std::string original = HouseholdFile(102, kLargeRecords);
@@ -130,7 +110,7 @@ TEST_P(FailedLoadTest, LeavesNothingBehind) {
   const testsupport::RunResult r = RunConversion(kPair103, "HOME.HHG");
   EXPECT_FALSE(r.Loaded);
   EXPECT_NE(r.Outcome.Reached, kConverted);
-  EXPECT_EQ(OpenDescriptors(), before) << "the copy begun ahead is still open";
+  EXPECT_EQ(OpenDescriptors(), before) << "a descriptor of the conversion is still open";
   EXPECT_EQ(Entries(), std::set<std::string>{"HOME.HHG"});
   EXPECT_TRUE(Get("HOME.HHG") == original);
 }
@@ -141,10 +121,10 @@ INSTANTIATE_TEST_SUITE_P(
                     FailedLoad{"NotEnoughMemory", false, std::size_t{1} << 20}),
     [](const testing::TestParamInfo<FailedLoad>& way) { return way.param.Why; });
 
-// The kernel's copy fails with an I/O error, for a small file (copied at
-// its turn) and a large one (copied ahead): read fault 30 in the backup
+// The kernel's copy fails with an I/O error, for a small file and a large
+// one: read fault 30 in the backup
 // step, no backup, the original untouched.
-class FailedCopyTest : public BackupAheadTest, public testing::WithParamInterface<std::int64_t> {};
+class FailedCopyTest : public LargeBackupTest, public testing::WithParamInterface<std::int64_t> {};
 
 TEST_P(FailedCopyTest, IsAReadFault) {
   const std::string original = HouseholdFile(102, GetParam());
