@@ -51,6 +51,8 @@
 
 namespace {
 
+constexpr convert::ConversionPair kBenchPair103 = convert::PairInto(103);
+
 using bench::Spread;
 
 using Clock = std::chrono::steady_clock;
@@ -185,7 +187,7 @@ Timing Convert() {
   auto start = Clock::now();
   {
     convert::Conversion c;
-    c.Pair = &convert::kPair103;
+    c.Pair = &kBenchPair103;
     platform::Assign(c.FileName, "HOME.HHG");
     Check(convert::CheckFile(c), "CheckFile");
     t.Check = Seconds(start);

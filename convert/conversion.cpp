@@ -16,7 +16,8 @@
 #include "convert/show_error.h"
 #include "kit/screen_write.h"
 #include "platform/console.h"
-#include "platform/dos/replace.h"
+#include "platform/dos/directory_lock.h"
+#include "platform/dos/new_file.h"
 #include "platform/runtime_error.h"
 
 namespace convert {
@@ -91,12 +92,18 @@ void LostBoundFile(Conversion& c, int code) {
   platform::RunError(code);
 }
 
+// The memory of backup names the conversion keeps up to date.
+BackupNames& KnownBackupsOf(Conversion& c) {
+  return c.KnownBackups != nullptr ? *c.KnownBackups : c.OwnBackups;
+}
+
 // Puts the complete new file in place: over the chosen file, or as the
 // output (a new name, or over the output file that existed). Returns a DOS
 // error number.
 int PutInPlace(Conversion& c, dos::NewFile& out) {
   if (c.OutputHostPath.empty()) {
     const int code = dos::ReplaceBoundFile(out, c.Chosen);
+    NoteNewFile(KnownBackupsOf(c), out, c.Chosen.Name, code == dos::kOk);
     if (code == dos::kOk) c.Result.Written = {out.Device, out.Inode};
     return code;
   }
@@ -122,33 +129,6 @@ BackupResult BackupResultOf(std::uint8_t code) {
   }
 }
 
-// Makes room in the directory for the backup of the chosen file at name:
-// an entry of that name in any letter case moves to the first free kept
-// name NAME.$H1 .. NAME.$H9 (free: no entry of that name in any case), so
-// no earlier backup is ever overwritten. The chosen file itself (a backup
-// chosen for conversion, or another name of it) keeps its name, and its
-// backup takes the first free kept name instead. Gives the name the backup
-// is to take; empty when none is free.
-std::string FreeBackupName(int directory, const std::string& name, const dos::BoundFile& chosen) {
-  std::vector<std::string> names(10, name);
-  for (std::size_t i = 1; i < names.size(); ++i) {
-    names[i].back() = static_cast<char>('0' + i);  // the G of .$HG
-  }
-  const std::vector<std::string> found = dos::BackupEntriesNamed(directory, names);
-  if (found[0].empty()) return name;
-  struct stat st {};
-  const bool chosenFile = fstatat(directory, found[0].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                          st.st_dev == chosen.Device && st.st_ino == chosen.Inode;
-  for (std::size_t i = 1; i < names.size(); ++i) {
-    if (!found[i].empty()) continue;
-    if (chosenFile) return names[i];
-    const int code = dos::RenameExclusiveAt(directory, found[0], names[i]);
-    if (code == dos::kOk) return name;
-    if (code != dos::kFileExists) return {};
-  }
-  return {};
-}
-
 // True when the file's size is also a whole number of records of a version
 // other than the source's.
 bool FitsAnotherVersion(const Conversion& c) {
@@ -170,8 +150,8 @@ std::string BackupDirectoryName(const Conversion& c) {
 // that is it, otherwise opened once into BackupDirectory; -1 with errno set.
 int BackupDirectoryOf(Conversion& c, const std::string& in) {
   if (!c.BackupHostPath.empty() && in == c.Chosen.NamedIn) return dos::NamedDirectoryOf(c.Chosen);
-  if (c.BackupDirectory < 0) c.BackupDirectory.Reset(dos::OpenDirectory(in));
-  return c.BackupDirectory;
+  if (c.BackupDirectory.Value < 0) c.BackupDirectory.Reset(dos::OpenDirectory(in));
+  return c.BackupDirectory.Value;
 }
 
 }  // namespace
@@ -389,9 +369,11 @@ BackupResult BackupFile(Conversion& c) {
     // Held until the conversion ends: for other programs converting there,
     // the backup and the rewrite are one step, so a second run over the file
     // finds it converted and leaves the backups alone.
-    c.Chosen.Lock.Reset(dos::LockDirectory(directory));
+    c.BackupLock = dos::LockDirectory(directory);
+    BackupNames& known = KnownBackupsOf(c);
     const bool bound = dos::StillBound(c.Chosen);
-    const std::string free = bound ? FreeBackupName(directory, name, c.Chosen) : std::string();
+    const std::string free =
+        bound ? FreeBackupName(known, directory, name, c.Chosen) : std::string();
     if (!bound) {
       c.BackupReport = {kCopyNoSource, ENOENT};
     } else if (free.empty()) {
@@ -401,7 +383,7 @@ BackupResult BackupFile(Conversion& c) {
         c.BackupName = platform::Str<80>(free);
         if (!c.BackupHostPath.empty()) c.BackupHostPath = dos::JoinHostPath(in, free);
       }
-      c.BackupReport = CopyBoundFile(c.Chosen, directory, free);
+      c.BackupReport = CopyBoundFile(c.Chosen, directory, free, &known);
     }
   }
   c.BackupDirectory.Reset();
@@ -436,13 +418,13 @@ void WriteConverted(Conversion& c) {
                                                        : c.OutputHostPath;
   dos::NewFile out;
   dos::OwnedFd outputDirectory;
-  int directory = c.Chosen.Directory;
+  int directory = c.Chosen.Directory.Value;
   if (!c.OutputHostPath.empty()) {
     if (dos::IsBound(c.Output)) {
-      directory = c.Output.Directory;
+      directory = c.Output.Directory.Value;
     } else {
       outputDirectory.Reset(dos::OpenDirectory(dos::HostDirectoryOf(c.OutputHostPath)));
-      directory = outputDirectory;
+      directory = outputDirectory.Value;
     }
   }
   // A file put over another takes its mode; a new output stays 0600.
@@ -482,6 +464,7 @@ void WriteConverted(Conversion& c) {
 
 void EndConversion(Conversion& c) {
   c.BackupDirectory.Reset();
+  c.BackupLock.Reset();
   if (dos::IsOpen(c.Input)) dos::Close(c.Input);
   if (c.HoldsNodes) platform::heap::Release(c.NodesMark);
   c.HoldsNodes = false;

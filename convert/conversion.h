@@ -3,7 +3,7 @@
 // run in this order, each only when the one before gave true (BackupFile
 // always goes on to WriteConverted); ConvertFile runs them:
 //
-//   Conversion c{&kPair103};  Assign(c.FileName, name);
+//   Conversion c{&pair};  Assign(c.FileName, name);
 //   const Outcome outcome = ConvertFile(c);
 //
 // CheckFile binds the chosen name once to its host file; every later step
@@ -20,12 +20,13 @@
 #include <string>
 #include <string_view>
 
+#include "convert/backup_names.h"
 #include "convert/file_services.h"
 #include "convert/goods_node.h"
 #include "convert/outcome.h"
 #include "convert/record_layout.h"
+#include "platform/dos/bound_file.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/replace.h"
 #include "platform/heap.h"
 #include "platform/strings.h"
 
@@ -56,9 +57,6 @@ constexpr bool HasPairInto(int number) {
   }
   return false;
 }
-
-inline constexpr ConversionPair kPair103 = PairInto(103);  // v1.01/1.02 to v1.03 (convert103)
-inline constexpr ConversionPair kPair104 = PairInto(104);  // v1.03 to v1.04 (convert104)
 
 // The end of the rejection message of a file that is not of the pair's
 // source version: " is not a v1.01/1.02 file ".
@@ -111,6 +109,10 @@ struct Conversion {
   platform::heap::Mark NodesMark = 0;
   bool HoldsNodes = false;
   platform::dos::OwnedFd BackupDirectory;  // the backup's directory, once opened
+  BackupNames* KnownBackups = nullptr;     // the caller's memory of backup names; none: OwnBackups
+  BackupNames OwnBackups;
+  platform::dos::OwnedFd BackupLock;  // the backup's directory locked from the backup until the
+                                      // conversion ends
 };
 
 // Shows the screen as it is, then runs the four steps; gives the Result.

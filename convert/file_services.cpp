@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/new_file.h"
 #include "platform/runtime_error.h"
 
 namespace convert {
@@ -88,20 +89,21 @@ std::uint8_t CopyFile(std::string_view source, std::string_view destination) {
   std::string to;
   if (dos::ResolvePath(destination, to) != dos::kOk) return kCopyNoDestination;
   const dos::OwnedFd directory(dos::OpenDirectory(dos::HostDirectoryOf(to)));
-  if (directory < 0) return kCopyNoDestination;
-  return CopyBoundFile(from, directory, std::string(dos::HostNameOf(to))).Code;
+  if (directory.Value < 0) return kCopyNoDestination;
+  return CopyBoundFile(from, directory.Value, std::string(dos::HostNameOf(to))).Code;
 }
 
-CopyReport CopyBoundFile(dos::BoundFile& source, int directory, const std::string& name) {
+CopyReport CopyBoundFile(dos::BoundFile& source, int directory, const std::string& name,
+                         BackupNames* known) {
   // The kernel copies from the bound file's own descriptor at offsets of
   // its own, which leaves that descriptor's position alone; the buffered
   // copy reads through a file opened from it.
   dos::File in;
   // The caller has just found the bound name to hold the bound file (see
   // BackupFile); a binding already opened is copied from that open file.
-  const bool shared = source.Opened >= 0;
+  const bool shared = source.Opened.Value >= 0;
   if (!shared && dos::OpenBound(in, source, 1) != dos::kOk) return {kCopyNoSource, errno};
-  const int from = shared ? static_cast<int>(source.Opened) : static_cast<int>(in.Fd);
+  const int from = shared ? source.Opened.Value : in.Fd;
   dos::NewFile out;
   // An existing destination makes the naming fail (EEXIST).
   struct stat st {};
@@ -140,7 +142,10 @@ CopyReport CopyBoundFile(dos::BoundFile& source, int directory, const std::strin
     return {complete ? kCopySourceChanged : kCopyShortWrite, 0};
   }
   dos::KeepAttributesOf(out, st);
-  if (dos::NameNewFile(out, name) != dos::kOk) return {kCopyNoDestination, errno};
+  const bool named = dos::NameNewFile(out, name) == dos::kOk;
+  const int error = errno;
+  if (known != nullptr) NoteNewFile(*known, out, name, named);
+  if (!named) return {kCopyNoDestination, error};
   return {kCopied, 0, out.Device, out.Inode};
 }
 

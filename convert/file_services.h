@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos/replace.h"
+#include "convert/backup_names.h"
+#include "platform/dos/bound_file.h"
 #include "platform/strings.h"
 
 namespace convert {
@@ -46,8 +47,9 @@ std::uint8_t CopyFile(std::string_view source, std::string_view destination);
 // directory, made as private as the source (KeepAttributesOf). The copy
 // holds exactly the bytes the source held when it was bound: when its size
 // or last write differs by the end of the copy, there is no copy (5). A
-// The kernel copies where it can, at the backup's turn.
-CopyReport CopyBoundFile(platform::dos::BoundFile& source, int directory, const std::string& name);
+// The naming is noted in known, when given.
+CopyReport CopyBoundFile(platform::dos::BoundFile& source, int directory, const std::string& name,
+                         BackupNames* known = nullptr);
 
 // The name part of a path: after the last "\" or ":", up to the first ".",
 // at most 8 characters.

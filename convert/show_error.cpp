@@ -11,8 +11,6 @@ namespace {
 
 constexpr int kMessageBack = kit::kRed;  // the background of every message window
 
-const kit::MessageWindow* open = nullptr;
-
 }  // namespace
 
 void ShowError(std::string_view message) {
@@ -20,13 +18,9 @@ void ShowError(std::string_view message) {
   kit::MessageWindow window;
   kit::OpenMessageWindow(window, kMessageColumn, kMessageRow, Colours.HighlightColour, kMessageBack,
                          kit::kFrameDouble, message);
-  open = &window;
   kit::ReadKey();
-  open = nullptr;
   kit::CloseMessageWindow(window);
 }
-
-const kit::MessageWindow* OpenErrorWindow() { return open; }
 
 void AlertBeep() {
   kit::Sound(800, 150);

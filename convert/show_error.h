@@ -15,9 +15,6 @@ constexpr int kMessageRow = 21;
 // pressed; then the cells and the cursor under the window come back.
 void ShowError(std::string_view message);
 
-// The window ShowError has open while it waits for the key, or nullptr.
-const kit::MessageWindow* OpenErrorWindow();
-
 // 800 Hz for 150 ms, then 600 Hz for 100 ms.
 void AlertBeep();
 

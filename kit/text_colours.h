@@ -20,4 +20,7 @@ constexpr int kLightMagenta = 13;
 constexpr int kYellow = 14;
 constexpr int kWhite = 15;
 
+// Added to a foreground, makes it blink.
+constexpr int kBlink = 128;
+
 }  // namespace kit

@@ -3,6 +3,7 @@
 #include "kit/key_reader.h"
 #include "kit/screen_copy.h"
 #include "kit/screen_write.h"
+#include "kit/text_colours.h"
 #include "picker/key_labels.h"
 #include "picker/options.h"
 #include "picker/prompts.h"
@@ -65,8 +66,8 @@ void DrawHelpBox(const PickerState& st, int left, int top) {
   if (Options.DirChangeEnabled) {
     for (const HelpLine& line : kDirLines) WriteLine(left, top, line);
   }
-  kit::WriteCentred(left, left + kHelpWidth, top, Options.FrameFore + 0x80, Options.FrameBack,
-                    " press any key ... ");
+  kit::WriteCentred(left, left + kHelpWidth, top, Options.FrameFore + kit::kBlink,
+                    Options.FrameBack, " press any key ... ");
 }
 
 }  // namespace

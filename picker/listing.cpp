@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "kit/screen_write.h"
+#include "kit/text_colours.h"
 #include "picker/options.h"
 #include "platform/console.h"
 
@@ -88,7 +89,7 @@ void ReadPass(PickerState& st, const String<80>& pattern, std::uint8_t searchAtt
     return;
   }
   kit::WriteAttr(st.BoxLeft + 2, st.ListTop + 1,
-                 kit::Attr(Options.FileFore + 0x80, Options.ListBack), "Reading files");
+                 kit::Attr(Options.FileFore + kit::kBlink, Options.ListBack), "Reading files");
   // A slow directory takes visible time: the notice is seen while it is read.
   platform::console::Present();
 

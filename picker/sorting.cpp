@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "kit/screen_write.h"
+#include "kit/text_colours.h"
 #include "picker/options.h"
 #include "picker/paging.h"
 #include "platform/console.h"
@@ -341,7 +342,7 @@ void SortListing(PickerState& st) {
 void ResortListing(PickerState& st) {
   kit::ClearRect(st.BoxLeft + 1, st.ListTop + 1, st.BoxRight - 1, st.BoxBottom - 1,
                  Options.FileFore, Options.ListBack);
-  kit::WriteAt(st.BoxLeft + 2, st.ListTop + 1, Options.FileFore + 0x80, Options.ListBack,
+  kit::WriteAt(st.BoxLeft + 2, st.ListTop + 1, Options.FileFore + kit::kBlink, Options.ListBack,
                "Sorting files");
   platform::console::Present();  // the notice is seen while the sort works
   SortListing(st);

@@ -13,7 +13,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "platform/dos/replace.h"
+#include "platform/dos/bound_file.h"
 #include "platform/exit_codes.h"
 #include "platform/heap.h"
 #include "platform/runtime_error.h"
@@ -129,6 +129,7 @@ struct Run {
   std::unordered_set<FileId, FileIdHash> Converted;
   std::unordered_map<FileId, MadeFile, FileIdHash> Made;
   std::unordered_set<std::string> MadeNames;
+  convert::BackupNames Backups;  // of the directory of the FILEs before
 };
 
 void Say(Run& run, std::string line) {
@@ -175,7 +176,7 @@ std::string WriteProblem(const std::string& path, const struct stat& st) {
 // directory reached plainly is held for the next FILEs of its directory.
 void LetGo(dos::BoundFile& b, HeldDirectory& held) {
   held.Fd.Reset();
-  if (b.Plain && b.Directory >= 0) {
+  if (b.Plain && b.Directory.Value >= 0) {
     held.Part = b.NamedIn;
     held.Real = dos::HostDirectoryOf(b.HostPath);
     held.Fd = std::move(b.Directory);
@@ -187,7 +188,7 @@ void LetGo(dos::BoundFile& b, HeldDirectory& held) {
 // Binds the file the path names now, in the held directory when the path
 // is of that directory.
 int Bind(dos::BoundFile& b, const std::string& path, HeldDirectory& held) {
-  if (held.Fd >= 0 && dos::HostDirectoryOf(path) == held.Part &&
+  if (held.Fd.Value >= 0 && dos::HostDirectoryOf(path) == held.Part &&
       dos::BindInDirectory(b, std::move(held.Fd), held.Real, path) == dos::kOk) {
     return dos::kOk;
   }
@@ -199,7 +200,8 @@ int Bind(dos::BoundFile& b, const std::string& path, HeldDirectory& held) {
 bool PlainlyUsable(const dos::BoundFile& b, bool forWriting) {
   if (!S_ISREG(b.Mode) || b.Size >= kTooLarge) return false;
   if (forWriting && (b.Mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
-  return faccessat(b.Directory, b.Name.c_str(), forWriting ? R_OK | W_OK : R_OK, AT_EACCESS) == 0;
+  return faccessat(b.Directory.Value, b.Name.c_str(), forWriting ? R_OK | W_OK : R_OK,
+                   AT_EACCESS) == 0;
 }
 
 // Every FILE bound before the first step.
@@ -419,10 +421,9 @@ std::string MadeByRun(const Run& run, const std::string& path) {
 // The entries of the FILE's directory that hold its backup names in any
 // letter case, as the rotation finds them: the backup's own name first,
 // then .$H1 to .$H9; "" for a name that is free.
-std::vector<std::string> BackupEntriesOf(const Named& n, const std::string& backup) {
-  std::vector<std::string> names(10, std::string(dos::HostNameOf(backup)));
-  for (std::size_t i = 1; i < names.size(); ++i) names[i].back() = static_cast<char>('0' + i);
-  return dos::BackupEntriesNamed(dos::NamedDirectoryOf(n.File), names);
+std::vector<std::string> BackupEntriesOf(Run& run, const Named& n, const std::string& backup) {
+  return convert::FindBackupEntries(run.Backups, dos::NamedDirectoryOf(n.File),
+                                    convert::BackupNamesOf(dos::HostNameOf(backup)));
 }
 
 // Opens the bound file for reading only, once; -1 (with the line told)
@@ -496,7 +497,7 @@ bool ConvertOne(Run& run, Named& n) {
   if (!backup.empty() && run.MadeNames.count(platform::UpCased(dos::HostNameOf(backup))) != 0) {
     // The entry of the backup's name in any letter case: the one the
     // rotation would move.
-    const std::string entry = BackupEntriesOf(n, backup).front();
+    const std::string entry = BackupEntriesOf(run, n, backup).front();
     if (struct stat st{}; !entry.empty() && fstatat(dos::NamedDirectoryOf(n.File), entry.c_str(),
                                                     &st, AT_SYMLINK_NOFOLLOW) == 0) {
       if (const auto taken = run.Made.find({st.st_dev, st.st_ino}); taken != run.Made.end()) {
@@ -517,6 +518,7 @@ bool ConvertOne(Run& run, Named& n) {
   c.Backup = run.Options.NoBackup ? BackupRule::None : BackupRule::Required;
   c.BackupHostPath = backup;
   c.HoldStopSignals = true;
+  c.KnownBackups = &run.Backups;
   const Outcome outcome = ConvertFile(c);
   bool done = false;
   if (outcome.Reached == kConverted) {
@@ -526,8 +528,9 @@ bool ConvertOne(Run& run, Named& n) {
     // The files made, as they were made (looked up by name only when not
     // known).
     FileId converted = {outcome.Written.Device, outcome.Written.Inode};
-    if (struct stat st{}; converted.Inode == 0 && fstatat(c.Chosen.Directory, c.Chosen.Name.c_str(),
-                                                          &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (struct stat st{};
+        converted.Inode == 0 &&
+        fstatat(c.Chosen.Directory.Value, c.Chosen.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
       converted = {st.st_dev, st.st_ino};
     }
     if (converted.Inode != 0) {
@@ -553,9 +556,8 @@ bool ConvertOne(Run& run, Named& n) {
     done = TellNotConverted(run, path, c, messages, backup, "");
   }
   platform::ReleaseStopSignals();
-  // The binding back, without the open file and the lock.
+  // The binding back, without the open file.
   c.Chosen.Opened.Reset();
-  dos::UnlockDirectory(c.Chosen.Lock);
   n.File = std::move(c.Chosen);
   return done;
 }
@@ -563,7 +565,7 @@ bool ConvertOne(Run& run, Named& n) {
 // Why a file that would convert cannot be converted in place by this user:
 // the file or a directory it needs cannot be written, or no backup name is
 // free. Empty when it can.
-std::string ConversionProblem(const Named& n, bool noBackup) {
+std::string ConversionProblem(Run& run, const Named& n, bool noBackup) {
   struct stat st {};
   if (std::string problem = ReadProblem(n.File.HostPath, st); !problem.empty()) return problem;
   if (std::string problem = WriteProblem(n.File.HostPath, st); !problem.empty()) return problem;
@@ -576,7 +578,7 @@ std::string ConversionProblem(const Named& n, bool noBackup) {
     }
   }
   if (noBackup) return "";
-  const std::vector<std::string> found = BackupEntriesOf(n, backup);
+  const std::vector<std::string> found = BackupEntriesOf(run, n, backup);
   if (found.front().empty()) return "";
   // A taken backup name (the FILE itself too) needs a free kept name.
   for (std::size_t i = 1; i < found.size(); ++i) {
@@ -634,7 +636,7 @@ bool CheckOne(Run& run, Named& n) {
   if (loaded) {
     std::string what =
         std::string(VersionOf(*run.Pair->Source)) + ", " + Plural(outcome.RecordsLoaded, "record");
-    const std::string problem = ConversionProblem(n, run.Options.NoBackup);
+    const std::string problem = ConversionProblem(run, n, run.Options.NoBackup);
     would = problem.empty();
     verdict =
         would ? "would convert (" + what + ")" : "cannot be converted (" + what + "): " + problem;

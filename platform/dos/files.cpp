@@ -62,15 +62,8 @@ void FreeBuffer::operator()(FileBuffer* buffer) const {
 }
 
 void OwnedFd::Reset(int fd) {
-  if (Value >= 0 && !Borrowed) close(Value);
+  if (Value >= 0) close(Value);
   Value = fd;
-  Borrowed = false;
-}
-
-void OwnedFd::Borrow(int fd) {
-  Reset();
-  Value = fd;
-  Borrowed = fd >= 0;
 }
 
 namespace {
@@ -196,7 +189,8 @@ std::int64_t HostSize(int fd) {
 
 // Takes over the descriptor as the file (nothing written yet).
 void Attach(File& f, int fd, const std::string& hostPath, std::uint32_t recordSize) {
-  f.Fd.Reset(fd);
+  f.Owned.Reset(fd);
+  f.Fd = fd;
   f.RecordSize = std::max<std::uint32_t>(recordSize, 1);
   f.HostPath = hostPath;
   f.Buffer.reset(TakeBuffer());
@@ -235,16 +229,6 @@ void AttachFile(File& f, int fd, const std::string& hostPath, std::uint32_t reco
 }
 
 bool IsOpen(const File& f) { return f.Fd >= 0; }
-
-int OpenExistingHost(File& f, const std::string& hostPath, std::uint32_t recordSize) {
-  Close(f);
-  struct stat st {};
-  if (stat(hostPath.c_str(), &st) != 0) return OpenError(errno);
-  // Devices and pipes are never opened; a file without write bits is
-  // read-only for the superuser as well.
-  if (!S_ISREG(st.st_mode) || (st.st_mode & kWriteBits) == 0) return kAccessDenied;
-  return OpenRegular(f, AT_FDCWD, hostPath, O_RDWR, recordSize, st);
-}
 
 int OpenExistingAt(File& f, int dirFd, const std::string& name, std::uint32_t recordSize,
                    struct stat& opened) {
@@ -363,10 +347,10 @@ void Close(File& f) {
   if (!IsOpen(f)) return;
   // After a trapped run-time error what is still buffered is dropped.
   if (f.Buffer && !RunErrorTrapped()) FlushWrites(f.Fd, *f.Buffer);
-  const bool borrowed = f.Fd.Borrowed;
-  const int fd = f.Fd.Release();
+  const bool owned = f.Owned.Value >= 0;
+  const int fd = f.Owned.Release();
   f = File();
-  if (borrowed) return;  // the descriptor's owner closes it
+  if (!owned) return;  // the descriptor's owner closes it
   if (close(fd) != 0 && errno != EINTR && !RunErrorTrapped()) {
     RunError(IsOutOfRoom(errno) ? kErrorWriteShort : kWriteFault);
   }

@@ -22,54 +22,56 @@ struct FreeBuffer {
 
 // A host descriptor owned by one holder: it moves but is never copied, is
 // closed when its holder ends or takes another, and a descriptor moved from
-// is -1. It reads as its int. Release gives the descriptor up unclosed,
-// for a caller that must see how its close went.
+// is -1. Release gives the descriptor up unclosed, for a caller that must
+// see how its close went.
 struct OwnedFd {
   int Value = -1;
-  bool Borrowed = false;  // Value belongs to another OwnedFd, which outlives this one
   OwnedFd() = default;
   explicit OwnedFd(int fd) : Value(fd) {}
-  OwnedFd(OwnedFd&& other) noexcept
-      : Value(std::exchange(other.Value, -1)), Borrowed(std::exchange(other.Borrowed, false)) {}
+  OwnedFd(OwnedFd&& other) noexcept : Value(std::exchange(other.Value, -1)) {}
   OwnedFd& operator=(OwnedFd&& other) noexcept {
-    if (this != &other) {
-      const bool borrowed = std::exchange(other.Borrowed, false);
-      Reset(std::exchange(other.Value, -1));
-      Borrowed = borrowed;
-    }
+    if (this != &other) Reset(std::exchange(other.Value, -1));
     return *this;
   }
   ~OwnedFd() { Reset(); }
-  operator int() const { return Value; }
-  int Release() {
-    Borrowed = false;
-    return std::exchange(Value, -1);
-  }
+  int Release() { return std::exchange(Value, -1); }
   void Reset(int fd = -1);
-  // Holds fd without owning it: it is never closed through this one.
-  void Borrow(int fd);
 };
 
 // A file moves and is never copied; the file moved from is left closed.
 struct File {
-  OwnedFd Fd;
+  int Fd = -1;    // the descriptor read and written
+  OwnedFd Owned;  // Fd when the file owns it; -1 while it only uses the descriptor
+                  // of an owner that outlives it (an open binding)
   std::uint32_t RecordSize = 1;
   std::string HostPath;
   std::unique_ptr<FileBuffer, FreeBuffer> Buffer;  // reads and writes go through it
   std::int64_t OpenedSize = -1;  // the size found when it was opened, until written; -1: unknown
+
+  File() = default;
+  File(File&& other) noexcept { *this = std::move(other); }
+  File& operator=(File&& other) noexcept {
+    if (this != &other) {
+      Owned = std::move(other.Owned);
+      Fd = std::exchange(other.Fd, -1);
+      RecordSize = other.RecordSize;
+      HostPath = std::move(other.HostPath);
+      Buffer = std::move(other.Buffer);
+      OpenedSize = other.OpenedSize;
+    }
+    return *this;
+  }
 };
 
 bool IsOpen(const File& f);
 
-// Opens an existing host file for reading and writing, as a file of records
-// of the given size (0 counts as 1). A read-only file (for every user, the
-// superuser included), a directory, a device or pipe (never opened), or a
-// file of 2 GiB or more fails (5). An open f is closed first. Returns a DOS
-// error number.
-int OpenExistingHost(File& f, const std::string& hostPath, std::uint32_t recordSize);
-// The same for the entry name of the directory open as dirFd (or AT_FDCWD);
-// a symbolic link there is not followed (5). opened gets the status of the
-// file opened.
+// Opens an existing host file for reading and writing, as a file of
+// records of the given size (0 counts as 1), by its entry name in the
+// directory open as dirFd (or AT_FDCWD); a symbolic link there is not
+// followed (5). A read-only file (for every user, the superuser included),
+// a directory, a device or pipe (never opened), or a file of 2 GiB or more
+// fails (5). An open f is closed first. Returns a DOS error number; opened
+// gets the status of the file opened.
 int OpenExistingAt(File& f, int dirFd, const std::string& name, std::uint32_t recordSize,
                    struct stat& opened);
 // The same for the entry name of the directory open as dirFd that the

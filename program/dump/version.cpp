@@ -61,7 +61,7 @@ std::string OpenSource(DumpSource& source, const std::string& path) {
 void CloseSource(DumpSource& source) { source.Fd.Reset(); }
 
 void StartPass(dos::File& pass, const DumpSource& source, const RecordLayout& layout) {
-  const int fd = dup(source.Fd);
+  const int fd = dup(source.Fd.Value);
   if (fd < 0 || lseek(fd, 0, SEEK_SET) != 0) platform::RunError(dos::kReadFault);
   dos::AttachFile(pass, fd, source.Path, layout.Size);
 }

@@ -25,6 +25,7 @@
 #include "tests/support/binary_path.h"
 #include "tests/support/conversion_run.h"
 #include "tests/support/goods_records.h"
+#include "tests/support/pairs.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -436,7 +437,7 @@ TEST_F(ProgramTest, ChoosingAFileBacksItUpAndConvertsIt) {
   const std::string other = HouseholdFile(101, 30, 23);
   WriteHostFile(work / "HOME.HHG", original);
   WriteHostFile(work / "GARAGE.HHG", other);
-  const std::string expected = CoreConversion(convert::kPair103, original);
+  const std::string expected = CoreConversion(testsupport::kPair103, original);
   ASSERT_EQ(expected.size(), original.size() / 94 * 114);
 
   ASSERT_NO_FATAL_FAILURE(Start(k103));
@@ -458,7 +459,7 @@ TEST_F(ProgramTest, ChoosingAFileBacksItUpAndConvertsIt) {
 TEST_F(ProgramTest, AFileInASubdirectoryIsBackedUpInTheWorkingDirectory) {
   const std::string original = HouseholdFile(102, 20, 28);
   WriteHostFile(work / "STORAGE/OLDHOUSE.HHG", original);
-  const std::string expected = CoreConversion(convert::kPair103, original);
+  const std::string expected = CoreConversion(testsupport::kPair103, original);
 
   ASSERT_NO_FATAL_FAILURE(Start(k103));
   ASSERT_NO_FATAL_FAILURE(Choose("STORAGE"));
@@ -482,8 +483,8 @@ TEST_F(ProgramTest, AFileInASubdirectoryIsBackedUpInTheWorkingDirectory) {
 TEST_F(ProgramTest, Convert104TakesTheOutputOfConvert103) {
   const std::string original = HouseholdFile(102, 60, 7);
   WriteHostFile(work / "HOME.HHG", original);
-  const std::string v103 = CoreConversion(convert::kPair103, original);
-  const std::string v104 = CoreConversion(convert::kPair104, v103);
+  const std::string v103 = CoreConversion(testsupport::kPair103, original);
+  const std::string v104 = CoreConversion(testsupport::kPair104, v103);
 
   ASSERT_NO_FATAL_FAILURE(Start(k103));
   ASSERT_NO_FATAL_FAILURE(Choose("HOME.HHG"));

@@ -18,6 +18,7 @@
 #include "platform/heap.h"
 #include "tests/support/conversion_run.h"
 #include "tests/support/goods_records.h"
+#include "tests/support/pairs.h"
 #include "tests/support/temp_dir.h"
 #include "tools/hhg_shapes.h"
 
@@ -54,7 +55,7 @@ class ConversionTest : public testsupport::WorkDirTest {};
 TEST_F(ConversionTest, OneRecordWithZeroLinksIsBackedUpAndRewritten) {
   const std::string source = OneSofa(kLayout102);
   Put("HOME.HHG", source);
-  const auto result = RunConversion(kPair103, "HOME.HHG");
+  const auto result = RunConversion(testsupport::kPair103, "HOME.HHG");
   EXPECT_TRUE(result.Loaded);
   EXPECT_TRUE(result.Messages.empty());
   EXPECT_EQ(Get("HOME.$HG"), source);
@@ -67,7 +68,7 @@ TEST_F(ConversionTest, OneRecordWithZeroLinksIsBackedUpAndRewritten) {
 TEST_F(ConversionTest, LinkCasesDecideWhatFollowsAndHowLinksAreWritten) {
   const std::uint32_t childCases[] = {0, 1, 2, kAny, 0x01000000, 0x00000100};
   const std::uint32_t nextCases[] = {0, 1, 2, kAny, 0x01000000};
-  for (const ConversionPair* pair : {&kPair103, &kPair104}) {
+  for (const ConversionPair* pair : {&testsupport::kPair103, &testsupport::kPair104}) {
     for (std::uint32_t child : childCases) {
       for (std::uint32_t next : nextCases) {
         const bool childFollows = child > 1;
@@ -115,7 +116,7 @@ TEST_F(ConversionTest, EveryShapeConvertsToTheSameTreeInTheTargetLayout) {
                              {"household", hhggen::Shape::Household, 400, 0, 3},
                              {"random", hhggen::Shape::Random, 2000, 0, 4},
                              {"random links 2", hhggen::Shape::Random, 500, 2, 0}};
-  for (const ConversionPair* pair : {&kPair103, &kPair104}) {
+  for (const ConversionPair* pair : {&testsupport::kPair103, &testsupport::kPair104}) {
     for (const ShapeCase& c : cases) {
       hhggen::ShapeOptions o;
       o.Version = pair->Source->Size == 94 ? 102 : 103;
@@ -144,7 +145,7 @@ TEST_F(ConversionTest, RecordsAfterTheFirstRecordsSequenceAreNotConverted) {
   const std::string source = hhggen::GenerateBytes(o);
   Put("HOME.HHG", source);
   Conversion c;
-  c.Pair = &kPair103;
+  c.Pair = &testsupport::kPair103;
   platform::Assign(c.FileName, "HOME.HHG");
   ASSERT_TRUE(CheckFile(c) && LoadFile(c));
   EXPECT_EQ(c.Result.RecordsLoaded, 60);
@@ -158,7 +159,7 @@ TEST_F(ConversionTest, RecordsAfterTheFirstRecordsSequenceAreNotConverted) {
 }
 
 TEST_F(ConversionTest, TextsAtFullSourceCapacityAreCarriedOverWhole) {
-  for (const ConversionPair* pair : {&kPair103, &kPair104}) {
+  for (const ConversionPair* pair : {&testsupport::kPair103, &testsupport::kPair104}) {
     hhggen::ShapeOptions o;
     o.Version = pair->Source->Size == 94 ? 102 : 103;
     o.Records = 30;
@@ -191,9 +192,9 @@ TEST_F(ConversionTest, AFileTakenFromV102ThroughV103ToV104KeepsEverything) {
   o.MarkerEvery = 5;
   o.TheTexts = hhggen::Texts::Household;
   Put("HOME.HHG", hhggen::GenerateBytes(o));
-  EXPECT_TRUE(RunConversion(kPair103, "HOME.HHG").Loaded);
+  EXPECT_TRUE(RunConversion(testsupport::kPair103, "HOME.HHG").Loaded);
   fs::remove(Path("HOME.$HG"));
-  EXPECT_TRUE(RunConversion(kPair104, "HOME.HHG").Loaded);
+  EXPECT_TRUE(RunConversion(testsupport::kPair104, "HOME.HHG").Loaded);
   o.Version = 104;
   o.PresentLink = 2;
   o.ChildParent = 2;
@@ -217,15 +218,17 @@ TEST_F(ConversionTest, ABadSizeOrAFirstParentLinkIsRejectedWithTheFileUntouched)
     return Bytes(l, {r, first});
   };
   const Rejection cases[] = {
-      {"94k+1", &kPair103, Bytes(kLayout102, {first, first, first}) + "x", Refusal::WrongSize},
-      {"one byte", &kPair103, "x", Refusal::WrongSize},
-      {"94k-1", &kPair103, Bytes(kLayout102, {first}).substr(1), Refusal::WrongSize},
-      {"114k+1", &kPair104, Bytes(kLayout103, {first}) + "x", Refusal::WrongSize},
-      {"a v1.02 file of two records given to convert104", &kPair104,
+      {"94k+1", &testsupport::kPair103, Bytes(kLayout102, {first, first, first}) + "x",
+       Refusal::WrongSize},
+      {"one byte", &testsupport::kPair103, "x", Refusal::WrongSize},
+      {"94k-1", &testsupport::kPair103, Bytes(kLayout102, {first}).substr(1), Refusal::WrongSize},
+      {"114k+1", &testsupport::kPair104, Bytes(kLayout103, {first}) + "x", Refusal::WrongSize},
+      {"a v1.02 file of two records given to convert104", &testsupport::kPair104,
        Bytes(kLayout102, {first, first}), Refusal::WrongSize},
-      {"parent one", &kPair103, withParent(kLayout102, 1), Refusal::HasParent},
-      {"parent other", &kPair103, withParent(kLayout102, kAny), Refusal::HasParent},
-      {"parent high byte", &kPair104, withParent(kLayout103, 0x01000000), Refusal::HasParent},
+      {"parent one", &testsupport::kPair103, withParent(kLayout102, 1), Refusal::HasParent},
+      {"parent other", &testsupport::kPair103, withParent(kLayout102, kAny), Refusal::HasParent},
+      {"parent high byte", &testsupport::kPair104, withParent(kLayout103, 0x01000000),
+       Refusal::HasParent},
   };
   for (const Rejection& c : cases) {
     Put("HOME.HHG", c.Bytes);
@@ -235,7 +238,7 @@ TEST_F(ConversionTest, ABadSizeOrAFirstParentLinkIsRejectedWithTheFileUntouched)
     EXPECT_EQ(result.Outcome.Backup, convert::BackupResult::NotTried) << c.Name;
     const std::string expected =
         std::string(" Sorry, but HOME.HHG") +
-        (c.Pair == &kPair103 ? " is not a v1.01/1.02 file " : " is not a v1.03 file ");
+        (c.Pair == &testsupport::kPair103 ? " is not a v1.01/1.02 file " : " is not a v1.03 file ");
     EXPECT_EQ(result.Messages, std::vector<std::string>{expected}) << c.Name;
     EXPECT_EQ(Get("HOME.HHG"), c.Bytes) << c.Name;
     EXPECT_EQ(Entries(), std::set<std::string>{"HOME.HHG"}) << c.Name;  // no backup, no temp
@@ -252,13 +255,14 @@ TEST_F(ConversionTest, TheRejectionNamesTheFileByNameAndExtensionOnly) {
   for (const Case& c : cases) {
     WriteHostFile(dir / ("DATA/" + c.HostName), "x");
     const std::string chosen = testsupport::DosPathOf(dir / "DATA") + "\\" + c.HostName;
-    const auto result = RunConversion(kPair103, chosen);
+    const auto result = RunConversion(testsupport::kPair103, chosen);
     EXPECT_EQ(result.Messages,
               std::vector<std::string>{" Sorry, but " + c.Shown + " is not a v1.01/1.02 file "});
   }
   // A name ending in a dot: the extension is the lone dot.
   WriteHostFile(dir / "DATA/HOME.", "x");
-  const auto result = RunConversion(kPair104, testsupport::DosPathOf(dir / "DATA") + "\\HOME.");
+  const auto result =
+      RunConversion(testsupport::kPair104, testsupport::DosPathOf(dir / "DATA") + "\\HOME.");
   EXPECT_EQ(result.Messages, std::vector<std::string>{" Sorry, but HOME.. is not a v1.03 file "});
 }
 
@@ -308,18 +312,20 @@ TEST_P(OtherVersionTest, FilesOfOtherVersionsAreRefused) {
 INSTANTIATE_TEST_SUITE_P(
     Sizes, OtherVersionTest,
     testing::Values(
-        OtherVersionCase{"V102WithTrailingRecordsOfItsOwnSize", &kPair103, 102, 60, 25, true},
-        OtherVersionCase{"V102WithTrailingRecordsAtA114Multiple", &kPair103, 102, 40, 17, false},
-        OtherVersionCase{"V103Of47Records", &kPair103, 103, 47, 0, false},
-        OtherVersionCase{"V103Of46Records", &kPair103, 103, 46, 0, false},
-        OtherVersionCase{"V103Of94Records", &kPair103, 103, 94, 0, false},
-        OtherVersionCase{"V103Of48Records", &kPair103, 103, 48, 0, false},
-        OtherVersionCase{"V102Of57RecordsTo104", &kPair104, 102, 57, 0, false},
-        OtherVersionCase{"V102Of56RecordsTo104", &kPair104, 102, 56, 0, false},
-        OtherVersionCase{"V104Of47RecordsTo103", &kPair103, 104, 47, 0, false},
-        OtherVersionCase{"V104Of57RecordsTo103", &kPair103, 104, 57, 0, false},
-        OtherVersionCase{"V104Of57RecordsTo104", &kPair104, 104, 57, 0, false},
-        OtherVersionCase{"V104Of47RecordsTo104", &kPair104, 104, 47, 0, false}),
+        OtherVersionCase{"V102WithTrailingRecordsOfItsOwnSize", &testsupport::kPair103, 102, 60, 25,
+                         true},
+        OtherVersionCase{"V102WithTrailingRecordsAtA114Multiple", &testsupport::kPair103, 102, 40,
+                         17, false},
+        OtherVersionCase{"V103Of47Records", &testsupport::kPair103, 103, 47, 0, false},
+        OtherVersionCase{"V103Of46Records", &testsupport::kPair103, 103, 46, 0, false},
+        OtherVersionCase{"V103Of94Records", &testsupport::kPair103, 103, 94, 0, false},
+        OtherVersionCase{"V103Of48Records", &testsupport::kPair103, 103, 48, 0, false},
+        OtherVersionCase{"V102Of57RecordsTo104", &testsupport::kPair104, 102, 57, 0, false},
+        OtherVersionCase{"V102Of56RecordsTo104", &testsupport::kPair104, 102, 56, 0, false},
+        OtherVersionCase{"V104Of47RecordsTo103", &testsupport::kPair103, 104, 47, 0, false},
+        OtherVersionCase{"V104Of57RecordsTo103", &testsupport::kPair103, 104, 57, 0, false},
+        OtherVersionCase{"V104Of57RecordsTo104", &testsupport::kPair104, 104, 57, 0, false},
+        OtherVersionCase{"V104Of47RecordsTo104", &testsupport::kPair104, 104, 47, 0, false}),
     [](const testing::TestParamInfo<OtherVersionCase>& param) {
       return std::string(param.param.Name);
     });
@@ -329,7 +335,7 @@ TEST_F(ConversionTest, AFileThatCannotBeOpenedShowsNothing) {
   Put("RO.HHG", source);
   chmod(Path("RO.HHG").c_str(), 0444);
   for (const char* name : {"RO.HHG", "MISSING.HHG"}) {
-    const auto result = RunConversion(kPair103, name);
+    const auto result = RunConversion(testsupport::kPair103, name);
     EXPECT_FALSE(result.Checked) << name;
     EXPECT_EQ(result.Outcome.Refused, convert::Refusal::NotOpened) << name;
     EXPECT_NE(result.Outcome.OpenError, 0) << name;
@@ -346,7 +352,7 @@ TEST_F(ConversionTest, TheBackupGoesToTheWorkingDirectoryForAFileChosenElsewhere
   const std::string source = OneSofa(kLayout102);
   WriteHostFile(dir / "DATA/HOME.HHG", source);
   const std::string chosen = testsupport::DosPathOf(dir / "DATA") + "\\HOME.HHG";
-  EXPECT_TRUE(RunConversion(kPair103, chosen).Loaded);
+  EXPECT_TRUE(RunConversion(testsupport::kPair103, chosen).Loaded);
   EXPECT_EQ(Get("HOME.$HG"), source);
   EXPECT_FALSE(fs::exists(dir / "DATA/HOME.$HG"));
   EXPECT_EQ(ReadHostFile(dir / "DATA/HOME.HHG"), OneSofa(kLayout103));
@@ -371,7 +377,7 @@ TEST_F(ConversionTest, AnExistingBackupIsKeptUnderTheFirstFreeName) {
     for (const auto& e : fs::directory_iterator(work)) fs::remove(e.path());
     for (const std::string& name : c.Existing) Put(name, "old " + name);
     Put("HOME.HHG", source);
-    const auto result = RunConversion(kPair103, "HOME.HHG");
+    const auto result = RunConversion(testsupport::kPair103, "HOME.HHG");
     EXPECT_EQ(Get("HOME.HHG"), converted);
     EXPECT_EQ(result.Outcome.Backup,
               c.KeptAs.empty() ? convert::BackupResult::NoFreeName : convert::BackupResult::Made);
@@ -391,7 +397,7 @@ TEST_F(ConversionTest, ABackupThatFailsStillLeadsToTheRewrite) {
   WriteHostFile(dir / "DATA/HOME.HHG", source);
   chmod(work.c_str(), 0555);  // the working directory takes no new file
   const std::string chosen = testsupport::DosPathOf(dir / "DATA") + "\\HOME.HHG";
-  const auto result = RunConversion(kPair103, chosen);
+  const auto result = RunConversion(testsupport::kPair103, chosen);
   chmod(work.c_str(), 0755);
   if (geteuid() != 0) {
     EXPECT_EQ(result.Messages, std::vector<std::string>{" Unable to create backup:  HOME.$HG "});
@@ -405,7 +411,7 @@ TEST_F(ConversionTest, ABackupThatFailsStillLeadsToTheRewrite) {
 
 TEST_F(ConversionTest, AnEmptyFileIsBackedUpAndStaysAnEmptyFile) {
   Put("EMPTY.HHG", "");
-  const auto result = RunConversion(kPair103, "EMPTY.HHG");
+  const auto result = RunConversion(testsupport::kPair103, "EMPTY.HHG");
   EXPECT_TRUE(result.Loaded);
   EXPECT_TRUE(result.Messages.empty());
   EXPECT_TRUE(fs::exists(Path("EMPTY.$HG")));
@@ -436,7 +442,7 @@ TEST_F(ConversionTest, AFileEndingBeforeAnnouncedRecordsKeepsWhatIsThere) {
   };
   for (const Case& c : cases) {
     Put("CUT.HHG", Bytes(kLayout102, c.In));
-    const auto result = RunConversion(kPair103, "CUT.HHG");
+    const auto result = RunConversion(testsupport::kPair103, "CUT.HHG");
     EXPECT_TRUE(result.Loaded) << c.Name;
     EXPECT_EQ(Get("CUT.HHG"), Bytes(kLayout103, c.Out)) << c.Name;
     fs::remove(Path("CUT.$HG"));
@@ -453,7 +459,7 @@ TEST_F(ConversionTest, RunningOutOfMemoryLeavesTheFileUntouched) {
   for (std::size_t nodes : {0, 1, 2, 39}) {
     Put("HOME.HHG", source);
     testsupport::StartConverter(nodes * 120 + 100);  // 94 + links, aligned to 8
-    const auto result = RunConversion(kPair103, "HOME.HHG");
+    const auto result = RunConversion(testsupport::kPair103, "HOME.HHG");
     EXPECT_FALSE(result.Loaded) << nodes;
     EXPECT_EQ(result.Messages, std::vector<std::string>{" Not enough memory to add record "});
     EXPECT_EQ(result.Outcome.Refused, convert::Refusal::OutOfMemory) << nodes;
@@ -463,7 +469,7 @@ TEST_F(ConversionTest, RunningOutOfMemoryLeavesTheFileUntouched) {
     EXPECT_EQ(platform::heap::Used(), 0u);
   }
   testsupport::StartConverter(40 * 120);
-  EXPECT_TRUE(RunConversion(kPair103, "HOME.HHG").Loaded);
+  EXPECT_TRUE(RunConversion(testsupport::kPair103, "HOME.HHG").Loaded);
 }
 
 // Deep into a large file, the refusal still comes at the first record whose
@@ -478,7 +484,7 @@ TEST_F(ConversionTest, MemoryRunsOutAtTheFirstRecordWhoseNodeDoesNotFit) {
   for (std::size_t nodes : {2047, 2048, 2049, 4097, 5999}) {
     Put("HOME.HHG", source);
     testsupport::StartConverter(nodes * 120 + 100);
-    const auto result = RunConversion(kPair103, "HOME.HHG");
+    const auto result = RunConversion(testsupport::kPair103, "HOME.HHG");
     EXPECT_FALSE(result.Loaded) << nodes;
     EXPECT_EQ(result.Messages, std::vector<std::string>{" Not enough memory to add record "});
     EXPECT_EQ(result.Outcome.OutOfMemoryAt, static_cast<std::int32_t>(nodes) + 1) << nodes;
@@ -488,7 +494,7 @@ TEST_F(ConversionTest, MemoryRunsOutAtTheFirstRecordWhoseNodeDoesNotFit) {
   o.Trailing = 500;
   Put("HOME.HHG", hhggen::GenerateBytes(o));
   testsupport::StartConverter(6000 * 120 - 2);  // the last node's links and record: 118 bytes
-  EXPECT_TRUE(RunConversion(kPair103, "HOME.HHG").Loaded);
+  EXPECT_TRUE(RunConversion(testsupport::kPair103, "HOME.HHG").Loaded);
   o.Trailing = 0;
   o.Version = 103;
   EXPECT_TRUE(Get("HOME.HHG") == hhggen::GenerateBytes(o));
@@ -504,7 +510,7 @@ TEST_F(ConversionTest, LargeTreesOfEveryShapeConvertWhole) {
     o.Records = 60000;
     o.MarkerEvery = 5;
     Put("BIG.HHG", hhggen::GenerateBytes(o));
-    EXPECT_TRUE(RunConversion(kPair103, "BIG.HHG").Loaded);
+    EXPECT_TRUE(RunConversion(testsupport::kPair103, "BIG.HHG").Loaded);
     o.Version = 103;
     EXPECT_TRUE(Get("BIG.HHG") == hhggen::GenerateBytes(o)) << static_cast<int>(shape);
     fs::remove(Path("BIG.$HG"));
@@ -521,7 +527,7 @@ TEST_P(MillionTest, AMillionRecordsLoadAndConvert) {
   o.Records = 1000000;
   o.TheTexts = hhggen::Texts::Empty;
   Put("BIG.HHG", hhggen::GenerateBytes(o));
-  EXPECT_TRUE(RunConversion(kPair103, "BIG.HHG").Loaded);
+  EXPECT_TRUE(RunConversion(testsupport::kPair103, "BIG.HHG").Loaded);
   o.Version = 103;
   EXPECT_TRUE(Get("BIG.HHG") == hhggen::GenerateBytes(o));
 }
@@ -543,7 +549,7 @@ TEST_F(ConversionTest, TheStepsWorkOnTheFileTheNameMeantWhenChosen) {
   WriteHostFile(dir / "W/householdA/HOME.HHG", a);
   WriteHostFile(dir / "W/householdB/HOME.HHG", b);
   Conversion c;
-  c.Pair = &kPair103;
+  c.Pair = &testsupport::kPair103;
   platform::Assign(c.FileName, testsupport::DosPathOf(dir / "W") + "\\HOUSEH~1\\HOME.HHG");
   testsupport::PushAnswers();
   ASSERT_TRUE(CheckFile(c));
@@ -568,7 +574,7 @@ TEST_F(ConversionTest, AHostPathABackupPathAndASinkOfTheCallersOwn) {
   WriteHostFile(dir / "in dir/home file.hhg", source);
   WriteHostFile(dir / "backups/home.$hg", "earlier");
   Conversion c;
-  c.Pair = &kPair103;
+  c.Pair = &testsupport::kPair103;
   platform::Assign(c.FileName, "HOME.HHG");
   c.Show = Sink;
   c.BackupHostPath = dir / "backups/home.$hg";
@@ -588,7 +594,7 @@ TEST_F(ConversionTest, AHostPathABackupPathAndASinkOfTheCallersOwn) {
 
   WriteHostFile(dir / "in dir/bad.hhg", "x");
   Conversion bad;
-  bad.Pair = &kPair103;
+  bad.Pair = &testsupport::kPair103;
   platform::Assign(bad.FileName, "BAD.HHG");
   bad.Show = Sink;
   ASSERT_EQ(platform::dos::BindHostPath(bad.Chosen, dir / "in dir/bad.hhg"), platform::dos::kOk);
@@ -606,7 +612,7 @@ TEST_F(ConversionTest, TheScreenIsShownBeforeTheStepsBegin) {
   kit::WriteAt(10, 19, 15, 1, "THE PANEL");
   const int before = con.Presents;
   Conversion c;
-  c.Pair = &kPair103;
+  c.Pair = &testsupport::kPair103;
   platform::Assign(c.FileName, "MISSING.HHG");
   EXPECT_EQ(ConvertFile(c).Reached, kNotChecked);
   EXPECT_EQ(con.Presents, before + 1);
@@ -620,7 +626,7 @@ TEST_F(ConversionTest, TheRewrittenFileKeepsItsPermissionBitsAndLeavesNothingBeh
   chmod(Path("HOME.HHG").c_str(), 0641);
   // A file of a hidden name the rewrite might take is someone's: kept.
   Put(".HOME.$$$", "a file of its own");
-  EXPECT_TRUE(RunConversion(kPair103, "HOME.HHG").Loaded);
+  EXPECT_TRUE(RunConversion(testsupport::kPair103, "HOME.HHG").Loaded);
   struct stat st {};
   ASSERT_EQ(stat(Path("HOME.HHG").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0641u);
@@ -634,7 +640,7 @@ TEST_F(ConversionTest, ALinkStaysALinkToTheConvertedFile) {
   const std::string source = OneSofa(kLayout102);
   WriteHostFile(dir / "DATA/REAL.HHG", source);
   fs::create_symlink(dir / "DATA/REAL.HHG", Path("LINK.HHG"));
-  EXPECT_TRUE(RunConversion(kPair103, "LINK.HHG").Loaded);
+  EXPECT_TRUE(RunConversion(testsupport::kPair103, "LINK.HHG").Loaded);
   EXPECT_TRUE(fs::is_symlink(Path("LINK.HHG")));
   EXPECT_EQ(ReadHostFile(dir / "DATA/REAL.HHG"), OneSofa(kLayout103));
   EXPECT_EQ(Get("LINK.$HG"), source);
@@ -654,7 +660,7 @@ TEST_F(ConversionTest, ALinkOntoAnotherFileSystemIsConverted) {
   const std::string source = OneSofa(kLayout102);
   WriteHostFile(target, source);
   fs::create_symlink(target, Path("LINK.HHG"));
-  const auto result = RunConversion(kPair103, "LINK.HHG");
+  const auto result = RunConversion(testsupport::kPair103, "LINK.HHG");
   const std::string converted = ReadHostFile(target);
   fs::remove(target);
   EXPECT_TRUE(result.Loaded);
@@ -690,7 +696,7 @@ TEST_F(ConversionTest, ABackupKeepsTheModeOwnerAndTimeOfItsOriginal) {
     struct stat original {};  // a change of owner may have taken a set-id bit
     ASSERT_EQ(stat(Path("HOME.HHG").c_str(), &original), 0);
     const mode_t saved = umask(c.Umask);
-    const auto result = RunConversion(kPair103, "HOME.HHG");
+    const auto result = RunConversion(testsupport::kPair103, "HOME.HHG");
     umask(saved);
     EXPECT_TRUE(result.Messages.empty());
     struct stat st {};
@@ -713,7 +719,7 @@ TEST_F(ConversionTest, ABackupKeepsTheModeOwnerAndTimeOfItsOriginal) {
 TEST_F(ConversionTest, AFileNamedAsItsOwnBackupIsBackedUpUnderTheFirstFreeKeptName) {
   Put("HOME.$HG", OneSofa(kLayout102));
   Put("home.$h1", "an older backup");
-  const auto result = RunConversion(kPair103, "HOME.$HG");
+  const auto result = RunConversion(testsupport::kPair103, "HOME.$HG");
   EXPECT_TRUE(result.Loaded);
   EXPECT_TRUE(result.Messages.empty());
   EXPECT_EQ(result.Outcome.Backup, convert::BackupResult::Made);
@@ -730,7 +736,7 @@ TEST_F(ConversionTest, KeptNamesAreFoundWhateverTheirLetterCase) {
   Put("HOME.HHG", OneSofa(kLayout102));
   Put("HOME.$HG", "the last backup");
   Put("home.$h1", "an older backup");
-  const auto result = RunConversion(kPair103, "HOME.HHG");
+  const auto result = RunConversion(testsupport::kPair103, "HOME.HHG");
   EXPECT_TRUE(result.Messages.empty());
   EXPECT_EQ(Get("HOME.$HG"), OneSofa(kLayout102));
   EXPECT_EQ(Get("home.$h1"), "an older backup");
@@ -740,7 +746,7 @@ TEST_F(ConversionTest, KeptNamesAreFoundWhateverTheirLetterCase) {
   // A backup name taken in another letter case is an earlier backup too.
   Put("HOME.HHG", OneSofa(kLayout102));
   fs::rename(Path("HOME.$HG"), Path("home.$hg"));
-  EXPECT_TRUE(RunConversion(kPair103, "HOME.HHG").Messages.empty());
+  EXPECT_TRUE(RunConversion(testsupport::kPair103, "HOME.HHG").Messages.empty());
   EXPECT_EQ(Get("HOME.$H3"), OneSofa(kLayout102));
   EXPECT_EQ(Get("HOME.$HG"), OneSofa(kLayout102));
   EXPECT_FALSE(fs::exists(Path("home.$hg")));
@@ -751,7 +757,7 @@ TEST_F(ConversionTest, KeptNamesAreFoundWhateverTheirLetterCase) {
 TEST_F(ConversionTest, HostNamesAreShownWholeInTheMessages) {
   WriteHostFile(dir / "in dir/garage file.v2.hhg", "x");
   Conversion bad;
-  bad.Pair = &kPair103;
+  bad.Pair = &testsupport::kPair103;
   bad.ShownName = "garage file.v2.hhg";
   bad.Show = Sink;
   ASSERT_EQ(platform::dos::BindHostPath(bad.Chosen, dir / "in dir/garage file.v2.hhg"),
@@ -763,7 +769,7 @@ TEST_F(ConversionTest, HostNamesAreShownWholeInTheMessages) {
 
   WriteHostFile(dir / "in dir/home.hhg", OneSofa(kLayout102));
   Conversion c;
-  c.Pair = &kPair103;
+  c.Pair = &testsupport::kPair103;
   c.Show = Sink;
   c.BackupHostPath = dir / "no such dir/home file.$HG";
   ASSERT_EQ(platform::dos::BindHostPath(c.Chosen, dir / "in dir/home.hhg"), platform::dos::kOk);

@@ -17,6 +17,7 @@
 #include "program/main_program.h"
 #include "tests/support/conversion_run.h"
 #include "tests/support/goods_records.h"
+#include "tests/support/pairs.h"
 #include "tests/support/picker_dialog_fixture.h"
 #include "tests/support/screen_picture.h"
 #include "tests/support/temp_dir.h"
@@ -33,7 +34,7 @@ using testsupport::ReadHostFile;
 using testsupport::WriteHostFile;
 
 const program::ProgramTexts kTexts = {
-    &convert::kPair103,
+    &testsupport::kPair103,
     {" THE FIRST LINE OF THE PANEL ", " THE SECOND ", " THE THIRD ", " THE FOURTH ",
      " (ESC TO LEAVE) "},
 };

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "convert/show_error.h"
+#include "kit/text_colours.h"
 #include "platform/heap.h"
 #include "program/module_startup.h"
 
@@ -18,10 +19,18 @@ std::unique_ptr<MessageConsole> current;
 
 void MessageConsole::Present(const console::Screen& screen) {
   HeadlessConsole::Present(screen);
-  const kit::MessageWindow* window = convert::OpenErrorWindow();
-  if (window == nullptr) return;
-  Messages.push_back(
-      console::RowText(window->Top + 1, window->Left + 1, window->Right - window->Left - 1));
+  // ShowError's window, as the user sees it: its double frame's top-left
+  // corner where every message window opens, on the red of messages; the
+  // text runs to the top-right corner.
+  constexpr std::uint8_t kTopLeft = 201;
+  constexpr std::uint8_t kTopRight = 187;
+  const int left = convert::kMessageColumn;
+  const int top = convert::kMessageRow;
+  const console::Cell corner = console::CellAt(left, top);
+  if (corner.Ch != kTopLeft || (corner.Attr >> 4 & 0x7) != kit::kRed) return;
+  int right = left + 1;
+  while (right < console::kColumns && console::CellAt(right, top).Ch != kTopRight) ++right;
+  Messages.push_back(console::RowText(top + 1, left + 1, right - left - 1));
 }
 
 void StartConverter(console::HeadlessConsole& con, std::size_t heapBudget) {

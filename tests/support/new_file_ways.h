@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/dos/replace.h"
+#include "platform/dos/new_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace testsupport {
@@ -27,7 +27,7 @@ class NewFileTest : public testing::TestWithParam<NewFileCase> {
   void SetUp() override {
     platform::dos::RefuseUnnamedFiles = GetParam().RefuseUnnamed;
     directory.Reset(platform::dos::OpenDirectory(dir.Path));
-    ASSERT_GE(directory, 0);
+    ASSERT_GE(directory.Value, 0);
   }
   void TearDown() override { platform::dos::RefuseUnnamedFiles = false; }
 };

@@ -12,6 +12,7 @@
 #include "tests/support/child_run.h"
 #include "tests/support/conversion_run.h"
 #include "tests/support/goods_records.h"
+#include "tests/support/pairs.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -31,7 +32,8 @@ class ConversionTest : public testsupport::WorkDirTest {};
 TEST_F(ConversionTest, AChosenFileOfTheBackupsNameIsNotMovedAway) {
   const std::string source = OneSofa(kLayout102);
   Put("HOME.$HG", source);
-  const int code = InChild([] { return RunConversion(kPair103, "HOME.$HG").Loaded ? 0 : 50; });
+  const int code =
+      InChild([] { return RunConversion(testsupport::kPair103, "HOME.$HG").Loaded ? 0 : 50; });
   ASSERT_NE(code, -1);
   EXPECT_EQ(code, 0) << "the conversion stopped with a run-time error";
   EXPECT_EQ(Get("HOME.$HG"), OneSofa(kLayout103)) << "the chosen file is gone from its name";
@@ -46,7 +48,7 @@ TEST_F(ConversionTest, AFileReplacedBeforeTheRewriteStopsWithNothingTouched) {
   const std::string replacement = "another file of the same name";
   const int code = InChild([&] {
     Conversion c;
-    c.Pair = &kPair103;
+    c.Pair = &testsupport::kPair103;
     platform::Assign(c.FileName, "HOME.HHG");
     if (!CheckFile(c) || !LoadFile(c)) return 50;
     WriteHostFile(Path("NEW"), replacement);
@@ -70,7 +72,7 @@ TEST_F(ConversionTest, AFileReplacedWhileTrappedIsAnOutcomeAndTheNextFileConvert
   const int code = InChild([&] {
     platform::TrapRunErrors(true);
     Conversion c;
-    c.Pair = &kPair103;
+    c.Pair = &testsupport::kPair103;
     c.Show = nullptr;
     platform::Assign(c.FileName, "HOME.HHG");
     if (!CheckFile(c) || !LoadFile(c)) return 50;
@@ -81,7 +83,7 @@ TEST_F(ConversionTest, AFileReplacedWhileTrappedIsAnOutcomeAndTheNextFileConvert
     const platform::TrappedError error = platform::TakeTrappedError();
     if (error.Code != 2) return 52;
     Conversion next;
-    next.Pair = &kPair103;
+    next.Pair = &testsupport::kPair103;
     next.Show = nullptr;
     platform::Assign(next.FileName, "NEXT.HHG");
     const Outcome outcome = ConvertFile(next);

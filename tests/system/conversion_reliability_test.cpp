@@ -22,10 +22,11 @@
 
 #include "convert/conversion.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/replace.h"
+#include "platform/dos/new_file.h"
 #include "program/named_files.h"
 #include "tests/support/child_run.h"
 #include "tests/support/conversion_run.h"
+#include "tests/support/pairs.h"
 #include "tests/support/temp_dir.h"
 #include "tools/hhg_shapes.h"
 
@@ -115,7 +116,7 @@ pid_t StartRewrite(int ready) {
   if (child != 0) return child;
   testsupport::StartConverter();
   Conversion c;
-  c.Pair = &kPair103;
+  c.Pair = &testsupport::kPair103;
   platform::Assign(c.FileName, "HOME.HHG");
   if (!CheckFile(c) || !LoadFile(c)) _exit(2);
   const char byte = 1;
@@ -244,7 +245,7 @@ pid_t StartNamedRunUnderHiddenNames() {
   dup2(null, STDOUT_FILENO);
   dup2(null, STDERR_FILENO);
   platform::dos::RefuseUnnamedFiles = true;
-  _exit(program::ConvertNamedFiles(kPair103, {"HOME.HHG"}, "convert103"));
+  _exit(program::ConvertNamedFiles(testsupport::kPair103, {"HOME.HHG"}, "convert103"));
 }
 
 // True once the child is still running; false once it has ended (it is left
@@ -373,7 +374,7 @@ TEST_P(PlantedLinksTest, LinksAtTheNamesTakenChangeNothingOutside) {
     ASSERT_EQ(stat((outside + "/" + planted[i]).c_str(), &before[i]), 0);
   }
 
-  const auto result = RunConversion(kPair103, "HOME.HHG");
+  const auto result = RunConversion(testsupport::kPair103, "HOME.HHG");
   EXPECT_TRUE(result.Loaded);
   EXPECT_TRUE(result.Messages.empty());
 
@@ -423,7 +424,7 @@ TEST_F(ReliabilityTest, AFileSizeLimitDuringTheRewriteIsError101WithTheOriginalI
     const rlim_t room = original.size() + 4096;
     const struct rlimit limit = {room, room};
     setrlimit(RLIMIT_FSIZE, &limit);
-    RunConversion(kPair103, "HOME.HHG");
+    RunConversion(testsupport::kPair103, "HOME.HHG");
     return 0;
   });
   ASSERT_NE(code, -1);
@@ -442,7 +443,7 @@ TEST_F(ReliabilityTest, RandomAndDamagedFilesAreRejectedOrConverted) {
   auto below = [&rng](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
   int converted = 0, rejected = 0, outOfMemory = 0;
   for (int round = 0; round < 3000; ++round) {
-    const ConversionPair& pair = round % 2 == 0 ? kPair103 : kPair104;
+    const ConversionPair& pair = round % 2 == 0 ? testsupport::kPair103 : testsupport::kPair104;
     const std::size_t size = round % 3 == 0 ? 94u : 114u;
     std::string bytes;
     if (round % 4 == 0) {

@@ -19,6 +19,7 @@
 #include "platform/runtime_error.h"
 #include "tests/support/conversion_run.h"
 #include "tests/support/goods_records.h"
+#include "tests/support/pairs.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ class LargeBackupTest : public testsupport::WorkDirTest {
 TEST_F(LargeBackupTest, ALargeFileConvertsWithItsWholeBackup) {
   const std::string original = HouseholdFile(102, kLargeRecords);
   Put("HOME.HHG", original);
-  const testsupport::RunResult r = RunConversion(kPair103, "HOME.HHG");
+  const testsupport::RunResult r = RunConversion(testsupport::kPair103, "HOME.HHG");
   EXPECT_EQ(r.Outcome.Reached, kConverted);
   EXPECT_EQ(r.Outcome.Backup, BackupResult::Made);
   EXPECT_TRUE(Get("HOME.$HG") == original) << "the backup is not the original byte for byte";
@@ -78,7 +79,7 @@ TEST_F(LargeBackupTest, ABackupElsewhereIsCopiedThere) {
   Put("HOME.HHG", original);
   fs::create_directory(Path("KEPT"));
   Conversion c;
-  c.Pair = &kPair103;
+  c.Pair = &testsupport::kPair103;
   c.Show = nullptr;
   c.BackupHostPath = Path("KEPT/HOME.$HG");
   platform::Assign(c.FileName, "HOME.HHG");
@@ -107,7 +108,7 @@ TEST_P(FailedLoadTest, LeavesNothingBehind) {
   Put("HOME.HHG", original);
   testsupport::StartConverter(GetParam().HeapBudget);
   const int before = OpenDescriptors();
-  const testsupport::RunResult r = RunConversion(kPair103, "HOME.HHG");
+  const testsupport::RunResult r = RunConversion(testsupport::kPair103, "HOME.HHG");
   EXPECT_FALSE(r.Loaded);
   EXPECT_NE(r.Outcome.Reached, kConverted);
   EXPECT_EQ(OpenDescriptors(), before) << "a descriptor of the conversion is still open";
@@ -132,7 +133,7 @@ TEST_P(FailedCopyTest, IsAReadFault) {
   platform::TrapRunErrors(true);
   failKernelCopies = true;
   Conversion c;
-  c.Pair = &kPair103;
+  c.Pair = &testsupport::kPair103;
   c.Show = nullptr;
   platform::Assign(c.FileName, "HOME.HHG");
   const Outcome outcome = ConvertFile(c);

@@ -13,6 +13,7 @@
 #include "platform/heap.h"
 #include "tests/support/child_run.h"
 #include "tests/support/conversion_run.h"
+#include "tests/support/pairs.h"
 #include "tools/hhg_shapes.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -113,8 +114,8 @@ TEST_F(ConversionUnderLimit, ASmallFileConvertsAndALargeOneRunsOutOfMemory) {
   const int code = InChild([] {
     Limit(RLIMIT_AS, 64 * kMiB);
     testsupport::StartConverter(heap::DefaultBudget());
-    if (!testsupport::RunConversion(convert::kPair103, "SMALL.HHG").Loaded) return 1;
-    const auto result = testsupport::RunConversion(convert::kPair103, "LARGE.HHG");
+    if (!testsupport::RunConversion(testsupport::kPair103, "SMALL.HHG").Loaded) return 1;
+    const auto result = testsupport::RunConversion(testsupport::kPair103, "LARGE.HHG");
     if (result.Loaded) return 2;
     if (result.Messages != std::vector<std::string>{" Not enough memory to add record "}) return 3;
     if (heap::PeakUsed() < 8 * kMiB) return 4;  // part-way, not at the first record

@@ -18,6 +18,7 @@
 #include "convert/conversion.h"
 #include "program/named_files.h"
 #include "tests/support/goods_records.h"
+#include "tests/support/pairs.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -38,7 +39,7 @@ pid_t StartRun(const std::vector<std::string>& files, const std::string& out) {
   dup2(fd, STDOUT_FILENO);
   const int null = open("/dev/null", O_WRONLY);
   dup2(null, STDERR_FILENO);
-  _exit(program::ConvertNamedFiles(convert::kPair103, files, "convert103"));
+  _exit(program::ConvertNamedFiles(testsupport::kPair103, files, "convert103"));
 }
 
 TEST(NamedRunSignal, EveryConvertedFileHasItsLineWhenASignalStopsTheRun) {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/dos/errors.h"
-#include "platform/dos/replace.h"
+#include "platform/dos/new_file.h"
 #include "tests/support/child_run.h"
 #include "tests/support/new_file_ways.h"
 #include "tests/support/temp_dir.h"
@@ -44,7 +44,7 @@ TEST_P(NewFileTest, AReplacementTheUserCannotGiveAwayDropsTheSetIdBits) {
       dos::BoundFile target;
       dos::NewFile n;
       if (dos::BindHostPath(target, dir / "home.hhg") != dos::kOk) return 41;
-      if (dos::CreateNewFile(n, directory, "home.hhg", 1) != dos::kOk) return 42;
+      if (dos::CreateNewFile(n, directory.Value, "home.hhg", 1) != dos::kOk) return 42;
       return dos::ReplaceBoundFile(n, target) == dos::kOk ? 0 : 43;
     });
     ASSERT_EQ(code, 0);

@@ -1,4 +1,5 @@
 #include "program/command_line.h"
+#include "tests/support/pairs.h"
 
 #include <gtest/gtest.h>
 
@@ -138,7 +139,7 @@ TEST(ParseCommandLine, TakesTheRunOptions) {
   }
 }
 
-const program::ProgramAbout kAbout = {"convert104", &convert::kPair104};
+const program::ProgramAbout kAbout = {"convert104", &testsupport::kPair104};
 
 TEST(UsageText, NamesTheProgramItsVersionsAndEveryForm) {
   const std::string usage = program::UsageText(kAbout);

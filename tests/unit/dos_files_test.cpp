@@ -19,6 +19,7 @@
 #include "platform/dos/errors.h"
 #include "platform/dos/paths.h"
 #include "platform/runtime_error.h"
+#include "tests/support/open_host.h"
 #include "tests/support/temp_dir.h"
 
 namespace dos = platform::dos;
@@ -53,7 +54,7 @@ void Limit(int resource, rlim_t value) {
 // A new empty file of the host path, opened as a file of records.
 int CreateHost(dos::File& f, const std::string& hostPath, std::uint32_t recordSize) {
   WriteHostFile(hostPath, "");
-  return dos::OpenExistingHost(f, hostPath, recordSize);
+  return testsupport::OpenExistingHost(f, hostPath, recordSize);
 }
 
 // The file a DOS path names, opened as the steps open it: resolved to its
@@ -61,7 +62,7 @@ int CreateHost(dos::File& f, const std::string& hostPath, std::uint32_t recordSi
 int OpenDos(dos::File& f, std::string_view name, std::uint32_t recordSize) {
   std::string host;
   if (const int error = dos::ResolvePath(name, host); error != dos::kOk) return error;
-  return dos::OpenExistingHost(f, host, recordSize);
+  return testsupport::OpenExistingHost(f, host, recordSize);
 }
 
 class Files : public ::testing::Test {

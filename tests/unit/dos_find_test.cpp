@@ -16,6 +16,7 @@
 #include "platform/dos/errors.h"
 #include "platform/dos/files.h"
 #include "platform/dos/times.h"
+#include "tests/support/open_host.h"
 #include "tests/support/temp_dir.h"
 
 namespace dos = platform::dos;
@@ -166,7 +167,7 @@ TEST_F(Find, FilesAreArchiveAndReadOnlyWithoutWriteBits) {
   EXPECT_EQ(Named(found, "RO.HHG")->Attr, 0x21);
   // and it does not open, for the superuser either
   dos::File f;
-  EXPECT_EQ(dos::OpenExistingHost(f, tmp / "ro.hhg", 94), dos::kAccessDenied);
+  EXPECT_EQ(testsupport::OpenExistingHost(f, tmp / "ro.hhg", 94), dos::kAccessDenied);
   EXPECT_FALSE(dos::IsOpen(f));
 }
 
@@ -177,7 +178,7 @@ TEST_F(Find, AFifoIsSystemAndNeverOpened) {
   EXPECT_EQ(found[0].Attr, 0x04);
   alarm(10);  // a blocking open would end the test here
   dos::File f;
-  EXPECT_EQ(dos::OpenExistingHost(f, tmp / "pipe", 1), dos::kAccessDenied);
+  EXPECT_EQ(testsupport::OpenExistingHost(f, tmp / "pipe", 1), dos::kAccessDenied);
   EXPECT_FALSE(dos::IsOpen(f));
   dos::SearchRec rec;
   EXPECT_EQ(dos::FindFirst(dir + "PIPE\\*.*", 0x16, rec), dos::kPathNotFound);
@@ -226,7 +227,7 @@ TEST_F(Find, AFileOf2GiBOrMoreShowsTheLargestSizeAndCannotBeOpened) {
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].Size, 2147483647);
   dos::File f;
-  EXPECT_EQ(dos::OpenExistingHost(f, big, 1), dos::kAccessDenied);
+  EXPECT_EQ(testsupport::OpenExistingHost(f, big, 1), dos::kAccessDenied);
 }
 
 TEST_F(Find, FailuresFindNothing) {

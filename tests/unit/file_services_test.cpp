@@ -141,7 +141,7 @@ TEST_F(CopyFileTest, ABoundSourceChangedSinceItWasBoundIsNotCopied) {
     platform::dos::BoundFile source;
     ASSERT_EQ(platform::dos::BindHostPath(source, dir / "SOURCE.HHG"), platform::dos::kOk);
     c.Change(dir / "SOURCE.HHG");
-    const CopyReport report = CopyBoundFile(source, here, "COPY.$HG");
+    const CopyReport report = CopyBoundFile(source, here.Value, "COPY.$HG");
     EXPECT_EQ(report.Code, c.Code) << c.Name;
     EXPECT_EQ(fs::exists(dir / "COPY.$HG"), c.Code == kCopied) << c.Name;
     EXPECT_EQ(testsupport::NamesIn(dir.Path).size(), c.Code == kCopied ? 2u : 1u) << c.Name;
@@ -150,11 +150,11 @@ TEST_F(CopyFileTest, ABoundSourceChangedSinceItWasBoundIsNotCopied) {
   WriteHostFile(dir / "COPY.$HG", "taken");
   platform::dos::BoundFile source;
   ASSERT_EQ(platform::dos::BindHostPath(source, dir / "SOURCE.HHG"), platform::dos::kOk);
-  const CopyReport taken = CopyBoundFile(source, here, "COPY.$HG");
+  const CopyReport taken = CopyBoundFile(source, here.Value, "COPY.$HG");
   EXPECT_EQ(taken.Code, kCopyNoDestination);
   EXPECT_EQ(taken.Error, EEXIST);
   const platform::dos::OwnedFd proc(platform::dos::OpenDirectory("/proc/self"));
-  const CopyReport refused = CopyBoundFile(source, proc, "COPY.$HG");
+  const CopyReport refused = CopyBoundFile(source, proc.Value, "COPY.$HG");
   EXPECT_EQ(refused.Code, kCopyNoDestination);
   EXPECT_NE(refused.Error, 0);
 }

@@ -6,8 +6,9 @@
 #include <string>
 
 #include "convert/conversion.h"
-#include "platform/dos/replace.h"
+#include "platform/dos/new_file.h"
 #include "platform/heap.h"
+#include "tests/support/pairs.h"
 #include "tests/support/temp_dir.h"
 #include "tools/hhg_shapes.h"
 
@@ -59,12 +60,13 @@ TEST_P(WholeVersionTest, TheOtherVersionIsTheOneWhoseSizeAndTreeFit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, WholeVersionTest,
-    testing::Values(WholeVersionCase{"V103To103", &kPair103, 103, 47, 0, 103},
-                    WholeVersionCase{"V104To103", &kPair103, 104, 57, 0, 104},
-                    WholeVersionCase{"V104To104", &kPair104, 104, 30, 0, 104},
-                    WholeVersionCase{"V102To104", &kPair104, 102, 57, 0, 102},
-                    WholeVersionCase{"V102To103IsItsSource", &kPair103, 102, 57, 0, 0},
-                    WholeVersionCase{"V103WithTrailingRecords", &kPair103, 103, 40, 7, 0}),
+    testing::Values(WholeVersionCase{"V103To103", &testsupport::kPair103, 103, 47, 0, 103},
+                    WholeVersionCase{"V104To103", &testsupport::kPair103, 104, 57, 0, 104},
+                    WholeVersionCase{"V104To104", &testsupport::kPair104, 104, 30, 0, 104},
+                    WholeVersionCase{"V102To104", &testsupport::kPair104, 102, 57, 0, 102},
+                    WholeVersionCase{"V102To103IsItsSource", &testsupport::kPair103, 102, 57, 0, 0},
+                    WholeVersionCase{"V103WithTrailingRecords", &testsupport::kPair103, 103, 40, 7,
+                                     0}),
     [](const testing::TestParamInfo<WholeVersionCase>& param) {
       return std::string(param.param.Name);
     });
@@ -83,17 +85,17 @@ TEST(VersionOf, NamesNoVersionForALayoutOutsideTheTable) {
 // Each program's pair is a version of the table and the one after it; the
 // sizes and the names the messages carry come from the same rows.
 TEST(PairInto, TakesTheVersionBeforeAndTheVersionNamed) {
-  EXPECT_EQ(kPair103.Source, &kLayout102);
-  EXPECT_EQ(kPair103.Target, &kLayout103);
-  EXPECT_EQ(kPair104.Source, &kLayout103);
-  EXPECT_EQ(kPair104.Target, &kLayout104);
+  EXPECT_EQ(testsupport::kPair103.Source, &kLayout102);
+  EXPECT_EQ(testsupport::kPair103.Target, &kLayout103);
+  EXPECT_EQ(testsupport::kPair104.Source, &kLayout103);
+  EXPECT_EQ(testsupport::kPair104.Target, &kLayout104);
   EXPECT_TRUE(HasPairInto(103));
   EXPECT_FALSE(HasPairInto(102));  // nothing converts into the oldest
   EXPECT_FALSE(HasPairInto(105));
   EXPECT_EQ(PairInto(102).Source, nullptr);
   EXPECT_EQ(PairInto(105).Target, nullptr);
-  EXPECT_EQ(NotVersionText(kPair103), " is not a v1.01/1.02 file ");
-  EXPECT_EQ(NotVersionText(kPair104), " is not a v1.03 file ");
+  EXPECT_EQ(NotVersionText(testsupport::kPair103), " is not a v1.01/1.02 file ");
+  EXPECT_EQ(NotVersionText(testsupport::kPair104), " is not a v1.03 file ");
   EXPECT_EQ(kLargestRecord, 124);
 }
 

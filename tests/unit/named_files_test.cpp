@@ -1,6 +1,7 @@
 // The plain parts of converting named files: the backup's host path, what
 // is safe to print of a name, and the lines a run prints.
 #include "program/named_files.h"
+#include "tests/support/pairs.h"
 
 #include <gtest/gtest.h>
 
@@ -85,13 +86,13 @@ TEST(Unpadded, DropsTheBlanksAtBothEndsOnly) {
 }
 
 TEST(ConvertedLine, NamesThePathVersionsRecordsAndBackup) {
-  EXPECT_EQ(ConvertedLine("DATA/house.hhg", kPair103, 57, 0, "DATA/house.$HG"),
+  EXPECT_EQ(ConvertedLine("DATA/house.hhg", testsupport::kPair103, 57, 0, "DATA/house.$HG"),
             "DATA/house.hhg: converted from v1.01/1.02 to v1.03, 57 records, backup "
             "DATA/house.$HG");
-  EXPECT_EQ(ConvertedLine("one.hhg", kPair104, 1, 3, ""),
+  EXPECT_EQ(ConvertedLine("one.hhg", testsupport::kPair104, 1, 3, ""),
             "one.hhg: converted from v1.03 to v1.04, 1 record (3 records after its tree left "
             "out), no backup");
-  EXPECT_EQ(ConvertedLine("a\x1b.hhg", kPair103, 0, 0, "a\x1b.$HG"),
+  EXPECT_EQ(ConvertedLine("a\x1b.hhg", testsupport::kPair103, 0, 0, "a\x1b.$HG"),
             "a\\x1b.hhg: converted from v1.01/1.02 to v1.03, 0 records, backup a\\x1b.$HG");
 }
 

@@ -8,6 +8,7 @@
 #include "convert/record_reader.h"
 #include "platform/dos/files.h"
 #include "tests/support/goods_records.h"
+#include "tests/support/open_host.h"
 #include "tests/support/temp_dir.h"
 #include "tools/hhg_shapes.h"
 
@@ -43,7 +44,7 @@ TEST_P(ReaderTest, TellsEachRecordsPlaceInFileOrder) {
   const std::string path = dir / "FILE.HHG";
   testsupport::WriteHostFile(path, hhggen::FileBytes(*c.Layout, c.Records) + c.ExtraBytes);
   platform::dos::File file;
-  ASSERT_EQ(platform::dos::OpenExistingHost(file, path, c.Layout->Size), 0);
+  ASSERT_EQ(testsupport::OpenExistingHost(file, path, c.Layout->Size), 0);
   convert::RecordReader reader;
   convert::StartReader(reader, *c.Layout, file);
   convert::GoodsRecord record;
@@ -130,7 +131,7 @@ TEST(TreeShape, FollowsTheDepthsOfALargeFile) {
   o.Trailing = 3;
   testsupport::WriteHostFile(path, hhggen::GenerateBytes(o));
   platform::dos::File file;
-  ASSERT_EQ(platform::dos::OpenExistingHost(file, path, convert::kLayout103.Size), 0);
+  ASSERT_EQ(testsupport::OpenExistingHost(file, path, convert::kLayout103.Size), 0);
   const convert::TreeShape shape = convert::ReadTreeShape(convert::kLayout103, file);
   EXPECT_EQ(shape.Records, 200003);
   EXPECT_EQ(shape.TreeRecords, 200000);
