@@ -3,9 +3,11 @@
 // numbers, so no message lands in a user's file, and a closed standard
 // output still fails when written.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -212,32 +214,69 @@ TEST_F(ClosedDescriptors, TheFullScreenProgramWithoutInputOrOutputSaysSo) {
   }
 }
 
-// With standard error closed it runs; a file it converts is not written
-// through another name.
-TEST_F(ClosedDescriptors, TheFullScreenProgramWithoutStandardErrorConverts) {
-  const std::string original = HouseholdFile(102, 12);
-  WriteHostFile(dir / "HOME.HHG", original);
-  fs::create_hard_link(dir / "HOME.HHG", dir / "keep");
-  e2e::Options options;
-  options.Program = BinaryPath("convert103");
-  options.WorkDir = dir.Path;
-  options.Closed = {2};
-  e2e::Session session;
-  ASSERT_TRUE(e2e::Start(session, options)) << session.Stderr;
-  ASSERT_TRUE(e2e::WaitForText(session, "Matching files:")) << e2e::ScreenText(session);
-  ASSERT_TRUE(e2e::WaitForText(session, "HOME.HHG")) << e2e::ScreenText(session);
-  ASSERT_TRUE(e2e::WaitIdle(session));
-  e2e::SendKey(session, VTERM_KEY_DOWN);  // from ".." to the file
-  e2e::SendKey(session, VTERM_KEY_ENTER);
-  ASSERT_TRUE(e2e::WaitUntil(session, [&] { return fs::exists(dir / "HOME.$HG"); }))
-      << e2e::ScreenText(session);
-  ASSERT_TRUE(e2e::WaitIdle(session));
-  e2e::SendKey(session, VTERM_KEY_ESCAPE);
-  ASSERT_TRUE(e2e::WaitExit(session)) << e2e::ScreenText(session);
-  EXPECT_EQ(session.ExitCode, 0);
-  EXPECT_TRUE(ReadHostFile(dir / "keep") == original);
-  EXPECT_TRUE(ReadHostFile(dir / "HOME.$HG") == original);
-  EXPECT_TRUE(ReadHostFile(dir / "HOME.HHG") == HouseholdFile(103, 12));
+// Lowers the file-size limit for the programs started while it lives, as a
+// shell's "ulimit -f" does, SIGXFSZ at its default.
+struct FileSizeLimit {
+  rlimit Saved{};
+  void (*SavedHandler)(int) = nullptr;
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &Saved);
+    rlimit lowered = Saved;
+    lowered.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lowered);
+    SavedHandler = std::signal(SIGXFSZ, SIG_DFL);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &Saved);
+    std::signal(SIGXFSZ, SavedHandler);
+  }
+};
+
+// With standard error closed it runs, and a file it converts is not written
+// through another name: not on success, nor by the report of a run-time
+// error (a converted file beyond the file-size limit) while the file is open.
+TEST_F(ClosedDescriptors, TheFullScreenProgramWithoutStandardErrorWritesIntoNoFile) {
+  constexpr int kRecords = 200;
+  const std::string original = HouseholdFile(102, kRecords);
+  struct Case {
+    rlim_t SizeLimit;
+    int ExitCode;
+    std::string Converted;
+  };
+  for (const Case& c : {Case{RLIM_INFINITY, 0, HouseholdFile(103, kRecords)},
+                        Case{kRecords * 94 + kRecords * 10, 101, original}}) {
+    SCOPED_TRACE("exit code " + std::to_string(c.ExitCode));
+    for (const std::string& name : NamesIn(dir.Path)) fs::remove(dir / name);
+    WriteHostFile(dir / "HOME.HHG", original);
+    fs::create_hard_link(dir / "HOME.HHG", dir / "keep");
+    e2e::Options options;
+    options.Program = BinaryPath("convert103");
+    options.WorkDir = dir.Path;
+    options.Closed = {2};
+    e2e::Session session;
+    {
+      FileSizeLimit limit(c.SizeLimit);
+      ASSERT_TRUE(e2e::Start(session, options)) << session.Stderr;
+    }
+    ASSERT_TRUE(e2e::WaitForText(session, "Matching files:")) << e2e::ScreenText(session);
+    ASSERT_TRUE(e2e::WaitForText(session, "HOME.HHG")) << e2e::ScreenText(session);
+    ASSERT_TRUE(e2e::WaitIdle(session));
+    e2e::SendKey(session, VTERM_KEY_DOWN);  // from ".." to the file
+    e2e::SendKey(session, VTERM_KEY_ENTER);
+    if (c.ExitCode == 0) {
+      ASSERT_TRUE(e2e::WaitUntil(session, [&] { return fs::exists(dir / "HOME.$HG"); }))
+          << e2e::ScreenText(session);
+      ASSERT_TRUE(e2e::WaitIdle(session));
+      e2e::SendKey(session, VTERM_KEY_ESCAPE);
+    }
+    ASSERT_TRUE(e2e::WaitExit(session)) << e2e::ScreenText(session);
+    EXPECT_EQ(session.ExitCode, c.ExitCode);
+    EXPECT_EQ(session.Stderr, "");
+    EXPECT_TRUE(ReadHostFile(dir / "keep") == original);
+    EXPECT_TRUE(ReadHostFile(dir / "HOME.$HG") == original);
+    EXPECT_TRUE(ReadHostFile(dir / "HOME.HHG") == c.Converted);
+    EXPECT_EQ(NamesIn(dir.Path), (std::set<std::string>{"HOME.HHG", "HOME.$HG", "keep"}));
+  }
 }
 
 }  // namespace
