@@ -27,9 +27,8 @@ bool OpenStandardDescriptors(const char* nullDevice) {
 
 void KeepStandardDescriptors(std::string_view program) {
   if (OpenStandardDescriptors()) return;
-  const int error = errno;
   std::fprintf(stderr, "%.*s: cannot open /dev/null in place of a closed standard descriptor: %s\n",
-               int(program.size()), program.data(), std::strerror(error));
+               int(program.size()), program.data(), std::strerror(errno));
   std::exit(kExitRefused);
 }
 
