@@ -123,9 +123,9 @@ TEST_F(ClosedDescriptors, AConvertedFileLeavesItsOldLinkAsItWas) {
                                   program.To + ", 12 records, backup a.$HG\n");
       }
       if (!closing.Has(2)) {
-        EXPECT_EQ(run.Stderr,
-                  closing.Has(1) ? std::string(program.Name) + ": cannot write to standard output\n"
-                                 : "");
+        EXPECT_EQ(run.Stderr, closing.Has(1) ? std::string(program.Name) +
+                                                   ": write error: Bad file descriptor\n"
+                                             : "");
       }
     }
   }
@@ -143,8 +143,7 @@ TEST_F(ClosedDescriptors, AClosedStreamIsNotReplacedByAFileAsData) {
   for (const Case& c : {
            Case{{"-o", "-", "a.hhg"},
                 {{1}, ">&-"},
-                "convert103: a.hhg: cannot write the converted file: Bad file descriptor "
-                "(run-time error 29)\n"},
+                "convert103: write error: Bad file descriptor\n"},
            Case{{"-o", "out.hhg", "-"},
                 {{0}, "<&-"},
                 "convert103: -: cannot read standard input: Bad file descriptor\n"},
