@@ -427,13 +427,14 @@ void WriteConverted(Conversion& c) {
       directory = outputDirectory.Value;
     }
   }
-  // A file put over another takes its mode; a new output stays 0600.
+  // A file put over another takes its mode; a new output the input's
+  // permission bits, as cp gives a new copy.
   const dos::BoundFile* replaced = c.OutputHostPath.empty() ? &c.Chosen
                                    : dos::IsBound(c.Output) ? &c.Output
                                                             : nullptr;
   int code = directory < 0 ? dos::OpenError(errno)
                            : dos::CreateNewFile(out, directory, target, recordSize,
-                                                replaced ? replaced->Mode : 0600);
+                                                replaced ? replaced->Mode : c.Chosen.Mode & 0777);
   if (code != dos::kOk) {
     platform::RunError(code);
     EndConversion(c);

@@ -1,6 +1,8 @@
 #include "program/command_line.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -22,8 +24,9 @@ CommandLine Only(CommandForm form, std::string problem = "") {
 // pipe) is reported, so that a script does not take it for success.
 int Print(const ProgramAbout& about, const std::string& text) {
   if (WriteAll(stdout, text)) return platform::kExitDone;
-  std::fprintf(stderr, "%.*s: cannot write to standard output\n", int(about.Name.size()),
-               about.Name.data());
+  const int error = errno != 0 ? errno : EIO;
+  std::fprintf(stderr, "%.*s: write error: %s\n", int(about.Name.size()), about.Name.data(),
+               std::strerror(error));
   return platform::kExitRefused;
 }
 
@@ -124,9 +127,10 @@ std::string UsageText(const ProgramAbout& about) {
          "Each backup goes beside its file, named from its host name with the last\n"
          "extension replaced by .$HG (house.hhg gives house.$HG), or .$HG added to a\n"
          "name without one. A file whose whole backup cannot be made is not\n"
-         "converted. A file already of the new version (or newer) is left as it is\n"
-         "and counts as done, so a second run changes nothing. A file named twice is\n"
-         "converted once. An error in one file is reported and the run goes on.\n"
+         "converted. A file already of the new version (or newer), or empty, is left\n"
+         "as it is and counts as done, so a second run changes nothing. A file named\n"
+         "twice is converted once. An error in one file is reported and the run goes\n"
+         "on.\n"
          "\n"
          "In both forms an older backup of the same name is kept as .$H1 to .$H9.\n"
          "To put a backup back: mv 'house.$HG' house.hhg (quote the $).\n"
@@ -134,8 +138,9 @@ std::string UsageText(const ProgramAbout& about) {
          "Options:\n"
          "  --check              change nothing; say for each FILE whether it would\n"
          "                       be converted here, and why not\n"
-         "  -o, --output=OUTPUT  write the one FILE converted to OUTPUT (created, or\n"
-         "                       replaced whole) and leave FILE as it is; no backup.\n"
+         "  -o, --output=OUTPUT  write the one FILE converted to OUTPUT (created with\n"
+         "                       FILE's mode under the umask, or replaced whole,\n"
+         "                       keeping its own) and leave FILE as it is; no backup.\n"
          "                       OUTPUT - is standard output (never a terminal);\n"
          "                       with -o a FILE - is standard input (never a\n"
          "                       terminal either)\n"
@@ -148,10 +153,11 @@ std::string UsageText(const ProgramAbout& about) {
          "\n"
          "Exit status:\n"
          "  0      the full-screen program was left with Esc; every FILE was\n"
-         "         converted or already of the new version (with --check: would\n"
-         "         be converted)\n"
+         "         converted, already of the new version or empty (with --check:\n"
+         "         would be converted, or is already done or empty)\n"
          "  1      a FILE was refused, could not be opened or backed up, or met an\n"
-         "         error; the full-screen program found no terminal\n"
+         "         error (with -o: was empty); standard output could not be\n"
+         "         written; the full-screen program found no terminal\n"
          "  2      a usage error\n"
          "  130    Ctrl-C stopped a run over FILEs\n"
          "  255    Ctrl-C stopped the full-screen program\n"

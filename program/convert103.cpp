@@ -1,4 +1,5 @@
 // convert103: converts household goods files from v1.01/1.02 to v1.03.
+#include "platform/standard_descriptors.h"
 #include "program/command_line.h"
 #include "program/main_program.h"
 
@@ -24,5 +25,6 @@ const program::ProgramAbout kAbout = {"convert103", &kPair};
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::KeepStandardDescriptors(kAbout.Name);
   return program::RunCommandLine(program::ParseCommandLine(argc, argv), kTexts, kAbout);
 }

@@ -1,4 +1,5 @@
 // convert104: converts household goods files from v1.03 to v1.04.
+#include "platform/standard_descriptors.h"
 #include "program/command_line.h"
 #include "program/main_program.h"
 
@@ -24,5 +25,6 @@ const program::ProgramAbout kAbout = {"convert104", &kPair};
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::KeepStandardDescriptors(kAbout.Name);
   return program::RunCommandLine(program::ParseCommandLine(argc, argv), kTexts, kAbout);
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/standard_descriptors.h"
 #include "program/dump/files.h"
 #include "program/dump/options.h"
 
@@ -18,6 +19,7 @@ int Print(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::KeepStandardDescriptors("hhgdump");
   const dump::DumpOptions options = dump::ParseDumpOptions(argc, argv);
   switch (options.Command) {
     case dump::DumpCommand::Help:

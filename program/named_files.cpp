@@ -123,6 +123,7 @@ struct Run {
   const ConversionPair* Pair = nullptr;
   RunOptions Options;
   bool OutputFailed = false;
+  int OutputErrno = 0;  // why a line did not reach standard output
   bool AllDone = true;  // every file converted (or, with --check, would be)
   // The original of each converted FILE, each file the run made, and the
   // names it made them under, upper-cased.
@@ -134,7 +135,10 @@ struct Run {
 
 void Say(Run& run, std::string line) {
   if (run.Options.Quiet) return;
-  if (!WriteLine(stdout, std::move(line))) run.OutputFailed = true;
+  if (!WriteLine(stdout, std::move(line))) {
+    run.OutputErrno = errno != 0 ? errno : EIO;
+    run.OutputFailed = true;
+  }
 }
 
 // "convert103: FILE: text" on standard error.
@@ -144,7 +148,8 @@ void Complain(const Run& run, std::string_view path, std::string_view text) {
 
 int ExitCodeOf(const Run& run) {
   if (run.OutputFailed) {
-    WriteLine(stderr, std::string(run.Program) + ": cannot write to standard output");
+    WriteLine(stderr,
+              std::string(run.Program) + ": write error: " + std::strerror(run.OutputErrno));
     return platform::kExitRefused;
   }
   return run.AllDone ? platform::kExitDone : platform::kExitRefused;
@@ -463,6 +468,13 @@ bool TellUnwritable(Run& run, const Named& n) {
   return false;
 }
 
+// A FILE without a byte has nothing to convert: left as it is, no backup,
+// and counted as done, run after run.
+bool TellEmpty(Run& run, const Named& n) {
+  Say(run, Printable(n.Path) + ": empty, left as it is");
+  return true;
+}
+
 bool ConvertOne(Run& run, Named& n) {
   const std::string& path = n.Path;
   if (!n.Problem.empty()) {
@@ -491,6 +503,7 @@ bool ConvertOne(Run& run, Named& n) {
                                 "not converted");
     return false;
   }
+  if (n.File.Size == 0) return TellEmpty(run, n);
   if (!n.WriteProblem.empty()) return TellUnwritable(run, n);
   const std::string backup = run.Options.NoBackup ? "" : BackupPathFor(path);
   // Only a name the run made a file under can hold one of its files.
@@ -587,11 +600,13 @@ std::string ConversionProblem(Run& run, const Named& n, bool noBackup) {
   return "no backup name is free: " + backup + " and .$H1 to .$H9 are all taken";
 }
 
-// What --check says of a file the steps refused.
-std::string RefusedVerdict(const Conversion& c, int fd) {
+// What --check says of a file the steps refused; done tells whether the
+// run would count it as done (already of the new version or newer).
+std::string RefusedVerdict(const Conversion& c, int fd, bool& done) {
   const ConversionPair& pair = *c.Pair;
   if (const RecordLayout* other = OtherVersionOf(c.Chosen, pair, fd); other != nullptr) {
-    if (IsNewer(*other, pair)) return "already " + std::string(VersionOf(*other));
+    done = IsNewer(*other, pair);
+    if (done) return "already " + std::string(VersionOf(*other));
     return std::string(VersionOf(*other)) + ": convert it to " +
            std::string(VersionOf(*pair.Source)) + " first";
   }
@@ -622,6 +637,7 @@ bool CheckOne(Run& run, Named& n) {
     Complain(run, n.Path, problem);
     return false;
   }
+  if (n.File.Size == 0) return TellEmpty(run, n);
   const int fd = OpenForReading(run, n);
   if (fd < 0) return false;
   Conversion c;
@@ -647,7 +663,7 @@ bool CheckOne(Run& run, Named& n) {
   } else if (outcome.Refused == Refusal::NotOpened) {
     verdict = "cannot tell: it cannot be read";
   } else {
-    verdict = RefusedVerdict(c, fd);
+    verdict = RefusedVerdict(c, fd, would);
   }
   close(fd);
   if (platform::RunErrorTrapped() || outcome.RunTimeError != 0) {
@@ -722,6 +738,7 @@ bool ConvertToOutput(Run& run, const std::string& input) {
     n.File.HostPath = "-";
     n.File.Device = st.st_dev;
     n.File.Inode = st.st_ino;
+    n.File.Mode = S_IFREG | 0666;  // a new output's, as a shell's redirection makes it
   } else {
     n = std::move(BindAll({input}, false, run.Held).front());
     if (!n.Problem.empty()) {
@@ -734,6 +751,14 @@ bool ConvertToOutput(Run& run, const std::string& input) {
     }
     fd = OpenForReading(run, n);
     if (fd < 0) return false;
+  }
+  const std::string where = toStdout ? "standard output" : output;
+  // Nothing to convert: an error here, so a pipeline whose first stage
+  // failed never leaves an empty output.
+  if (struct stat st{}; fstat(fd, &st) == 0 && st.st_size == 0) {
+    Complain(run, input, "empty: nothing written to " + where);
+    close(fd);
+    return false;
   }
   Conversion c;
   std::vector<std::string> messages;
@@ -774,8 +799,15 @@ bool ConvertToOutput(Run& run, const std::string& input) {
                    ", written to " + Printable(output));
     }
     done = true;
+  } else if (outcome.RunTimeError != 0 && outcome.RunTimeStep == convert::Step::Write) {
+    // A fault of the output is told of the output.
+    if (toStdout) {
+      WriteLine(stderr, std::string(run.Program) + ": write error: " + ReasonOf(outcome));
+    } else {
+      Complain(run, output, RunTimeErrorText(outcome, ""));
+    }
   } else {
-    done = TellNotConverted(run, input, c, messages, "", toStdout ? "standard output" : output);
+    done = TellNotConverted(run, input, c, messages, "", where);
   }
   platform::ReleaseStopSignals();
   close(fd);

@@ -239,6 +239,7 @@ bool Start(Session& s, const Options& options) {
     if (!options.StdinTerminal) dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
     if (!options.StdoutTerminal) dup2(open("/dev/null", O_WRONLY), STDOUT_FILENO);
     if (!options.WorkDir.empty() && chdir(options.WorkDir.c_str()) != 0) _exit(127);
+    for (const int fd : options.Closed) close(fd);
     if (options.IgnoreHangup) signal(SIGHUP, SIG_IGN);
     execve(argv[0], argv.data(), envp.data());
     const char failed[] = "harness: cannot run the program\n";

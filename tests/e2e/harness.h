@@ -46,6 +46,7 @@ struct Options {
   std::vector<std::string> Env{};
   bool StdinTerminal = true;   // false: standard input is /dev/null
   bool StdoutTerminal = true;  // false: standard output is /dev/null
+  std::vector<int> Closed{};   // of descriptors 0 to 2: closed when the program starts
   std::string WorkDir{};       // empty: the harness's current directory
   // Watches the terminal's first row, which neither program draws on: the
   // first time anything shows on it (a glyph, or a background other than

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/binary_path.h"
@@ -42,6 +43,24 @@ class NamedFiles : public testing::Test {
     run.WorkDir = dir.Path;
     EXPECT_TRUE(testsupport::Run(run)) << run.Stderr;
     return run;
+  }
+
+  // The shell line run in the directory; $0 is the program's path.
+  testsupport::PipedRun Shell(const std::string& line, const std::string& program,
+                              std::vector<std::string> args = {}) {
+    testsupport::PipedRun run;
+    run.Program = "/bin/sh";
+    run.Args = {"-c", line, BinaryPath(program)};
+    run.Args.insert(run.Args.end(), args.begin(), args.end());
+    run.WorkDir = dir.Path;
+    EXPECT_TRUE(testsupport::Run(run)) << run.Stderr;
+    return run;
+  }
+
+  mode_t ModeOf(const std::string& name) const {
+    struct stat st {};
+    EXPECT_EQ(stat((dir / name).c_str(), &st), 0) << name;
+    return st.st_mode & 07777;
   }
 };
 
@@ -575,7 +594,7 @@ TEST_F(NamedFiles, CheckSaysWhatWouldBeDoneAndChangesNothing) {
                 "short tree.hhg" +
                 refused +
                 "its tree ends after 40 of its 57 records\n"
-                "empty.hhg: would convert (v1.01/1.02, 0 records)\n");
+                "empty.hhg: empty, left as it is\n");
   EXPECT_EQ(
       run.Stderr,
       "convert103: missing.hhg: No such file or directory\nconvert103: dir: Is a directory\n");
@@ -791,9 +810,189 @@ TEST_F(NamedFiles, StandardInputAndOutputMakeAPipeline) {
   full.OutputFile = "/dev/full";
   ASSERT_TRUE(testsupport::Run(full)) << full.Stderr;
   EXPECT_EQ(full.ExitCode, 1);
-  EXPECT_EQ(full.Stderr,
-            "convert103: old.hhg: cannot write the converted file: No space left on device "
-            "(run-time error 101)\n");
+  EXPECT_EQ(full.Stderr, "convert103: write error: No space left on device\n");
+}
+
+// A new output takes the input's permission bits without the set-id bits,
+// under the umask, as cp makes a new copy; from standard input 0666 under
+// the umask, as a shell's redirection makes a file.
+TEST_F(NamedFiles, ANewOutputTakesTheInputsModeUnderTheUmask) {
+  struct Case {
+    mode_t Input;  // 0: standard input
+    const char* Umask;
+    mode_t Expected;
+  };
+  const Case cases[] = {{0644, "022", 0644}, {0644, "077", 0600},  {0664, "002", 0664},
+                        {0640, "022", 0640}, {04755, "022", 0755}, {02775, "002", 0775},
+                        {0, "022", 0644},    {0, "077", 0600},     {0, "002", 0664}};
+  Put("in.hhg", HouseholdFile(102, 4));
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir / "new.hhg");
+    const bool fromStdin = c.Input == 0;
+    if (!fromStdin) {
+      ASSERT_EQ(chmod((dir / "in.hhg").c_str(), c.Input), 0);
+    }
+    const auto run = Shell(std::string("umask ") + c.Umask + " && exec \"$0\" -o new.hhg " +
+                               (fromStdin ? "- < in.hhg" : "in.hhg"),
+                           "convert103");
+    EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
+    EXPECT_EQ(ModeOf("new.hhg"), c.Expected) << std::oct << c.Input << " under umask " << c.Umask;
+    EXPECT_TRUE(Get("new.hhg") == HouseholdFile(103, 4));
+  }
+}
+
+// An output that exists keeps its own mode, whatever the input's and the
+// umask, and its owner (a file of another user can be tried as root only).
+TEST_F(NamedFiles, AnExistingOutputKeepsItsModeAndOwner) {
+  Put("in.hhg", HouseholdFile(102, 4));
+  chmod((dir / "in.hhg").c_str(), 0600);
+  Put("out.hhg", "old");
+  chmod((dir / "out.hhg").c_str(), 0664);
+  const uid_t owner = geteuid() == 0 ? 65534 : geteuid();
+  const gid_t group = geteuid() == 0 ? 65534 : getegid();
+  ASSERT_EQ(chown((dir / "out.hhg").c_str(), owner, group), 0);
+  const auto run = Shell("umask 077 && exec \"$0\" -o out.hhg in.hhg", "convert103");
+  EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
+  EXPECT_TRUE(Get("out.hhg") == HouseholdFile(103, 4));
+  struct stat st {};
+  ASSERT_EQ(stat((dir / "out.hhg").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0664u);
+  EXPECT_EQ(st.st_uid, owner);
+  EXPECT_EQ(st.st_gid, group);
+}
+
+// An empty file has nothing to convert: run after run it is left as it is,
+// the same file with the same time, no backup made, and counts as done.
+TEST_F(NamedFiles, AnEmptyFileIsLeftAsItIsRunAfterRun) {
+  Put("e.hhg", "");
+  Put("a.hhg", HouseholdFile(102, 3));
+  struct stat before {};
+  ASSERT_EQ(stat((dir / "e.hhg").c_str(), &before), 0);
+  for (int i = 0; i < 11; ++i) {
+    const auto run = Run(i % 2 ? "convert104" : "convert103", {"e.hhg", "a.hhg"});
+    EXPECT_EQ(run.ExitCode, 0) << i << run.Stderr;
+    EXPECT_EQ(run.Stderr, "") << i;
+    EXPECT_EQ(run.Stdout.rfind("e.hhg: empty, left as it is\n", 0), 0u) << i << run.Stdout;
+  }
+  struct stat after {};
+  ASSERT_EQ(stat((dir / "e.hhg").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(after.st_size, 0);
+  // a.hhg was converted by the first two runs only; e.hhg has no backup.
+  EXPECT_EQ(NamesIn(dir.Path), (std::set<std::string>{"e.hhg", "a.hhg", "a.$HG", "a.$H1"}));
+  const auto check = Run("convert103", {"--check", "e.hhg"});
+  EXPECT_EQ(check.ExitCode, 0);
+  EXPECT_EQ(check.Stdout, "e.hhg: empty, left as it is\n");
+}
+
+// With -o an empty input is an error and nothing is made, so a pipeline
+// whose first stage failed never leaves an empty file.
+TEST_F(NamedFiles, AnEmptyInputToAnOutputIsAnErrorAndMakesNothing) {
+  Put("e.hhg", "");
+  Put("bad.hhg", "not a household goods file");
+  const auto named = Run("convert103", {"-o", "new.hhg", "e.hhg"});
+  EXPECT_EQ(named.ExitCode, 1);
+  EXPECT_EQ(named.Stderr, "convert103: e.hhg: empty: nothing written to new.hhg\n");
+  const auto piped =
+      Shell("\"$0\" -o - bad.hhg | \"$1\" -o new.hhg -", "convert103", {BinaryPath("convert104")});
+  EXPECT_EQ(piped.ExitCode, 1);
+  EXPECT_EQ(piped.Stderr,
+            "convert103: bad.hhg: Sorry, but bad.hhg is not a v1.01/1.02 file\n"
+            "convert104: -: empty: nothing written to new.hhg\n");
+  const auto toStdout = Run("convert103", {"-o", "-", "e.hhg"});
+  EXPECT_EQ(toStdout.ExitCode, 1);
+  EXPECT_EQ(toStdout.Stdout, "");
+  EXPECT_EQ(toStdout.Stderr, "convert103: e.hhg: empty: nothing written to standard output\n");
+  EXPECT_EQ(NamesIn(dir.Path), (std::set<std::string>{"e.hhg", "bad.hhg"}));
+}
+
+// --check exits as the run would: 0 when every FILE would be converted, is
+// already done or is empty, 1 when one would not be converted. Each case
+// is checked, then run, in a directory of its own.
+TEST_F(NamedFiles, CheckExitsAsTheRunWould) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> Files;
+    int Expected;
+  };
+  const std::string v102 = HouseholdFile(102, 3);
+  const std::string v103 = HouseholdFile(103, 3);
+  const std::string v104 = HouseholdFile(104, 3);
+  const Case cases[] = {
+      {{{"a.hhg", v102}}, 0},
+      {{{"a.hhg", v103}}, 0},
+      {{{"a.hhg", v104}}, 0},
+      {{{"a.hhg", ""}}, 0},
+      {{{"a.hhg", v102}, {"b.hhg", v103}, {"c.hhg", ""}}, 0},
+      {{{"a.hhg", "x"}}, 1},
+      {{{"a.hhg", v102}, {"b.hhg", v103}, {"c.hhg", "x"}}, 1},
+  };
+  for (const Case& c : cases) {
+    testsupport::TempDir here;
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : c.Files) {
+      WriteHostFile(here / name, bytes);
+      names.push_back(name);
+    }
+    for (const bool check : {true, false}) {
+      testsupport::PipedRun run;
+      run.Program = BinaryPath("convert103");
+      run.Args = names;
+      if (check) run.Args.insert(run.Args.begin(), "--check");
+      run.WorkDir = here.Path;
+      ASSERT_TRUE(testsupport::Run(run)) << run.Stderr;
+      EXPECT_EQ(run.ExitCode, c.Expected) << (check ? "--check " : "") << run.Stdout << run.Stderr;
+    }
+  }
+  // A file this user cannot convert: 1, as the run gives.
+  Put("locked.hhg", v102);
+  chmod((dir / "locked.hhg").c_str(), 0444);
+  EXPECT_EQ(Run("convert103", {"--check", "locked.hhg"}).ExitCode, 1);
+  EXPECT_EQ(Run("convert103", {"locked.hhg"}).ExitCode, 1);
+  // A file of the version before: 1 for the program after.
+  Put("old.hhg", v102);
+  EXPECT_EQ(Run("convert104", {"--check", "old.hhg"}).ExitCode, 1);
+}
+
+// A message about the output names the output, as cp names the file it
+// could not make.
+TEST_F(NamedFiles, AMessageAboutTheOutputNamesTheOutput) {
+  Put("a.hhg", HouseholdFile(102, 3));
+  Put("plain", "a file");
+  const std::pair<const char*, const char*> cases[] = {
+      {"nodir/x.hhg", "No such file or directory (run-time error 2)"},
+      {"plain/x.hhg", "Not a directory (run-time error 3)"},
+  };
+  for (const auto& [output, reason] : cases) {
+    const auto run = Run("convert103", {"-o", output, "a.hhg"});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Stdout, "");
+    EXPECT_EQ(run.Stderr, std::string("convert103: ") + output +
+                              ": cannot write the converted file: " + reason + "\n");
+  }
+  EXPECT_EQ(NamesIn(dir.Path), (std::set<std::string>{"a.hhg", "plain"}));
+}
+
+// A standard output that cannot be written says why, and the run fails;
+// the file itself is converted all the same.
+TEST_F(NamedFiles, AStandardOutputThatCannotBeWrittenSaysWhy) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"a.hhg"}, {"--check", "a.hhg"}, {"-o", "-", "a.hhg"}, {"--help"}, {"--version"}};
+  for (const auto& args : cases) {
+    Put("a.hhg", HouseholdFile(102, 3));
+    testsupport::PipedRun run;
+    run.Program = BinaryPath("convert103");
+    run.Args = args;
+    run.WorkDir = dir.Path;
+    run.OutputFile = "/dev/full";
+    ASSERT_TRUE(testsupport::Run(run)) << run.Stderr;
+    EXPECT_EQ(run.ExitCode, 1) << args.front();
+    EXPECT_EQ(run.Stderr, "convert103: write error: No space left on device\n") << args.front();
+    if (args.size() == 1 && args.front() == "a.hhg") {
+      EXPECT_TRUE(Get("a.hhg") == HouseholdFile(103, 3));
+    }
+  }
 }
 
 }  // namespace

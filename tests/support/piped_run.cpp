@@ -46,6 +46,7 @@ void CloseFd(int& fd) {
   }
   dup2(err.Write, 2);
   if (!run.WorkDir.empty() && chdir(run.WorkDir.c_str()) != 0) _exit(126);
+  for (const int fd : run.Closed) close(fd);
   signal(SIGPIPE, SIG_DFL);
   signal(SIGINT, SIG_DFL);  // as in a foreground job, whatever the test runner ignores
   execv(run.Program.c_str(), argv.data());

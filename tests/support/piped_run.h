@@ -16,6 +16,7 @@ struct PipedRun {
   std::string WorkDir{};            // empty: the test's working directory
   std::string Input{};              // written to its standard input, then closed
   std::string OutputFile{};         // not empty: standard output goes to this file
+  std::vector<int> Closed{};        // of descriptors 0 to 2: closed when the program starts
   int TimeoutMs = 20000;            // then the program is killed
   // Called each time standard output grows, with the program's id and all
   // of its output so far: lets a test act on the program while it runs.
