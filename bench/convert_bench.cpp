@@ -44,6 +44,7 @@
 
 #include "bench/spread.h"
 #include "convert/conversion.h"
+#include "convert/conversion_steps.h"
 #include "platform/headless_console.h"
 #include "platform/heap.h"
 #include "program/module_startup.h"
@@ -186,9 +187,10 @@ Timing Convert() {
   Timing t;
   auto start = Clock::now();
   {
-    convert::Conversion c;
-    c.Pair = &kBenchPair103;
-    platform::Assign(c.FileName, "HOME.HHG");
+    convert::ConversionRequest request;
+    request.Pair = &kBenchPair103;
+    platform::Assign(request.Source.FileName, "HOME.HHG");
+    convert::Conversion c(request);
     Check(convert::CheckFile(c), "CheckFile");
     t.Check = Seconds(start);
     start = Clock::now();

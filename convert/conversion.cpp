@@ -10,13 +10,16 @@
 #include <vector>
 
 #include "convert/block_writer.h"
+#include "convert/conversion_steps.h"
 #include "convert/file_services.h"
+#include "convert/file_version.h"
 #include "convert/record_blocks.h"
 #include "convert/record_reader.h"
 #include "convert/show_error.h"
 #include "kit/screen_write.h"
 #include "platform/console.h"
 #include "platform/dos/directory_lock.h"
+#include "platform/dos/errors.h"
 #include "platform/dos/new_file.h"
 #include "platform/runtime_error.h"
 
@@ -36,19 +39,19 @@ void ShowOnClearScreen(std::string_view message) {
 namespace {
 
 void Tell(const Conversion& c, std::string_view message) {
-  if (c.Show) c.Show(message);
+  if (c.Request.Show) c.Request.Show(message);
 }
 
 void ShowNotVersion(const Conversion& c) {
   String<255> message = platform::Str<255>(" Sorry, but ");
-  if (c.ShownName.empty()) {
-    Append(message, View(NameOfPath(View(c.FileName))));
+  if (c.Request.Source.ShownName.empty()) {
+    Append(message, View(NameOfPath(View(c.Request.Source.FileName))));
     Append(message, ".");
-    Append(message, View(ExtOfPath(View(c.FileName))));
+    Append(message, View(ExtOfPath(View(c.Request.Source.FileName))));
   } else {
-    Append(message, c.ShownName);
+    Append(message, c.Request.Source.ShownName);
   }
-  Append(message, NotVersionText(*c.Pair));
+  Append(message, NotVersionText(*c.Request.Pair));
   Tell(c, View(message));
 }
 
@@ -62,28 +65,24 @@ void ShowNoBackup(const Conversion& c) {
 // Opens the input at its start: the bound file by its name, or a copy of the
 // descriptor the caller holds. Returns a DOS error number.
 int OpenInput(Conversion& c, std::uint32_t recordSize) {
-  if (c.InputFd < 0) return dos::OpenBound(c.Input, c.Chosen, recordSize);
+  if (c.Request.Source.ReadFd < 0) return dos::OpenBound(c.Input, *c.Chosen, recordSize);
   dos::Close(c.Input);
-  const int fd = fcntl(c.InputFd, F_DUPFD_CLOEXEC, 0);
+  const int fd = fcntl(c.Request.Source.ReadFd, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return dos::kTooManyOpenFiles;
   if (lseek(fd, 0, SEEK_SET) != 0) {
     close(fd);
     return dos::kReadFault;
   }
-  dos::AttachFile(c.Input, fd, c.Chosen.HostPath, recordSize);
+  dos::AttachFile(c.Input, fd, c.Chosen->HostPath, recordSize);
   return dos::kOk;
 }
 
-// The run-time error noted while errors are trapped, if any: the conversion
-// is given up and the error goes into the Result. True when there was one.
+// Where a step ends: a run-time error trapped in it gives the conversion
+// up and goes into the Result. True when there was one.
 bool TakeTrapped(Conversion& c, Step step) {
   if (!platform::RunErrorTrapped()) return false;
   EndConversion(c);
-  const platform::TrappedError error = platform::TakeTrappedError();
-  c.Result.RunTimeError = error.Code;
-  c.Result.RunTimeErrno = error.Errno;
-  c.Result.RunTimeStep = step;
-  return true;
+  return TakeTrappedError(c.Result, step);
 }
 
 // The bound file's name now means another file: a run-time error.
@@ -94,21 +93,41 @@ void LostBoundFile(Conversion& c, int code) {
 
 // The memory of backup names the conversion keeps up to date.
 BackupNames& KnownBackupsOf(Conversion& c) {
-  return c.KnownBackups != nullptr ? *c.KnownBackups : c.OwnBackups;
+  return c.Request.Backup.Known != nullptr ? *c.Request.Backup.Known : c.OwnBackups;
 }
 
-// Puts the complete new file in place: over the chosen file, or as the
-// output (a new name, or over the output file that existed). Returns a DOS
-// error number.
-int PutInPlace(Conversion& c, dos::NewFile& out) {
-  if (c.OutputHostPath.empty()) {
-    const int code = dos::ReplaceBoundFile(out, c.Chosen);
-    NoteNewFile(KnownBackupsOf(c), out, c.Chosen.Name, code == dos::kOk);
-    if (code == dos::kOk) c.Result.Written = {out.Device, out.Inode};
-    return code;
+// Where the converted file goes: the directory it is made in, its name
+// there, and the file it is put over (none: a new name).
+struct TargetPlace {
+  int Directory = -1;
+  std::string Name;
+  const dos::BoundFile* Replaced = nullptr;
+  dos::OwnedFd Opened;  // the directory, when opened for a new name
+};
+
+// The place of the request's target; Directory -1 with errno set when the
+// directory of a new name cannot be opened.
+void PlaceTarget(const Conversion& c, TargetPlace& place) {
+  const ConversionTarget& target = c.Request.Target;
+  place.Replaced = target.Kind == TargetKind::InPlace ? c.Chosen : target.Existing;
+  if (place.Replaced != nullptr) {
+    place.Directory = place.Replaced->Directory.Value;
+    place.Name = place.Replaced->Name;
+    return;
   }
-  if (dos::IsBound(c.Output)) return dos::ReplaceBoundFile(out, c.Output);
-  return dos::NameNewFile(out, std::string(dos::HostNameOf(c.OutputHostPath)));
+  place.Opened.Reset(dos::OpenDirectory(dos::HostDirectoryOf(target.HostPath)));
+  place.Directory = place.Opened.Value;
+  place.Name = std::string(dos::HostNameOf(target.HostPath));
+}
+
+// Puts the complete new file in place. Returns a DOS error number.
+int PutInPlace(Conversion& c, dos::NewFile& out, const TargetPlace& place) {
+  if (place.Replaced == nullptr) return dos::NameNewFile(out, place.Name);
+  const int code = dos::ReplaceBoundFile(out, *place.Replaced);
+  if (place.Replaced != c.Chosen) return code;
+  NoteNewFile(KnownBackupsOf(c), out, place.Name, code == dos::kOk);
+  if (code == dos::kOk) c.Result.Written = {out.Device, out.Inode};
+  return code;
 }
 
 // What a backup's copy report means for the outcome.
@@ -134,7 +153,8 @@ BackupResult BackupResultOf(std::uint8_t code) {
 bool FitsAnotherVersion(const Conversion& c) {
   for (const FileVersion& version : kFileVersions) {
     const RecordLayout& layout = version.Layout;
-    if (&layout != c.Pair->Source && c.FileSize % static_cast<std::int32_t>(layout.Size) == 0) {
+    if (&layout != c.Request.Pair->Source &&
+        c.FileSize % static_cast<std::int32_t>(layout.Size) == 0) {
       return true;
     }
   }
@@ -149,45 +169,96 @@ std::string BackupDirectoryName(const Conversion& c) {
 // The backup's directory, in: the one the chosen file was named in when
 // that is it, otherwise opened once into BackupDirectory; -1 with errno set.
 int BackupDirectoryOf(Conversion& c, const std::string& in) {
-  if (!c.BackupHostPath.empty() && in == c.Chosen.NamedIn) return dos::NamedDirectoryOf(c.Chosen);
+  if (!c.BackupHostPath.empty() && in == c.Chosen->NamedIn) return dos::NamedDirectoryOf(*c.Chosen);
   if (c.BackupDirectory.Value < 0) c.BackupDirectory.Reset(dos::OpenDirectory(in));
   return c.BackupDirectory.Value;
 }
 
-}  // namespace
-
-Outcome ConvertFile(Conversion& c) {
-  // The screen the caller left (the panel, without the picker) is seen
-  // while the steps run.
-  platform::console::Present();
+// CheckFile and LoadFile as ConvertFile runs them; false when the
+// conversion ends there (the Result says why).
+bool CheckAndLoad(Conversion& c) {
   c.Result.Reached = kNotChecked;
   const bool checked = CheckFile(c);
-  if (TakeTrapped(c, Step::Check) || !checked) return c.Result;
+  if (TakeTrapped(c, Step::Check) || !checked) return false;
   c.Result.Reached = kNotLoaded;
   const bool loaded = LoadFile(c);
   if (TakeTrapped(c, Step::Load) || !loaded) {
     EndConversion(c);
-    return c.Result;
+    return false;
   }
-  c.Result.Reached = kNotWritten;
-  if (c.Backup != BackupRule::None) {
+  return true;
+}
+
+// A refused file read as each other version: the one it is a whole file
+// of, when asked for and known.
+void FindOtherVersion(Conversion& c) {
+  switch (c.Result.Refused) {
+    case Refusal::WrongSize:
+    case Refusal::HasParent:
+    case Refusal::OtherVersion:
+      break;
+    default:
+      return;
+  }
+  const OtherVersion other = OtherWholeVersion(*c.Chosen, c.Request.Source.ReadFd, *c.Request.Pair);
+  if (TakeTrappedError(c.Result, Step::Check)) return;
+  c.Result.OtherVersion = other.Layout;
+}
+
+// BackupFile and WriteConverted as ConvertFile runs them, once loaded.
+void BackupAndWrite(Conversion& c) {
+  const BackupRule rule = c.Request.Backup.Rule;
+  if (rule != BackupRule::None) {
     const BackupResult backup = BackupFile(c);
-    if (TakeTrapped(c, Step::Backup)) return c.Result;
-    if (backup != BackupResult::Made && c.Backup == BackupRule::Required) {
+    if (TakeTrapped(c, Step::Backup)) return;
+    if (backup != BackupResult::Made && rule == BackupRule::Required) {
       EndConversion(c);
-      return c.Result;
+      return;
     }
   }
   WriteConverted(c);
-  if (TakeTrapped(c, Step::Write)) return c.Result;
-  c.Result.Reached = kConverted;
+  if (!TakeTrapped(c, Step::Write)) c.Result.Reached = kConverted;
+}
+
+// Runs the steps of the conversion of the request: all four, or only
+// CheckFile and LoadFile.
+Outcome Run(const ConversionRequest& request, bool write) {
+  if (request.TrapRunErrors) platform::TrapRunErrors(true);
+  Conversion c(request);
+  if (CheckAndLoad(c)) {
+    c.Result.Reached = kNotWritten;
+    if (write) {
+      BackupAndWrite(c);
+    } else {
+      EndConversion(c);
+    }
+  } else if (request.TellOtherVersion && c.Result.RunTimeError == 0) {
+    FindOtherVersion(c);
+  }
+  if (request.TrapRunErrors) platform::TrapRunErrors(false);
   return c.Result;
 }
 
+}  // namespace
+
+Conversion::Conversion(const ConversionRequest& request)
+    : Request(request),
+      Chosen(request.Source.Bound != nullptr ? request.Source.Bound : &OwnBinding),
+      BackupHostPath(request.Backup.HostPath) {}
+
+Outcome ConvertFile(const ConversionRequest& request) {
+  // The screen the caller left (the panel, without the picker) is seen
+  // while the steps run.
+  platform::console::Present();
+  return Run(request, true);
+}
+
+Outcome TryConversion(const ConversionRequest& request) { return Run(request, false); }
+
 bool CheckFile(Conversion& c) {
-  const std::uint32_t recordSize = c.Pair->Source->Size;
+  const std::uint32_t recordSize = c.Request.Pair->Source->Size;
   int code = dos::kOk;
-  if (!dos::IsBound(c.Chosen)) code = dos::BindDosPath(c.Chosen, View(c.FileName));
+  if (!dos::IsBound(*c.Chosen)) code = dos::BindDosPath(*c.Chosen, View(c.Request.Source.FileName));
   if (code == dos::kOk) code = OpenInput(c, recordSize);
   if (code != dos::kOk) {
     c.Result.Refused = Refusal::NotOpened;
@@ -196,6 +267,7 @@ bool CheckFile(Conversion& c) {
   }
   // The size of the file just opened: the name is not resolved again.
   c.FileSize = static_cast<std::int32_t>(dos::ByteSize(c.Input));
+  c.Result.FileSize = c.FileSize;
   c.Result.Records = c.FileSize / static_cast<std::int32_t>(recordSize);
   if (c.FileSize % static_cast<std::int32_t>(recordSize) != 0) {
     dos::Close(c.Input);
@@ -210,7 +282,7 @@ bool CheckFirstRecord(Conversion& c) {
   if (dos::Eof(c.Input)) return true;  // an empty file: converted to an empty file
   GoodsRecord first;
   dos::ReadRecord(c.Input, first.Bytes);
-  if (GetLink(first.Bytes, c.Pair->Source->ParentLink) != 0) {
+  if (GetLink(first.Bytes, c.Request.Pair->Source->ParentLink) != 0) {
     dos::Close(c.Input);
     c.Result.Refused = Refusal::HasParent;
     ShowNotVersion(c);
@@ -230,7 +302,7 @@ bool LoadFile(Conversion& c) {
   c.Result.RecordsLoaded = 0;
   if (!dos::Eof(c.Input)) {
     // The nodes of every record, when they all fit, are committed at once.
-    const std::size_t bytes = NodeBytes(*c.Pair->Source);
+    const std::size_t bytes = NodeBytes(*c.Request.Pair->Source);
     const auto records = static_cast<std::size_t>(c.Result.Records);
     const std::size_t need = (records - 1) * ((bytes + 7) / 8 * 8) + bytes;
     if (need <= platform::heap::MaxAvail()) platform::heap::CommitPages(need);
@@ -253,7 +325,7 @@ bool LoadFile(Conversion& c) {
 }
 
 GoodsNode* NewNode(Conversion& c) {
-  GoodsNode* node = AllocateNode(*c.Pair->Source);
+  GoodsNode* node = AllocateNode(*c.Request.Pair->Source);
   if (node == nullptr) {
     c.Result.Refused = Refusal::OutOfMemory;
     c.Result.OutOfMemoryAt = c.Result.RecordsLoaded + 1;
@@ -278,7 +350,7 @@ struct NodeRun {
 // short) NewNode makes it or shows the failure.
 GoodsNode* NextNode(Conversion& c, NodeRun& run, const RecordReader& reader) {
   if (run.Left == 0) {
-    const std::size_t bytes = NodeBytes(*c.Pair->Source);
+    const std::size_t bytes = NodeBytes(*c.Request.Pair->Source);
     const auto left = static_cast<std::size_t>(std::max(RecordsLeft(reader), 0));
     if (left == 0) return NewNode(c);
     std::size_t made = 0;
@@ -303,7 +375,7 @@ void GiveBack(NodeRun& run) {
 }  // namespace
 
 bool LoadNode(Conversion& c, GoodsNode* node, GoodsNode* parent) {
-  const RecordLayout& layout = *c.Pair->Source;
+  const RecordLayout& layout = *c.Request.Pair->Source;
   RecordReader reader;
   StartReader(reader, layout, c.Input);
   RecordBlocks in;
@@ -353,7 +425,7 @@ bool LoadNode(Conversion& c, GoodsNode* node, GoodsNode* parent) {
 BackupResult BackupFile(Conversion& c) {
   std::string name;
   if (c.BackupHostPath.empty()) {
-    c.BackupName = platform::Str<80>(View(NameOfPath(View(c.FileName))));
+    c.BackupName = platform::Str<80>(View(NameOfPath(View(c.Request.Source.FileName))));
     Append(c.BackupName, ".$HG");
     name = std::string(View(c.BackupName));
   } else {
@@ -371,9 +443,9 @@ BackupResult BackupFile(Conversion& c) {
     // finds it converted and leaves the backups alone.
     c.BackupLock = dos::LockDirectory(directory);
     BackupNames& known = KnownBackupsOf(c);
-    const bool bound = dos::StillBound(c.Chosen);
+    const bool bound = dos::StillBound(*c.Chosen);
     const std::string free =
-        bound ? FreeBackupName(known, directory, name, c.Chosen) : std::string();
+        bound ? FreeBackupName(known, directory, name, *c.Chosen) : std::string();
     if (!bound) {
       c.BackupReport = {kCopyNoSource, ENOENT};
     } else if (free.empty()) {
@@ -383,16 +455,18 @@ BackupResult BackupFile(Conversion& c) {
         c.BackupName = platform::Str<80>(free);
         if (!c.BackupHostPath.empty()) c.BackupHostPath = dos::JoinHostPath(in, free);
       }
-      c.BackupReport = CopyBoundFile(c.Chosen, directory, free, &known);
+      c.BackupReport = CopyBoundFile(*c.Chosen, directory, free, &known);
     }
   }
   c.BackupDirectory.Reset();
   const BackupResult result = BackupResultOf(c.BackupReport.Code);
   c.Result.Backup = result;
+  c.Result.BackupName = std::string(View(c.BackupName));
+  c.Result.BackupMade = {c.BackupReport.Device, c.BackupReport.Inode};
   if (result != BackupResult::Made) c.Result.BackupErrno = c.BackupReport.Error;
   // A source that cannot be opened is a bound file no longer at its name.
   if (c.BackupReport.Code == kCopyNoSource) c.Result.FileReplaced = true;
-  if (result != BackupResult::Made && c.Backup != BackupRule::Required &&
+  if (result != BackupResult::Made && c.Request.Backup.Rule != BackupRule::Required &&
       !platform::RunErrorTrapped()) {
     ShowNoBackup(c);
   }
@@ -400,41 +474,28 @@ BackupResult BackupFile(Conversion& c) {
 }
 
 void WriteNode(const Conversion& c, dos::File& out, const GoodsNode* node) {
-  WriteTree(out, node, *c.Pair->Source, *c.Pair->Target);
+  WriteTree(out, node, *c.Request.Pair->Source, *c.Request.Pair->Target);
 }
 
 void WriteConverted(Conversion& c) {
-  const std::uint32_t recordSize = c.Pair->Target->Size;
-  if (c.OutputFd >= 0) {
+  const std::uint32_t recordSize = c.Request.Pair->Target->Size;
+  if (c.Request.Target.Kind == TargetKind::Descriptor) {
     dos::File out;
-    dos::AttachFile(out, fcntl(c.OutputFd, F_DUPFD_CLOEXEC, 0), "", recordSize);
+    dos::AttachFile(out, fcntl(c.Request.Target.Fd, F_DUPFD_CLOEXEC, 0), "", recordSize);
     WriteNode(c, out, c.Root);
     dos::Close(out);
     EndConversion(c);
     return;
   }
-  const std::string& target = c.OutputHostPath.empty() ? c.Chosen.Name
-                              : dos::IsBound(c.Output) ? c.Output.Name
-                                                       : c.OutputHostPath;
-  dos::NewFile out;
-  dos::OwnedFd outputDirectory;
-  int directory = c.Chosen.Directory.Value;
-  if (!c.OutputHostPath.empty()) {
-    if (dos::IsBound(c.Output)) {
-      directory = c.Output.Directory.Value;
-    } else {
-      outputDirectory.Reset(dos::OpenDirectory(dos::HostDirectoryOf(c.OutputHostPath)));
-      directory = outputDirectory.Value;
-    }
-  }
+  TargetPlace place;
+  PlaceTarget(c, place);
   // A file put over another takes its mode; a new output the input's
   // permission bits, as cp gives a new copy.
-  const dos::BoundFile* replaced = c.OutputHostPath.empty() ? &c.Chosen
-                                   : dos::IsBound(c.Output) ? &c.Output
-                                                            : nullptr;
-  int code = directory < 0 ? dos::OpenError(errno)
-                           : dos::CreateNewFile(out, directory, target, recordSize,
-                                                replaced ? replaced->Mode : c.Chosen.Mode & 0777);
+  const mode_t mode = place.Replaced != nullptr ? place.Replaced->Mode : c.Chosen->Mode & 0777;
+  dos::NewFile out;
+  int code = place.Directory < 0
+                 ? dos::OpenError(errno)
+                 : dos::CreateNewFile(out, place.Directory, place.Name, recordSize, mode);
   if (code != dos::kOk) {
     platform::RunError(code);
     EndConversion(c);
@@ -453,8 +514,8 @@ void WriteConverted(Conversion& c) {
   if (c.HoldsNodes) platform::heap::Release(c.NodesMark);
   c.HoldsNodes = false;
   c.Root = nullptr;
-  if (c.HoldStopSignals) platform::HoldStopSignals();
-  code = PutInPlace(c, out);
+  if (c.Request.HoldStopSignals) platform::HoldStopSignals();
+  code = PutInPlace(c, out, place);
   if (code == dos::kFileNotFound) {
     LostBoundFile(c, code);
   } else if (code != dos::kOk) {
@@ -475,30 +536,6 @@ void EndConversion(Conversion& c) {
 std::string_view VersionOf(const RecordLayout& layout) {
   const FileVersion* version = VersionOfLayout(layout);
   return version == nullptr ? std::string_view() : version->Name;
-}
-
-bool IsWholeFileOf(const dos::BoundFile& file, const RecordLayout& layout, int inputFd) {
-  const ConversionPair asLayout = {&layout, &layout};
-  Conversion c;
-  c.Pair = &asLayout;
-  c.Show = nullptr;
-  c.Chosen = dos::SameBinding(file);
-  c.InputFd = inputFd;
-  const bool loaded = CheckFile(c) && LoadFile(c);
-  EndConversion(c);
-  return loaded && c.Result.RecordsLoaded == c.Result.Records;
-}
-
-const RecordLayout* OtherVersionOf(const dos::BoundFile& file, const ConversionPair& pair,
-                                   int inputFd) {
-  const RecordLayout* found = nullptr;
-  for (const FileVersion& version : kFileVersions) {
-    const RecordLayout* layout = &version.Layout;
-    if (layout == pair.Source || !IsWholeFileOf(file, *layout, inputFd)) continue;
-    if (found != nullptr) return nullptr;
-    found = layout;
-  }
-  return found;
 }
 
 }  // namespace convert

@@ -4,6 +4,9 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <string>
+
+#include "convert/record_layout.h"
 
 namespace convert {
 
@@ -43,9 +46,18 @@ struct Outcome {
   int OpenError = 0;               // the DOS error when NotOpened
   std::int32_t RecordsLoaded = 0;  // by LoadFile; the rest of the file's records are unread
   std::int32_t Records = 0;        // the file's size in source records
+  std::int64_t FileSize = 0;       // in bytes, as CheckFile found it
   std::int32_t OutOfMemoryAt = 0;  // the number (from 1) of the record that found no memory
   BackupResult Backup = BackupResult::NotTried;
-  int BackupErrno = 0;            // the host's error of the failed backup, when known
+  int BackupErrno = 0;     // the host's error of the failed backup, when known
+  std::string BackupName;  // the name the backup took (a kept name when the file
+                           // itself has the backup's name); set by BackupFile
+  struct {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+  } BackupMade;                                // the backup made, when known
+  const RecordLayout* OtherVersion = nullptr;  // asked for (TellOtherVersion): the one other
+                                               // version a refused file is a whole file of
   int RunTimeError = 0;           // the run-time error that ended the conversion, if any
   int RunTimeErrno = 0;           // the host's error behind it, when one was set
   Step RunTimeStep = Step::None;  // the step it came in
@@ -55,5 +67,10 @@ struct Outcome {
     ino_t Inode = 0;
   } Written;  // the file that took the chosen name, when known
 };
+
+// The run-time error noted while errors are trapped, if any, into the
+// outcome with the step it came in, and forgotten; true when there was one.
+// The one place a trapped error is taken.
+bool TakeTrappedError(Outcome& outcome, Step step);
 
 }  // namespace convert

@@ -12,7 +12,6 @@
 
 namespace program {
 using convert::Colours;
-using convert::Conversion;
 using convert::ConvertFile;
 namespace {
 
@@ -64,12 +63,12 @@ void RunProgram(const ProgramTexts& texts) {
   bool done = false;
   while (!done) {
     // One cycle's conversion; only what it wrote to disk outlives it.
-    Conversion conversion;
-    conversion.Pair = texts.Pair;
-    if (!SelectFile(texts, conversion.FileName)) {
+    convert::ConversionRequest request;
+    request.Pair = texts.Pair;
+    if (!SelectFile(texts, request.Source.FileName)) {
       done = true;
     } else {
-      ConvertFile(conversion);
+      ConvertFile(request);
     }
   }
   EndProgram();

@@ -17,11 +17,9 @@
 #include <vector>
 
 #include "convert/conversion.h"
-#include "convert/printable.h"
+#include "program/named_messages.h"
 
 namespace program {
-
-using convert::Printable;  // the escaping of names, shared with hhgdump
 
 // How a run over named files goes.
 struct RunOptions {
@@ -36,27 +34,9 @@ int ConvertNamedFiles(const convert::ConversionPair& pair, const std::vector<std
 int CheckNamedFiles(const convert::ConversionPair& pair, const std::vector<std::string>& files,
                     std::string_view program, const RunOptions& options = {});
 
-// Writes the text whole to the stream and flushes it; false when it could
-// not (a full disk, a closed pipe), so that a script never takes a lost
-// line for success.
-bool WriteAll(std::FILE* stream, const std::string& text);
-
 // The backup of a named file: beside it, its host name with the last
 // extension replaced by .$HG, or .$HG added to a name without one (a
 // leading dot starts no extension).
 std::string BackupPathFor(std::string_view path);
-
-// A step's message without the blanks that pad it in its window.
-std::string_view Unpadded(std::string_view message);
-
-// The start of that line: the path, the versions and the records.
-std::string ConvertedHead(std::string_view path, const convert::ConversionPair& pair,
-                          std::int32_t records, std::int32_t leftOut);
-
-// The line for a converted file: its path, the versions, the records
-// written (and those after the tree that were left out), the backup's path
-// (empty: none was made).
-std::string ConvertedLine(std::string_view path, const convert::ConversionPair& pair,
-                          std::int32_t records, std::int32_t leftOut, std::string_view backup);
 
 }  // namespace program

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "convert/conversion.h"
+#include "convert/file_version.h"
 #include "platform/dos/errors.h"
 #include "platform/runtime_error.h"
 
@@ -86,13 +87,13 @@ VersionChoice ChooseVersion(const DumpSource& source, const RecordLayout* as) {
   }
   std::vector<const RecordLayout*> whole, part, parented;
   convert::TreeShape wholeShape, partShape;
-  for (const convert::FileVersion& version : convert::kFileVersions) {
-    const RecordLayout* layout = &version.Layout;
-    if (source.Size % layout->Size != 0) continue;
-    const convert::TreeShape shape = shapeOf(*layout);
+  for (const convert::VersionShape& version :
+       convert::ShapesByVersion(source.Fd.Value, source.Size, source.Path)) {
+    const RecordLayout* layout = version.Layout;
+    const convert::TreeShape& shape = version.Shape;
     if (shape.FirstHasParent) {
       parented.push_back(layout);
-    } else if (shape.TreeRecords == shape.Records) {
+    } else if (convert::IsWhole(shape)) {
       whole.push_back(layout);
       wholeShape = shape;
     } else {

@@ -59,10 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A conversion shows at most two messages; each waits for a key.
   console::HeadlessConsole& con = console::StartHeadless();
   console::PushKeys(con, {platform::keys::Enter, platform::keys::Enter, platform::keys::Enter});
-  convert::Conversion c;
-  c.Pair = &pair;
-  platform::Assign(c.FileName, "FUZZ.HHG");
-  const convert::Outcome outcome = convert::ConvertFile(c);
+  convert::ConversionRequest request;
+  request.Pair = &pair;
+  platform::Assign(request.Source.FileName, "FUZZ.HHG");
+  const convert::Outcome outcome = convert::ConvertFile(request);
   // The outcome must agree with itself: a converted file was refused for no
   // reason and read no more records than it has; a refused one was not
   // backed up; no node outlives the conversion.

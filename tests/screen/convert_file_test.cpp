@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "convert/conversion_steps.h"
 #include "kit/screen_write.h"
+#include "platform/dos/bound_file.h"
+#include "platform/dos/errors.h"
 #include "platform/heap.h"
 #include "tests/support/conversion_run.h"
 #include "tests/support/goods_records.h"
@@ -144,9 +147,10 @@ TEST_F(ConversionTest, RecordsAfterTheFirstRecordsSequenceAreNotConverted) {
   o.Trailing = 25;
   const std::string source = hhggen::GenerateBytes(o);
   Put("HOME.HHG", source);
-  Conversion c;
-  c.Pair = &testsupport::kPair103;
-  platform::Assign(c.FileName, "HOME.HHG");
+  ConversionRequest request;
+  request.Pair = &testsupport::kPair103;
+  platform::Assign(request.Source.FileName, "HOME.HHG");
+  Conversion c(request);
   ASSERT_TRUE(CheckFile(c) && LoadFile(c));
   EXPECT_EQ(c.Result.RecordsLoaded, 60);
   EXPECT_EQ(c.FileSize / 94 - c.Result.RecordsLoaded, 25);  // unread
@@ -548,9 +552,11 @@ TEST_F(ConversionTest, TheStepsWorkOnTheFileTheNameMeantWhenChosen) {
   const std::string b = Bytes(kLayout102, {Rec("OTHER", 0, 0, 0)});
   WriteHostFile(dir / "W/householdA/HOME.HHG", a);
   WriteHostFile(dir / "W/householdB/HOME.HHG", b);
-  Conversion c;
-  c.Pair = &testsupport::kPair103;
-  platform::Assign(c.FileName, testsupport::DosPathOf(dir / "W") + "\\HOUSEH~1\\HOME.HHG");
+  ConversionRequest request;
+  request.Pair = &testsupport::kPair103;
+  platform::Assign(request.Source.FileName,
+                   testsupport::DosPathOf(dir / "W") + "\\HOUSEH~1\\HOME.HHG");
+  Conversion c(request);
   testsupport::PushAnswers();
   ASSERT_TRUE(CheckFile(c));
   fs::create_directory(dir / "W/HOUSEHOLD0");  // sorts before both
@@ -573,13 +579,14 @@ TEST_F(ConversionTest, AHostPathABackupPathAndASinkOfTheCallersOwn) {
   const std::string source = OneSofa(kLayout102);
   WriteHostFile(dir / "in dir/home file.hhg", source);
   WriteHostFile(dir / "backups/home.$hg", "earlier");
-  Conversion c;
+  ConversionRequest c;
   c.Pair = &testsupport::kPair103;
-  platform::Assign(c.FileName, "HOME.HHG");
+  platform::Assign(c.Source.FileName, "HOME.HHG");
   c.Show = Sink;
-  c.BackupHostPath = dir / "backups/home.$hg";
-  ASSERT_EQ(platform::dos::BindHostPath(c.Chosen, dir / "in dir/home file.hhg"),
-            platform::dos::kOk);
+  c.Backup.HostPath = dir / "backups/home.$hg";
+  platform::dos::BoundFile chosen;
+  ASSERT_EQ(platform::dos::BindHostPath(chosen, dir / "in dir/home file.hhg"), platform::dos::kOk);
+  c.Source.Bound = &chosen;
   sunk.clear();
   const int before = testsupport::Console().Presents;
   const convert::Outcome outcome = ConvertFile(c);
@@ -593,11 +600,13 @@ TEST_F(ConversionTest, AHostPathABackupPathAndASinkOfTheCallersOwn) {
   EXPECT_EQ(Entries(), std::set<std::string>{});
 
   WriteHostFile(dir / "in dir/bad.hhg", "x");
-  Conversion bad;
+  ConversionRequest bad;
   bad.Pair = &testsupport::kPair103;
-  platform::Assign(bad.FileName, "BAD.HHG");
+  platform::Assign(bad.Source.FileName, "BAD.HHG");
   bad.Show = Sink;
-  ASSERT_EQ(platform::dos::BindHostPath(bad.Chosen, dir / "in dir/bad.hhg"), platform::dos::kOk);
+  platform::dos::BoundFile badFile;
+  ASSERT_EQ(platform::dos::BindHostPath(badFile, dir / "in dir/bad.hhg"), platform::dos::kOk);
+  bad.Source.Bound = &badFile;
   EXPECT_EQ(ConvertFile(bad).Reached, kNotChecked);
   EXPECT_EQ(sunk, std::vector<std::string>{" Sorry, but BAD.HHG is not a v1.01/1.02 file "});
   EXPECT_EQ(testsupport::Console().Presents, before + 2);  // and no message window
@@ -611,9 +620,9 @@ TEST_F(ConversionTest, TheScreenIsShownBeforeTheStepsBegin) {
   testsupport::MessageConsole& con = testsupport::Console();
   kit::WriteAt(10, 19, 15, 1, "THE PANEL");
   const int before = con.Presents;
-  Conversion c;
+  ConversionRequest c;
   c.Pair = &testsupport::kPair103;
-  platform::Assign(c.FileName, "MISSING.HHG");
+  platform::Assign(c.Source.FileName, "MISSING.HHG");
   EXPECT_EQ(ConvertFile(c).Reached, kNotChecked);
   EXPECT_EQ(con.Presents, before + 1);
   EXPECT_EQ(platform::console::RowText(19, 10, 9), "THE PANEL");
@@ -756,23 +765,27 @@ TEST_F(ConversionTest, KeptNamesAreFoundWhateverTheirLetterCase) {
 // the messages: the file's name, and the name of the backup's host path.
 TEST_F(ConversionTest, HostNamesAreShownWholeInTheMessages) {
   WriteHostFile(dir / "in dir/garage file.v2.hhg", "x");
-  Conversion bad;
+  ConversionRequest bad;
   bad.Pair = &testsupport::kPair103;
-  bad.ShownName = "garage file.v2.hhg";
+  bad.Source.ShownName = "garage file.v2.hhg";
   bad.Show = Sink;
-  ASSERT_EQ(platform::dos::BindHostPath(bad.Chosen, dir / "in dir/garage file.v2.hhg"),
+  platform::dos::BoundFile badFile;
+  ASSERT_EQ(platform::dos::BindHostPath(badFile, dir / "in dir/garage file.v2.hhg"),
             platform::dos::kOk);
+  bad.Source.Bound = &badFile;
   sunk.clear();
   EXPECT_EQ(ConvertFile(bad).Reached, kNotChecked);
   EXPECT_EQ(sunk,
             std::vector<std::string>{" Sorry, but garage file.v2.hhg is not a v1.01/1.02 file "});
 
   WriteHostFile(dir / "in dir/home.hhg", OneSofa(kLayout102));
-  Conversion c;
+  ConversionRequest c;
   c.Pair = &testsupport::kPair103;
   c.Show = Sink;
-  c.BackupHostPath = dir / "no such dir/home file.$HG";
-  ASSERT_EQ(platform::dos::BindHostPath(c.Chosen, dir / "in dir/home.hhg"), platform::dos::kOk);
+  c.Backup.HostPath = dir / "no such dir/home file.$HG";
+  platform::dos::BoundFile chosen;
+  ASSERT_EQ(platform::dos::BindHostPath(chosen, dir / "in dir/home.hhg"), platform::dos::kOk);
+  c.Source.Bound = &chosen;
   sunk.clear();
   EXPECT_EQ(ConvertFile(c).Reached, kConverted);
   EXPECT_EQ(sunk, std::vector<std::string>{" Unable to create backup:  home file.$HG "});

@@ -58,11 +58,11 @@ class SelectAndConvertTest : public testing::Test {
   }
 
   // SelectFile over the keys; the name chosen, or empty.
-  std::string Select(std::initializer_list<keys::Key> script, convert::Conversion& c) {
+  std::string Select(std::initializer_list<keys::Key> script, convert::ConversionRequest& c) {
     console::PushKeys(con, script);
     c.Pair = kTexts.Pair;
-    if (!program::SelectFile(kTexts, c.FileName)) return {};
-    return platform::ToStd(c.FileName);
+    if (!program::SelectFile(kTexts, c.Source.FileName)) return {};
+    return platform::ToStd(c.Source.FileName);
   }
 };
 
@@ -97,7 +97,7 @@ TEST_P(SiblingTest, EnterConvertsTheFileThatWasHighlighted) {
     made = true;
   };
 
-  convert::Conversion c;
+  convert::ConversionRequest c;
   const std::string chosen = Select({keys::Down, keys::Enter, keys::Down, keys::Enter}, c);
   ASSERT_TRUE(made);
   EXPECT_EQ(chosen, testsupport::DosPathOf(w) + "\\HOUSEH~1\\HOME.HHG");
@@ -156,7 +156,7 @@ TEST_F(SelectAndConvertTest, ThePanelAloneIsShownBeforeTheFileIsOpened) {
     if (!watch.Opened()) shownBeforeOpen = static_cast<int>(con.Shown.size()) - 1;
   };
 
-  convert::Conversion c;
+  convert::ConversionRequest c;
   ASSERT_EQ(Select({keys::Down, keys::Enter}, c), testsupport::DosPathOf(w) + "\\HOME.HHG");
   EXPECT_EQ(convert::ConvertFile(c).Reached, convert::kConverted);
   ASSERT_TRUE(watch.Opened());

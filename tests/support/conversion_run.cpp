@@ -64,11 +64,11 @@ void PushAnswers() {
 RunResult RunConversion(const convert::ConversionPair& pair, std::string_view fileName) {
   MessageConsole& con = *current;
   PushAnswers();
-  convert::Conversion c;
-  c.Pair = &pair;
-  platform::Assign(c.FileName, fileName);
+  convert::ConversionRequest request;
+  request.Pair = &pair;
+  platform::Assign(request.Source.FileName, fileName);
   RunResult result;
-  result.Outcome = convert::ConvertFile(c);
+  result.Outcome = convert::ConvertFile(request);
   result.Checked = result.Outcome.Reached != convert::kNotChecked;
   result.Loaded = result.Outcome.Reached == convert::kConverted;
   result.Messages = con.Messages;

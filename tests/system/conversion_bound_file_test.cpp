@@ -8,6 +8,7 @@
 #include <string>
 
 #include "convert/conversion.h"
+#include "convert/conversion_steps.h"
 #include "platform/runtime_error.h"
 #include "tests/support/child_run.h"
 #include "tests/support/conversion_run.h"
@@ -47,9 +48,10 @@ TEST_F(ConversionTest, AFileReplacedBeforeTheRewriteStopsWithNothingTouched) {
   Put("HOME.HHG", OneSofa(kLayout102));
   const std::string replacement = "another file of the same name";
   const int code = InChild([&] {
-    Conversion c;
-    c.Pair = &testsupport::kPair103;
-    platform::Assign(c.FileName, "HOME.HHG");
+    ConversionRequest request;
+    request.Pair = &testsupport::kPair103;
+    platform::Assign(request.Source.FileName, "HOME.HHG");
+    Conversion c(request);
     if (!CheckFile(c) || !LoadFile(c)) return 50;
     WriteHostFile(Path("NEW"), replacement);
     fs::rename(Path("NEW"), Path("HOME.HHG"));
@@ -71,10 +73,11 @@ TEST_F(ConversionTest, AFileReplacedWhileTrappedIsAnOutcomeAndTheNextFileConvert
   const std::string replacement = "another file of the same name";
   const int code = InChild([&] {
     platform::TrapRunErrors(true);
-    Conversion c;
-    c.Pair = &testsupport::kPair103;
-    c.Show = nullptr;
-    platform::Assign(c.FileName, "HOME.HHG");
+    ConversionRequest request;
+    request.Pair = &testsupport::kPair103;
+    request.Show = nullptr;
+    platform::Assign(request.Source.FileName, "HOME.HHG");
+    Conversion c(request);
     if (!CheckFile(c) || !LoadFile(c)) return 50;
     WriteHostFile(Path("NEW"), replacement);
     fs::rename(Path("NEW"), Path("HOME.HHG"));
@@ -82,11 +85,11 @@ TEST_F(ConversionTest, AFileReplacedWhileTrappedIsAnOutcomeAndTheNextFileConvert
     if (!platform::RunErrorTrapped()) return 51;
     const platform::TrappedError error = platform::TakeTrappedError();
     if (error.Code != 2) return 52;
-    Conversion next;
-    next.Pair = &testsupport::kPair103;
-    next.Show = nullptr;
-    platform::Assign(next.FileName, "NEXT.HHG");
-    const Outcome outcome = ConvertFile(next);
+    ConversionRequest nextRequest;
+    nextRequest.Pair = &testsupport::kPair103;
+    nextRequest.Show = nullptr;
+    platform::Assign(nextRequest.Source.FileName, "NEXT.HHG");
+    const Outcome outcome = ConvertFile(nextRequest);
     if (outcome.Reached != kConverted || outcome.RunTimeError != 0) return 53;
     return 0;
   });

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "convert/conversion.h"
+#include "convert/conversion_steps.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/new_file.h"
 #include "program/named_files.h"
@@ -115,9 +116,10 @@ pid_t StartRewrite(int ready) {
   const pid_t child = fork();
   if (child != 0) return child;
   testsupport::StartConverter();
-  Conversion c;
-  c.Pair = &testsupport::kPair103;
-  platform::Assign(c.FileName, "HOME.HHG");
+  ConversionRequest request;
+  request.Pair = &testsupport::kPair103;
+  platform::Assign(request.Source.FileName, "HOME.HHG");
+  Conversion c(request);
   if (!CheckFile(c) || !LoadFile(c)) _exit(2);
   const char byte = 1;
   if (write(ready, &byte, 1) != 1) _exit(3);

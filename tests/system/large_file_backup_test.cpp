@@ -78,12 +78,12 @@ TEST_F(LargeBackupTest, ABackupElsewhereIsCopiedThere) {
   const std::string original = HouseholdFile(102, kLargeRecords);
   Put("HOME.HHG", original);
   fs::create_directory(Path("KEPT"));
-  Conversion c;
-  c.Pair = &testsupport::kPair103;
-  c.Show = nullptr;
-  c.BackupHostPath = Path("KEPT/HOME.$HG");
-  platform::Assign(c.FileName, "HOME.HHG");
-  EXPECT_EQ(ConvertFile(c).Reached, kConverted);
+  ConversionRequest request;
+  request.Pair = &testsupport::kPair103;
+  request.Show = nullptr;
+  request.Backup.HostPath = Path("KEPT/HOME.$HG");
+  platform::Assign(request.Source.FileName, "HOME.HHG");
+  EXPECT_EQ(ConvertFile(request).Reached, kConverted);
   EXPECT_TRUE(Get("KEPT/HOME.$HG") == original);
   EXPECT_EQ(testsupport::NamesIn(Path("KEPT")), std::set<std::string>{"HOME.$HG"});
 }
@@ -132,11 +132,11 @@ TEST_P(FailedCopyTest, IsAReadFault) {
   Put("HOME.HHG", original);
   platform::TrapRunErrors(true);
   failKernelCopies = true;
-  Conversion c;
-  c.Pair = &testsupport::kPair103;
-  c.Show = nullptr;
-  platform::Assign(c.FileName, "HOME.HHG");
-  const Outcome outcome = ConvertFile(c);
+  ConversionRequest request;
+  request.Pair = &testsupport::kPair103;
+  request.Show = nullptr;
+  platform::Assign(request.Source.FileName, "HOME.HHG");
+  const Outcome outcome = ConvertFile(request);
   EXPECT_EQ(outcome.RunTimeError, platform::dos::kReadFault);
   EXPECT_EQ(outcome.RunTimeStep, Step::Backup);
   EXPECT_EQ(outcome.RunTimeErrno, EIO);

@@ -1,11 +1,14 @@
 // Which version of the household goods format a file is a whole file of,
 // and the versions' names.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
 #include "convert/conversion.h"
+#include "convert/file_version.h"
+#include "platform/dos/errors.h"
 #include "platform/dos/new_file.h"
 #include "platform/heap.h"
 #include "tests/support/pairs.h"
@@ -16,7 +19,7 @@ namespace {
 
 using namespace convert;
 
-// Files in a temporary directory, read into nodes from a heap of their own.
+// Files in a temporary directory; the heap of their own stays unused.
 class VersionsTest : public testing::Test {
  protected:
   testsupport::TempDir dir;
@@ -50,9 +53,16 @@ TEST_P(WholeVersionTest, TheOtherVersionIsTheOneWhoseSizeAndTreeFit) {
   testsupport::WriteHostFile(dir / "OTHER.HHG", bytes);
   platform::dos::BoundFile file;
   ASSERT_EQ(platform::dos::BindHostPath(file, dir / "OTHER.HHG"), platform::dos::kOk);
-  const RecordLayout* found = OtherVersionOf(file, *c.Pair);
-  EXPECT_EQ(found, c.Found == 0 ? nullptr : hhggen::LayoutOf(c.Found));
-  EXPECT_EQ(IsWholeFileOf(file, *hhggen::LayoutOf(c.Version)), c.Trailing == 0);
+  const OtherVersion found = TellOtherVersion(file, -1, *c.Pair);
+  EXPECT_EQ(found.Layout, c.Found == 0 ? nullptr : hhggen::LayoutOf(c.Found));
+  EXPECT_EQ(found.RunTimeError, 0);
+  const platform::dos::OwnedFd fd(open((dir / "OTHER.HHG").c_str(), O_RDONLY | O_CLOEXEC));
+  bool whole = false;
+  for (const VersionShape& version :
+       ShapesByVersion(fd.Value, static_cast<std::int64_t>(bytes.size()), "OTHER.HHG")) {
+    if (version.Layout == hhggen::LayoutOf(c.Version)) whole = IsWhole(version.Shape);
+  }
+  EXPECT_EQ(whole, c.Trailing == 0);
   EXPECT_TRUE(testsupport::ReadHostFile(dir / "OTHER.HHG") == bytes);
   EXPECT_EQ(testsupport::NamesIn(dir.Path), std::set<std::string>{"OTHER.HHG"});
   EXPECT_EQ(platform::heap::Used(), 0u);

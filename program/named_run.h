@@ -1,0 +1,61 @@
+#pragma once
+// The state of one run over named files, shared by its parts: the run over
+// the FILEs in place and the conversion to -o.
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "convert/backup_names.h"
+#include "convert/conversion.h"
+#include "program/named_binding.h"
+#include "program/named_files.h"
+#include "program/named_messages.h"
+
+namespace program {
+
+// A file the run made: a converted FILE, or the backup of one.
+struct MadeFile {
+  bool Backup = false;
+  std::string Of;  // the FILE's path
+};
+
+struct Run {
+  RunVoice Voice;
+  HeldDirectory Held;
+  const convert::ConversionPair* Pair = nullptr;
+  RunOptions Options;
+  bool AllDone = true;  // every file converted (or, with --check, would be)
+  // The original of each converted FILE, each file the run made, and the
+  // names it made them under, upper-cased.
+  std::unordered_set<FileId, FileIdHash> Converted;
+  std::unordered_map<FileId, MadeFile, FileIdHash> Made;
+  std::unordered_set<std::string> MadeNames;
+  convert::BackupNames Backups;  // of the directory of the FILEs last converted
+};
+
+// A request for the conversion of the bound FILE at path; the steps'
+// messages are kept in messages, to be told only when the run has decided
+// what to say of the file. Run-time errors end only this conversion.
+convert::ConversionRequest RequestFor(const Run& run, const std::string& path,
+                                      platform::dos::BoundFile& file,
+                                      std::vector<std::string>& messages);
+
+// What a run says of a file of another version: true when it counts as
+// done (already of this program's target version or newer); nothingWritten
+// names the output a file already done would not be written to.
+bool TellOtherVersion(Run& run, const std::string& path, const convert::RecordLayout& other,
+                      std::string_view nothingWritten);
+
+// Tells why the conversion did not come to its end; true when the file
+// counts as done all the same (already converted). The steps' own messages
+// are told when nothing better is known.
+bool TellNotConverted(Run& run, const std::string& path, const convert::Outcome& outcome,
+                      const std::vector<std::string>& messages, const std::string& backup,
+                      std::string_view output);
+
+// The one FILE converted to the output of the options; the FILE is only read.
+bool ConvertToOutput(Run& run, const std::string& input);
+
+}  // namespace program
