@@ -2,20 +2,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 #include <filesystem>
-#include <set>
 #include <string>
-#include <vector>
 
 #include "platform/dos/errors.h"
-#include "tests/support/child_run.h"
-#include "tests/support/new_file_ways.h"
+#include "platform/dos/new_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -3,27 +3,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-
 #include <filesystem>
-#include <set>
 #include <string>
-#include <vector>
 
-#include "platform/dos/errors.h"
+#include "platform/dos/bound_file.h"
 #include "tests/support/child_run.h"
-#include "tests/support/new_file_ways.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace dos = platform::dos;
-namespace fs = std::filesystem;
-using testsupport::ReadHostFile;
-using testsupport::WriteHostFile;
 
 // Only one holder of a directory's lock at a time.
 TEST(LockDirectory, IsExclusiveBetweenPrograms) {
