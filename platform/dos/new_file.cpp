@@ -68,16 +68,12 @@ struct SignalsHeld {
 
 // Runs change, a change of the new file's to its directory, true when it
 // was made (errno tells why not); the directory's status is noted before
-// the first change and after every one.
+// the first change (and after the last, once the file is named).
 template <typename Change>
 bool Changing(NewFile& n, Change change) {
   if (!n.Changed) fstat(n.Directory, &n.DirectoryBefore);
   n.Changed = true;
-  const bool made = change();
-  const int saved = errno;
-  fstat(n.Directory, &n.DirectoryAfter);
-  errno = saved;
-  return made;
+  return change();
 }
 
 // A program makes one new file at a time, and at most one more while that
@@ -190,6 +186,7 @@ int EndNaming(NewFile& n, int error) {
     errno = saved;
     return error;
   }
+  if (n.Changed) fstat(n.Directory, &n.DirectoryAfter);
   Close(n.Out);
   SyncDirectory(n.Directory);
   n.Directory = -1;

@@ -28,8 +28,8 @@ struct NewFile {
   dev_t Device = 0;        // the new file, once given another's attributes
   ino_t Inode = 0;         // (KeepAttributesOf, ReplaceBoundFile); 0 before
   // The directory's status just before the first change the new file made
-  // to it (a hidden name, its name) and just after the last; Changed tells
-  // whether it made any. A caller that remembers what the directory holds
+  // to it (a hidden name, its name) and, once named, just after the last;
+  // Changed tells whether it made any. A caller that remembers what the directory holds
   // can tell from them that nothing else changed it meanwhile.
   bool Changed = false;
   struct stat DirectoryBefore {};
