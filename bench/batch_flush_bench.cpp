@@ -247,9 +247,10 @@ void Bench(const std::string& root, const std::string& what, const Options& o,
       Timed& run = runs[(k + static_cast<std::size_t>(round)) % runs.size()];
       bench::Fresh(dir, samples);
       const auto start = Clock::now();
-      bench::RunIn(dir, run.FloorArgs.empty() ? program : self, run.FloorArgs);
+      const bool isProgram = run.FloorArgs.empty();
+      bench::RunIn(dir, isProgram ? program : self, isProgram ? names : run.FloorArgs);
       run.Times.Values.push_back(Seconds(start));
-      Check(bench::AllConverted(dir, samples, run.FloorArgs.empty()), run.Label.c_str());
+      Check(bench::AllConverted(dir, samples, isProgram), run.Label.c_str());
     }
   }
   Check(std::system(("rm -rf '" + made + "'").c_str()) == 0, "clean up");
@@ -286,8 +287,9 @@ std::string CannotMakeExt4() {
 
 bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
 
-// Runs body in a child process and waits for it, passing SIGINT, SIGTERM
-// and SIGHUP on to it, so that the caller cleans up however it ends.
+// Runs body in a child process of a group of its own and waits for it,
+// passing SIGINT, SIGTERM and SIGHUP on to that group (the programs it
+// runs too), so that the caller cleans up however it ends.
 template <typename F>
 void Guarded(const F& body) {
   sigset_t held, old;
@@ -298,14 +300,16 @@ void Guarded(const F& body) {
   const pid_t child = fork();
   Check(child >= 0, "fork");
   if (child == 0) {
+    setpgid(0, 0);
     sigprocmask(SIG_SETMASK, &old, nullptr);
     body();
     std::fflush(nullptr);
     _exit(0);
   }
+  setpgid(child, child);
   for (int status = 0; waitpid(child, &status, WNOHANG) != child;) {
     const int sig = sigwaitinfo(&held, nullptr);
-    if (sig > 0 && sig != SIGCHLD) kill(child, sig);
+    if (sig > 0 && sig != SIGCHLD) kill(-child, sig);
   }
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
@@ -314,7 +318,11 @@ void Guarded(const F& body) {
 // false, saying why, when it cannot be made.
 template <typename F>
 bool OnLoopExt4(const std::string& imageDir, const F& body) {
-  const std::string made = bench::MakeTempDir(imageDir + "/hhgext4XXXXXX");
+  std::string made = imageDir + "/hhgext4XXXXXX";
+  if (mkdtemp(made.data()) == nullptr) {
+    std::perror(imageDir.c_str());
+    return false;
+  }
   const std::string image = made + "/image", mount = made + "/mnt";
   bool mounted = false;
   if (!Shell("truncate -s 1G '" + image + "' && mkdir '" + mount + "'")) {
@@ -349,12 +357,10 @@ std::vector<std::size_t> SizesOf(const char* list) {
 }
 
 bool ParseOptions(int argc, char** argv, Options& o) {
-  static const option longs[] = {{"batch", required_argument, nullptr, 'b'},
-                                 {"rounds", required_argument, nullptr, 'r'},
-                                 {"files", required_argument, nullptr, 'f'},
-                                 {"image-dir", required_argument, nullptr, 'i'},
-                                 {"instead", required_argument, nullptr, 'd'},
-                                 {nullptr, 0, nullptr, 0}};
+  static const option longs[] = {
+      {"batch", required_argument, nullptr, 'b'},   {"rounds", required_argument, nullptr, 'r'},
+      {"files", required_argument, nullptr, 'f'},   {"image-dir", required_argument, nullptr, 'i'},
+      {"instead", required_argument, nullptr, 'd'}, {nullptr, 0, nullptr, 0}};
   for (int c; (c = getopt_long(argc, argv, "", longs, nullptr)) != -1;) {
     switch (c) {
       case 'b':
@@ -420,8 +426,7 @@ int main(int argc, char** argv) {
       continue;
     }
     std::string why = CannotMakeExt4();
-    if (why.empty() &&
-        OnLoopExt4(o.ImageDir, [&](const std::string& mount) {
+    if (why.empty() && OnLoopExt4(o.ImageDir, [&](const std::string& mount) {
           Bench(mount, "journaled ext4 in a loop file, mkfs.ext4's defaults", o, self, program,
                 samples);
         })) {
