@@ -22,15 +22,16 @@
 // A PLACE is `ext4` (a journaled ext4 with mkfs.ext4's defaults in a loop
 // file in the image directory, /var/tmp by default; it needs root, a loop
 // device and mkfs.ext4; where it cannot be made, the bench says why and
-// runs on the --instead directory or skips it) or a directory. Default:
-// ext4 /dev/shm /tmp. The first batch size is the one the no-flush floor
-// and the ratios to the program use.
+// runs on the --instead directory or skips it) or a directory; an ext4 is
+// shown with whether it keeps a journal. Default: ext4 /dev/shm /tmp.
+// Default batch size 256; the no-flush floor takes the first one given.
 #include <fcntl.h>
 #include <getopt.h>
 #include <linux/magic.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -202,6 +203,22 @@ double Seconds(Clock::time_point from) {
   return std::chrono::duration<double>(Clock::now() - from).count();
 }
 
+// Whether the ext2/3/4 file system holding dir keeps a journal, as the
+// kernel tells in /sys/fs/ext4/DEVICE/journal_task.
+std::string JournalOf(const std::string& dir) {
+  struct stat st {};
+  if (stat(dir.c_str(), &st) != 0) return "journal unknown";
+  const std::string device =
+      "/sys/dev/block/" + std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
+  char* path = realpath(device.c_str(), nullptr);
+  if (path == nullptr) return "journal unknown";
+  const std::string name = std::string(path).substr(std::string(path).rfind('/') + 1);
+  std::free(path);
+  const std::string task = bench::ReadFile("/sys/fs/ext4/" + name + "/journal_task");
+  if (task.empty()) return "journal unknown";
+  return task.rfind("<none>", 0) == 0 ? "no journal" : "journaled";
+}
+
 std::string KindOf(const std::string& dir) {
   struct statfs fs {};
   if (statfs(dir.c_str(), &fs) != 0) return "?";
@@ -209,7 +226,7 @@ std::string KindOf(const std::string& dir) {
     case TMPFS_MAGIC:
       return "tmpfs";
     case EXT4_SUPER_MAGIC:
-      return "ext2/3/4";
+      return "ext2/3/4, " + JournalOf(dir);
     case XFS_SUPER_MAGIC:
       return "xfs";
     case BTRFS_SUPER_MAGIC:
