@@ -24,7 +24,8 @@
 // device and mkfs.ext4; where it cannot be made, the bench says why and
 // runs on the --instead directory or skips it) or a directory; an ext4 is
 // shown with whether it keeps a journal. Default: ext4 /dev/shm /tmp.
-// Default batch size 256; the no-flush floor takes the first one given.
+// By default 9 rounds, 1,000 files and batches of 256; the no-flush floor
+// takes the first batch size given.
 #include <fcntl.h>
 #include <getopt.h>
 #include <linux/magic.h>
