@@ -125,4 +125,39 @@ std::string VersionNumber(const RecordLayout& layout) {
   return std::string(convert::VersionOf(layout).substr(1));
 }
 
+namespace {
+
+// "1.03" of release 103.
+std::string ReleaseName(int number) {
+  return std::to_string(number / 100) + "." + std::to_string(number / 10 % 10) +
+         std::to_string(number % 10);
+}
+
+}  // namespace
+
+const RecordLayout* LayoutNamed(std::string_view name) {
+  for (const convert::FileVersion& version : convert::kFileVersions) {
+    if (name == VersionNumber(version.Layout)) return &version.Layout;
+    for (int release = version.Earliest; release <= version.Number; ++release) {
+      if (name == ReleaseName(release)) return &version.Layout;
+    }
+  }
+  return nullptr;
+}
+
+std::string ReleaseNames() {
+  std::vector<std::string> names;
+  for (const convert::FileVersion& version : convert::kFileVersions) {
+    for (int release = version.Earliest; release <= version.Number; ++release) {
+      names.push_back(ReleaseName(release));
+    }
+  }
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " or " : ", ";
+    text += names[i];
+  }
+  return text;
+}
+
 }  // namespace dump

@@ -4,9 +4,9 @@
 
 namespace {
 
-using platform::terminal::Cp437Of;
+using platform::Cp437Of;
 using platform::terminal::StandInOf;
-using platform::terminal::UnicodeOf;
+using platform::UnicodeOf;
 
 TEST(TerminalGlyphs, DrawnCharactersShowAsTheirCodePageGlyphs) {
   struct Case {
