@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/exit_codes.h"
 #include "program/dump/files.h"
 #include "program/dump/options.h"
 
@@ -10,9 +11,9 @@ namespace {
 
 int Print(const std::string& text) {
   const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-  if (std::fflush(stdout) == 0 && written) return dump::kExitShown;
+  if (std::fflush(stdout) == 0 && written) return platform::kExitDone;
   std::fputs("hhgdump: cannot write to standard output\n", stderr);
-  return dump::kExitRefused;
+  return platform::kExitRefused;
 }
 
 }  // namespace
@@ -30,5 +31,5 @@ int main(int argc, char** argv) {
       break;
   }
   std::fprintf(stderr, "hhgdump: %s; see 'hhgdump --help'\n", options.Problem.c_str());
-  return dump::kExitUsage;
+  return platform::kExitUsage;
 }

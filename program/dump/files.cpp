@@ -5,6 +5,7 @@
 
 #include "convert/printable.h"
 #include "convert/record_reader.h"
+#include "platform/exit_codes.h"
 #include "program/dump/csv.h"
 #include "program/dump/json.h"
 #include "program/dump/record.h"
@@ -68,6 +69,9 @@ bool DumpOne(const DumpOptions& options, Output& out, const std::string& path, b
   convert::GoodsRecord bytes;
   convert::RecordPlace place;
   DumpedRecord record;
+  JsonLines json(out.Pending, file, version);
+  CsvRows csv;
+  StartCsvRows(csv, file, version);
   bool afterTree = false;
   while (!out.Failed && convert::ReadNextRecord(reader, pass, bytes.Bytes, place)) {
     DecodeRecord(bytes.Bytes, layout, place, record);
@@ -78,10 +82,10 @@ bool DumpOne(const DumpOptions& options, Output& out, const std::string& path, b
         AppendTextLine(out.Pending, record, options.Data);
         break;
       case DumpForm::Json:
-        AppendJsonLine(out.Pending, file, version, record);
+        AppendJsonLine(json, record);
         break;
       case DumpForm::Csv:
-        AppendCsvRow(out.Pending, file, version, record);
+        AppendCsvRow(out.Pending, csv, record);
         break;
     }
     if (out.Pending.size() >= kWriteAt) Flush(out);
@@ -115,9 +119,9 @@ int DumpFiles(const DumpOptions& options) {
   Flush(out);
   if (out.Failed) {
     std::fputs("hhgdump: cannot write to standard output\n", stderr);
-    return kExitRefused;
+    return platform::kExitRefused;
   }
-  return allShown ? kExitShown : kExitRefused;
+  return allShown ? platform::kExitDone : platform::kExitRefused;
 }
 
 }  // namespace dump
