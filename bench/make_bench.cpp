@@ -135,8 +135,8 @@ int main(int argc, char** argv) {
   const Measure piped = Best({make, input}, 1, true);
   std::printf("\npeak memory (maximum resident set), 1,000,000 records\n");
   std::printf("  hhgmake -o FILE          %7.1f MiB\n", MiB(made.PeakKiB));
-  std::printf("  hhgmake | (a pipe)       %7.1f MiB   (%5.1f bytes a record)\n",
-              MiB(piped.PeakKiB), static_cast<double>(piped.PeakKiB) * 1024 / 1e6);
+  std::printf("  hhgmake | (a pipe)       %7.1f MiB   (%5.1f bytes a record)\n", MiB(piped.PeakKiB),
+              static_cast<double>(piped.PeakKiB) * 1024 / 1e6);
   fs::remove_all(dir);
   return 0;
 }

@@ -40,8 +40,9 @@ std::string Refused(const OptionScan& scan, int result) {
   const bool isLong = arg.substr(0, 2) == "--";
   if (result == ':') {
     const option* o = OptionWithCode(scan.Options, optopt);
-    const std::string name = isLong && o != nullptr ? "--" + std::string(o->name)
-                                                    : "-" + std::string(1, static_cast<char>(optopt));
+    const std::string name = isLong && o != nullptr
+                                 ? "--" + std::string(o->name)
+                                 : "-" + std::string(1, static_cast<char>(optopt));
     return "option '" + name + "' needs a " + scan.ValueName(optopt);
   }
   if (isLong && optopt != 0) {

@@ -22,8 +22,8 @@ struct OptionMet {
 struct OptionScan {
   std::vector<char*> Args;
   std::vector<std::string> Strings;
-  const option* Options = nullptr;  // ends with a zeroed entry
-  const char* ShortOptions = "";    // begins with ':'
+  const option* Options = nullptr;               // ends with a zeroed entry
+  const char* ShortOptions = "";                 // begins with ':'
   const char* (*ValueName)(int code) = nullptr;  // "FILE": what an option's value is
 };
 

@@ -19,9 +19,12 @@ DumpOptions Only(DumpCommand command, std::string problem = "") {
 enum : int { kJson = 256, kCsv, kData, kAs, kVersion };
 
 constexpr option kOptions[] = {
-    {"json", no_argument, nullptr, kJson},      {"csv", no_argument, nullptr, kCsv},
-    {"data", no_argument, nullptr, kData},      {"as", required_argument, nullptr, kAs},
-    {"help", no_argument, nullptr, 'h'},        {"version", no_argument, nullptr, kVersion},
+    {"json", no_argument, nullptr, kJson},
+    {"csv", no_argument, nullptr, kCsv},
+    {"data", no_argument, nullptr, kData},
+    {"as", required_argument, nullptr, kAs},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
 

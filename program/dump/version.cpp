@@ -53,8 +53,8 @@ int StandardInputFile() {
   if (fstat(STDIN_FILENO, &st) != 0) return -1;
   if (S_ISREG(st.st_mode)) return fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
   const char* tmp = std::getenv("TMPDIR");
-  const int fd = open(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC,
-                      0600);
+  const int fd =
+      open(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
   std::vector<char> buffer(1 << 16);
   for (;;) {

@@ -304,7 +304,8 @@ bool SplitCsvRow(std::string_view row, std::vector<std::string>& cells, std::str
       const std::size_t end = std::min(row.find(',', at), row.size());
       const std::string_view plain = row.substr(at, end - at);
       if (plain.find('"') != std::string_view::npos) {
-        problem = "a quote inside a field that is not quoted (column " + std::to_string(count) + ")";
+        problem =
+            "a quote inside a field that is not quoted (column " + std::to_string(count) + ")";
         return false;
       }
       cell.assign(plain);

@@ -56,7 +56,6 @@ bool RowIsOpen(std::string_view row);
 bool SplitCsvRow(std::string_view row, std::vector<std::string>& cells, std::string& problem);
 
 bool ParseCsvHeader(std::string_view row, CsvColumns& columns, std::string& problem);
-bool ParseCsvRow(std::string_view row, CsvColumns& columns, InputRecord& out,
-                 std::string& problem);
+bool ParseCsvRow(std::string_view row, CsvColumns& columns, InputRecord& out, std::string& problem);
 
 }  // namespace make

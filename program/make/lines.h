@@ -28,7 +28,6 @@ bool NextLine(LineReader& reader, std::string_view& line);
 // lines after it joined by their LF; a CRLF row end loses its CR. row is
 // the text, held in joined when it spans lines. The row's line is the line
 // it starts on (first).
-bool NextRow(LineReader& reader, std::string& joined, std::string_view& row,
-             std::int64_t& first);
+bool NextRow(LineReader& reader, std::string& joined, std::string_view& row, std::int64_t& first);
 
 }  // namespace make

@@ -21,14 +21,14 @@ namespace make {
 // A record on the path from the top level to the record last added.
 struct OpenRecord {
   std::int32_t Number;
-  std::int64_t Line;   // where the input gives it
-  std::uint64_t At;    // its offset in the file
-  bool Marker;         // it carries the child marker
+  std::int64_t Line;  // where the input gives it
+  std::uint64_t At;   // its offset in the file
+  bool Marker;        // it carries the child marker
 };
 
 struct MadeFile {
   const convert::RecordLayout* Layout = nullptr;
-  std::size_t BlockBytes = 0;  // a whole number of records
+  std::size_t BlockBytes = 0;                     // a whole number of records
   std::vector<std::vector<std::uint8_t>> Blocks;  // those written out are empty
   int Fd = -1;                                    // >= 0: full blocks go to it
   std::uint64_t Size = 0;

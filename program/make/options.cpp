@@ -20,9 +20,9 @@ MakeOptions Only(MakeCommand command, std::string problem = "") {
 enum : int { kAs = 256, kCsv, kVersion };
 
 constexpr option kOptions[] = {
-    {"as", required_argument, nullptr, kAs},       {"csv", no_argument, nullptr, kCsv},
-    {"output", required_argument, nullptr, 'o'},   {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, kVersion},   {nullptr, 0, nullptr, 0},
+    {"as", required_argument, nullptr, kAs},     {"csv", no_argument, nullptr, kCsv},
+    {"output", required_argument, nullptr, 'o'}, {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion}, {nullptr, 0, nullptr, 0},
 };
 
 const char* ValueName(int code) { return code == 'o' ? "FILE" : "VERSION"; }
@@ -33,8 +33,7 @@ MakeOptions ParseMakeOptions(int argc, const char* const* argv) {
   MakeOptions options;
   dump::OptionScan scan;
   dump::StartScan(scan, argc, argv, kOptions, ":ho:", ValueName);
-  for (dump::OptionMet met = dump::NextOption(scan); met.Code != -1;
-       met = dump::NextOption(scan)) {
+  for (dump::OptionMet met = dump::NextOption(scan); met.Code != -1; met = dump::NextOption(scan)) {
     switch (met.Code) {
       case 'h':
         return Only(MakeCommand::Help);
@@ -46,14 +45,14 @@ MakeOptions ParseMakeOptions(int argc, const char* const* argv) {
       case kAs:
         options.As = dump::LayoutNamed(met.Value);
         if (options.As == nullptr) {
-          return Only(MakeCommand::UsageError, "unknown version '" +
-                                                   convert::Printable(met.Value) + "' (" +
-                                                   dump::ReleaseNames() + ")");
+          return Only(MakeCommand::UsageError, "unknown version '" + convert::Printable(met.Value) +
+                                                   "' (" + dump::ReleaseNames() + ")");
         }
         break;
       case 'o':
         options.Output = met.Value;
-        if (options.Output.empty()) return Only(MakeCommand::UsageError, "option '-o' needs a FILE");
+        if (options.Output.empty())
+          return Only(MakeCommand::UsageError, "option '-o' needs a FILE");
         break;
       default:
         return Only(MakeCommand::UsageError, met.Problem);

@@ -210,9 +210,9 @@ int MakeFile(const MakeOptions& options) {
   if (sound && r.File.Records == 0) {
     sound = false;
     r.Refused.Line = 0;
-    r.Refused.Reason = r.Lines == 0 ? "no record"
-                                    : "no record in the tree (" + std::to_string(r.File.LeftOut) +
-                                          " after it)";
+    r.Refused.Reason =
+        r.Lines == 0 ? "no record"
+                     : "no record in the tree (" + std::to_string(r.File.LeftOut) + " after it)";
   }
   if (!sound) {
     DropTarget(target);

@@ -120,7 +120,8 @@ const FormCase kForms[] = {
      {"--csv"},
      "file,version,record,parent,depth,text1,text2,text3,data,marker,in_tree,damaged,path\r\n"
      "home.hhg,@V,1,0,0,KITCHEN,,ROOM,01000000000000000000000000ab,false,true,false,\r\n"
-     "home.hhg,@V,2,1,1,TABLE,$80.00,NEEDS REPAIR,02000000000000000000000000ab,false,true,false,KITCHEN\r\n"
+     "home.hhg,@V,2,1,1,TABLE,$80.00,NEEDS "
+     "REPAIR,02000000000000000000000000ab,false,true,false,KITCHEN\r\n"
      "home.hhg,@V,3,1,1,KETTLE,$12.50,GIFT,03000000000000000000000000ab,true,true,false,KITCHEN\r\n"
      "home.hhg,@V,4,0,0,GARAGE,,ROOM,04000000000000000000000000ab,false,true,false,\r\n"
      "home.hhg,@V,5,4,1,BICYCLE,$120.00,BOUGHT NEW 1991,05000000000000000000000000ab,false,true,"
@@ -188,10 +189,11 @@ TEST_F(Dump, FilesFollowOneAnotherAndARefusedOneIsSaid) {
             "hhgdump: missing.hhg: No such file or directory\n");
   run = Run({"--csv", "a.hhg", "b.hhg"});
   EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(run.Stdout,
-            "file,version,record,parent,depth,text1,text2,text3,data,marker,in_tree,damaged,path\r\n"
-            "a.hhg,1.03,1,0,0,HALL,,ROOM,01000000000000000000000000ab,false,true,false,\r\n"
-            "b.hhg,1.04,1,0,0,STUDY,,ROOM,02000000000000000000000000ab,false,true,false,\r\n");
+  EXPECT_EQ(
+      run.Stdout,
+      "file,version,record,parent,depth,text1,text2,text3,data,marker,in_tree,damaged,path\r\n"
+      "a.hhg,1.03,1,0,0,HALL,,ROOM,01000000000000000000000000ab,false,true,false,\r\n"
+      "b.hhg,1.04,1,0,0,STUDY,,ROOM,02000000000000000000000000ab,false,true,false,\r\n");
 }
 
 // A room two levels deep: each record's path names every ancestor from the
@@ -239,10 +241,11 @@ TEST_F(Dump, DashReadsStandardInput) {
   run.Input = bytes;
   ASSERT_TRUE(testsupport::Run(run)) << run.Stderr;
   EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
-  EXPECT_EQ(run.Stdout,
-            "file,version,record,parent,depth,text1,text2,text3,data,marker,in_tree,damaged,path\r\n"
-            "-,1.04,1,0,0,HALL,,ROOM,01000000000000000000000000ab,false,true,false,\r\n"
-            "./-,1.03,1,0,0,DASH,,,01000000000000000000000000ab,false,true,false,\r\n");
+  EXPECT_EQ(
+      run.Stdout,
+      "file,version,record,parent,depth,text1,text2,text3,data,marker,in_tree,damaged,path\r\n"
+      "-,1.04,1,0,0,HALL,,ROOM,01000000000000000000000000ab,false,true,false,\r\n"
+      "./-,1.03,1,0,0,DASH,,,01000000000000000000000000ab,false,true,false,\r\n");
 }
 
 // The forms getopt_long gives every option: an abbreviation, a value apart
@@ -252,7 +255,8 @@ TEST_F(Dump, OptionsTakeEveryGetoptForm) {
       hhggen::FileBytes(convert::kLayout103, {Record("HALL", "", "ROOM", 1, 0, 0)});
   Put("a.hhg", bytes);
   Put("--json", bytes);
-  const std::string line = "a.hhg,1.03,1,0,0,HALL,,ROOM,01000000000000000000000000ab,false,true,false,\r\n";
+  const std::string line =
+      "a.hhg,1.03,1,0,0,HALL,,ROOM,01000000000000000000000000ab,false,true,false,\r\n";
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--cs", "--as", "1.03", "a.hhg"},
         std::vector<std::string>{"a.hhg", "--as=1.03", "--csv"}}) {
@@ -474,10 +478,11 @@ TEST_F(Dump, HostileTextsAreEscapedOrValidUtf8) {
   EXPECT_EQ(convert::ValidUtf8(run.Stdout), run.Stdout);
   run = Run({"--csv", name});
   EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
-  EXPECT_EQ(run.Stdout,
-            "file,version,record,parent,depth,text1,text2,text3,data,marker,in_tree,damaged,path\r\n"
-            "\"odd\ufffd\x1b.hhg\",1.03,1,0,0,\"\x1b[2J\x07RED\x7f\",\"a\\b\"\"c,d\","
-            "\"\u00e9t\u2500\u00a0\r\n\u00a2\",01000000000000000000000000ab,false,true,false,\r\n");
+  EXPECT_EQ(
+      run.Stdout,
+      "file,version,record,parent,depth,text1,text2,text3,data,marker,in_tree,damaged,path\r\n"
+      "\"odd\ufffd\x1b.hhg\",1.03,1,0,0,\"\x1b[2J\x07RED\x7f\",\"a\\b\"\"c,d\","
+      "\"\u00e9t\u2500\u00a0\r\n\u00a2\",01000000000000000000000000ab,false,true,false,\r\n");
   EXPECT_EQ(convert::ValidUtf8(run.Stdout), run.Stdout);
 }
 

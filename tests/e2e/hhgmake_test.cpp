@@ -39,8 +39,7 @@ class Make : public testing::Test {
   }
 
   // What hhgdump shows of the file, in the form (--json or --csv).
-  std::string Dumped(const std::string& name, const std::string& form,
-                     const std::string& as = "") {
+  std::string Dumped(const std::string& name, const std::string& form, const std::string& as = "") {
     std::vector<std::string> args = {form};
     if (!as.empty()) args.push_back("--as=" + as);
     args.push_back(name);
@@ -139,8 +138,7 @@ TEST_F(Make, ConverterWrittenFilesComeBackByteForByte) {
 TEST_F(Make, AsGivesWhatTheConvertersWrite) {
   for (const hhggen::Shape shape : kShapes) {
     SCOPED_TRACE(static_cast<int>(shape));
-    WriteHostFile(dir / "old.hhg",
-                  hhggen::GenerateBytes(OldFile(shape, hhggen::Texts::Household)));
+    WriteHostFile(dir / "old.hhg", hhggen::GenerateBytes(OldFile(shape, hhggen::Texts::Household)));
     ASSERT_EQ(Run("convert103", {"-q", "-o", "new.103", "old.hhg"}).ExitCode, 0);
     ASSERT_EQ(Run("convert104", {"-q", "-o", "new.104", "new.103"}).ExitCode, 0);
     const std::string json = Dumped("old.hhg", "--json");
@@ -177,8 +175,8 @@ TEST_F(Make, ANewerFileGoesBackWhenItsTextsFit) {
 
 // One JSON line of a record, in hhgdump's form.
 std::string Line(int record, int parent, const std::string& text1, const std::string& extra = "") {
-  return R"({"file":"x","version":"1.03","record":)" + std::to_string(record) +
-         R"(,"parent":)" + std::to_string(parent) + R"(,"depth":9,"text1":")" + text1 +
+  return R"({"file":"x","version":"1.03","record":)" + std::to_string(record) + R"(,"parent":)" +
+         std::to_string(parent) + R"(,"depth":9,"text1":")" + text1 +
          R"(","text2":"","text3":"","data":"0102030405060708090a0b0c0d0e","marker":false,)"
          R"("in_tree":true,"damaged":false,"path":["ignored"])" +
          extra + "}\n";
@@ -286,34 +284,57 @@ INSTANTIATE_TEST_SUITE_P(
                     Line(1, 0, "A", R"(,"data":"0102")"),
                     {},
                     "1: data is not 14 bytes in hex (28 hex digits)"},
-        RefusalCase{"NotJson", Line(1, 0, "A") + "{\"record\":2,\n", {},
+        RefusalCase{"NotJson",
+                    Line(1, 0, "A") + "{\"record\":2,\n",
+                    {},
                     "2: not one JSON object (a syntax error at column 13)"},
-        RefusalCase{"TwoObjectsOnALine", "{\"record\":1} {\"record\":2}\n", {"--as=1.03"},
+        RefusalCase{"TwoObjectsOnALine",
+                    "{\"record\":1} {\"record\":2}\n",
+                    {"--as=1.03"},
                     "1: not one JSON object (a syntax error at column 14)"},
         RefusalCase{"AnArray", "[1]\n", {"--as=1.03"}, "1: not a JSON object"},
-        RefusalCase{"WrongType", Line(1, 0, "A", R"(,"text2":7)"), {},
-                    "1: text2 is not a string"},
-        RefusalCase{"NumberAsText", R"({"record":"1","version":"1.03"})" "\n", {},
+        RefusalCase{"WrongType", Line(1, 0, "A", R"(,"text2":7)"), {}, "1: text2 is not a string"},
+        RefusalCase{"NumberAsText",
+                    R"({"record":"1","version":"1.03"})"
+                    "\n",
+                    {},
                     "1: record is not a record number (1 to 2147483647)"},
-        RefusalCase{"NoNumber", R"({"version":"1.03"})" "\n", {}, "1: no record number"},
+        RefusalCase{"NoNumber",
+                    R"({"version":"1.03"})"
+                    "\n",
+                    {},
+                    "1: no record number"},
         RefusalCase{"NoRecord", "", {"--as=1.03"}, " no record"},
-        RefusalCase{"OnlyAfterTheTree", Line(1, 0, "A", R"(,"in_tree":false)"), {},
+        RefusalCase{"OnlyAfterTheTree",
+                    Line(1, 0, "A", R"(,"in_tree":false)"),
+                    {},
                     " no record in the tree (1 after it)"},
-        RefusalCase{"CsvUnendedQuote", kCsvHeader + "x,1.03,1,0,0,\"A,,,,false,true,false,\r\n",
-                    {"--csv"}, "2: a quoted field does not end"},
-        RefusalCase{"CsvStrayQuote", kCsvHeader + "x,1.03,1,0,0,A\"B,,,,false,true,false,\r\n",
-                    {"--csv"}, "2: a quote inside a field that is not quoted (column 6)"},
-        RefusalCase{"CsvFieldCount", kCsvHeader + "x,1.03,1,0\r\n", {"--csv"},
+        RefusalCase{"CsvUnendedQuote",
+                    kCsvHeader + "x,1.03,1,0,0,\"A,,,,false,true,false,\r\n",
+                    {"--csv"},
+                    "2: a quoted field does not end"},
+        RefusalCase{"CsvStrayQuote",
+                    kCsvHeader + "x,1.03,1,0,0,A\"B,,,,false,true,false,\r\n",
+                    {"--csv"},
+                    "2: a quote inside a field that is not quoted (column 6)"},
+        RefusalCase{"CsvFieldCount",
+                    kCsvHeader + "x,1.03,1,0\r\n",
+                    {"--csv"},
                     "2: the row has 4 fields, the header 13"},
-        RefusalCase{"CsvNotUtf8", kCsvHeader + "x,1.03,1,0,0,\xff,,,,false,true,false,\r\n",
-                    {"--csv"}, "2: text1 is not valid UTF-8"},
-        RefusalCase{"CsvBadFlag", kCsvHeader + "x,1.03,1,0,0,A,,,,yes,true,false,\r\n",
-                    {"--csv"}, "2: marker is not true or false"},
+        RefusalCase{"CsvNotUtf8",
+                    kCsvHeader + "x,1.03,1,0,0,\xff,,,,false,true,false,\r\n",
+                    {"--csv"},
+                    "2: text1 is not valid UTF-8"},
+        RefusalCase{"CsvBadFlag",
+                    kCsvHeader + "x,1.03,1,0,0,A,,,,yes,true,false,\r\n",
+                    {"--csv"},
+                    "2: marker is not true or false"},
         // A quoted field spans lines: the row's line is the one it starts on.
         RefusalCase{"CsvLineOfARow",
                     kCsvHeader + "x,1.03,1,0,0,\"A\r\nB\",,,,false,true,false,\r\n" +
                         "x,1.03,1,0,0,A,,,,false,true,false,\r\n",
-                    {"--csv"}, "4: record 1 is given twice"}),
+                    {"--csv"},
+                    "4: record 1 is given twice"}),
     [](const testing::TestParamInfo<RefusalCase>& param) { return std::string(param.param.Name); });
 
 struct UsageCase {
@@ -338,14 +359,18 @@ INSTANTIATE_TEST_SUITE_P(
     Errors, MakeUsage,
     testing::Values(
         UsageCase{"TwoVersions",
-                  Line(1, 0, "A") + R"({"version":"1.04","record":2})" "\n",
+                  Line(1, 0, "A") + R"({"version":"1.04","record":2})"
+                                    "\n",
                   {},
                   "-:2: the record names version 1.04, the records before it 1.03; choose one "
                   "with --as"},
-        UsageCase{"NoVersion", R"({"record":1})" "\n", {},
+        UsageCase{"NoVersion",
+                  R"({"record":1})"
+                  "\n",
+                  {},
                   "-:1: the record names no version; choose one with --as"},
-        UsageCase{"UnknownVersion", "", {"--as=2.0"},
-                  "unknown version '2.0' (1.01, 1.02, 1.03 or 1.04)"},
+        UsageCase{
+            "UnknownVersion", "", {"--as=2.0"}, "unknown version '2.0' (1.01, 1.02, 1.03 or 1.04)"},
         UsageCase{"TwoFiles", "", {"a", "b"}, "only one FILE may be given"},
         UsageCase{"OutputWithoutFile", "", {"-o"}, "option '-o' needs a FILE"},
         UsageCase{"ValueToAFlag", "", {"--csv=yes"}, "option '--csv' takes no value"},

@@ -67,7 +67,8 @@ TEST(MakeJson, OneObjectALineWithItsKeysTyped) {
   std::string problem;
   ASSERT_TRUE(make::ParseJsonLine(
       R"({"path":["A",{"x":[1]}],"file":7,"record":3,"parent":null,"version":"1.01/1.02",)"
-      R"("text2":"\u00e9","in_tree":false,"depth":null,"damaged":true,"other":{"k":1}})" "\r",
+      R"("text2":"\u00e9","in_tree":false,"depth":null,"damaged":true,"other":{"k":1}})"
+      "\r",
       r, problem))
       << problem;
   EXPECT_EQ(r.Number, 3);

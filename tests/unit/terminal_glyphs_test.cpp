@@ -5,8 +5,8 @@
 namespace {
 
 using platform::Cp437Of;
-using platform::terminal::StandInOf;
 using platform::UnicodeOf;
+using platform::terminal::StandInOf;
 
 TEST(TerminalGlyphs, DrawnCharactersShowAsTheirCodePageGlyphs) {
   struct Case {
