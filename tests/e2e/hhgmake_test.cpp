@@ -403,6 +403,10 @@ TEST_F(Make, OutputFilesAreMadeOrReplaced) {
   EXPECT_EQ(st.st_mode & 07777, 0604u);
   EXPECT_EQ(ReadHostFile(dir / "in.jsonl"), input);
 
+  run = Run("hhgmake", {"in.jsonl"}, "", "/dev/full");
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Stderr, "hhgmake: write error: No space left on device\n");
+
   run = Run("hhgmake", {"-o", "in.jsonl", "in.jsonl"});
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Stderr, "hhgmake: in.jsonl: cannot write the file there: it is the input\n");
