@@ -50,14 +50,14 @@ bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t size) {
 // Sets a link of the record at offset at to LinkPresent: in the block that
 // holds it, or in the file where that block has gone.
 bool SetPresent(MadeFile& file, std::uint64_t at, std::uint8_t link) {
-  const std::uint64_t offset = at + link;
-  std::vector<std::uint8_t>& block = file.Blocks[offset / file.BlockBytes];
-  const std::uint8_t value = convert::LinkPresent;
+  std::vector<std::uint8_t>& block = file.Blocks[at / file.BlockBytes];
   if (!block.empty()) {
-    block[offset % file.BlockBytes] = value;
+    convert::SetLink(block.data() + at % file.BlockBytes, link, convert::LinkPresent);
     return true;
   }
-  return WriteAllAt(file.Fd, &value, 1, offset);
+  std::uint8_t record[convert::kLargestRecord] = {};
+  convert::SetLink(record, link, convert::LinkPresent);
+  return WriteAllAt(file.Fd, record + link, 4, at + link);
 }
 
 // A slot of zeros for the next record, at the end of the file.
