@@ -1,31 +1,11 @@
 #include "program/dump/option_parser.h"
 
 #include <cstring>
-#include <string_view>
 
 #include "convert/printable.h"
 
 namespace dump {
 namespace {
-
-// The long option named by "--NAME" or "--NAME=VALUE".
-std::string_view LongName(std::string_view arg) {
-  arg.remove_prefix(2);
-  return arg.substr(0, arg.find('='));
-}
-
-// "--a, --b": the long options that begin with the name.
-std::string Candidates(const option* options, std::string_view name, int& count) {
-  std::string list;
-  count = 0;
-  for (const option* o = options; o->name != nullptr; ++o) {
-    if (std::string_view(o->name).substr(0, name.size()) != name) continue;
-    if (count++ > 0) list += ", ";
-    list += "--";
-    list += o->name;
-  }
-  return list;
-}
 
 const option* OptionWithCode(const option* options, int code) {
   for (const option* o = options; o->name != nullptr; ++o) {
@@ -34,27 +14,32 @@ const option* OptionWithCode(const option* options, int code) {
   return nullptr;
 }
 
-// What getopt_long refused, in words.
+// True for the code of an option with a short form.
+bool IsShort(const OptionScan& scan, int code) {
+  return code > 0 && code < 256 && std::strchr(scan.ShortOptions, code) != nullptr;
+}
+
+// "-o", or "--as" for an option with a long form only.
+std::string NameOf(const OptionScan& scan, int code) {
+  if (IsShort(scan, code)) return "-" + std::string(1, static_cast<char>(code));
+  const option* o = OptionWithCode(scan.Options, code);
+  return o != nullptr ? "--" + std::string(o->name) : "-" + std::string(1, static_cast<char>(code));
+}
+
+// What getopt_long refused, in words. getopt_long tells the option by
+// optopt: 0 for an unknown long one (the argument it was given is the last
+// one scanned), a known option's code for a value missing or given to one
+// that takes none, and any other character for an unknown short one.
 std::string Refused(const OptionScan& scan, int result) {
-  const std::string_view arg = scan.Args[static_cast<std::size_t>(optind - 1)];
-  const bool isLong = arg.substr(0, 2) == "--";
-  if (result == ':') {
+  if (result == ':')
+    return "option '" + NameOf(scan, optopt) + "' needs a " + scan.ValueName(optopt);
+  if (optopt == 0) {
+    return "unknown option '" +
+           convert::Printable(scan.Args[static_cast<std::size_t>(optind - 1)]) + "'";
+  }
+  if (OptionWithCode(scan.Options, optopt) != nullptr) {
     const option* o = OptionWithCode(scan.Options, optopt);
-    const std::string name = isLong && o != nullptr
-                                 ? "--" + std::string(o->name)
-                                 : "-" + std::string(1, static_cast<char>(optopt));
-    return "option '" + name + "' needs a " + scan.ValueName(optopt);
-  }
-  if (isLong && optopt != 0) {
-    return "option '--" + convert::Printable(LongName(arg)) + "' takes no value";
-  }
-  if (isLong) {
-    int count = 0;
-    const std::string list = Candidates(scan.Options, LongName(arg), count);
-    if (count > 1) {
-      return "option '" + convert::Printable(arg) + "' is ambiguous (" + list + ")";
-    }
-    return "unknown option '" + convert::Printable(arg) + "'";
+    return "option '--" + std::string(o->name) + "' takes no value";
   }
   return "unknown option '-" + convert::Printable(std::string(1, static_cast<char>(optopt))) + "'";
 }
