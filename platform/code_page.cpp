@@ -48,9 +48,22 @@ int Cp437Of(char32_t codePoint) {
 
 namespace {
 
+constexpr char32_t kGlyphsEnd = 0x2670;  // above the last glyph of the table
+
+constexpr bool GlyphsBelowEnd() {
+  for (const char32_t c : kLow) {
+    if (c >= kGlyphsEnd) return false;
+  }
+  for (const char32_t c : kHigh) {
+    if (c >= kGlyphsEnd) return false;
+  }
+  return U'\u2302' < kGlyphsEnd;
+}
+static_assert(GlyphsBelowEnd());
+
 // Every glyph of the table, by code point, with the byte it stands for.
 struct GlyphBytes {
-  static constexpr char32_t kEnd = 0x2670;  // above the last glyph of the table
+  static constexpr char32_t kEnd = kGlyphsEnd;
   std::array<std::int16_t, kEnd> Byte{};
 
   GlyphBytes() {

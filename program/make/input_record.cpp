@@ -1,5 +1,6 @@
 #include "program/make/input_record.h"
 
+#include <algorithm>
 #include <limits>
 
 #include <nlohmann/json.hpp>
