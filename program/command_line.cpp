@@ -1,12 +1,11 @@
 #include "program/command_line.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string_view>
 #include <utility>
 
 #include "platform/exit_codes.h"
+#include "platform/standard_output.h"
 #include "program/main_program.h"
 #include "program/named_files.h"
 
@@ -18,16 +17,6 @@ CommandLine Only(CommandForm form, std::string problem = "") {
   command.Form = form;
   command.Problem = std::move(problem);
   return command;
-}
-
-// A text for standard output; a write that fails (a full disk, a closed
-// pipe) is reported, so that a script does not take it for success.
-int Print(const ProgramAbout& about, const std::string& text) {
-  if (WriteAll(stdout, text)) return platform::kExitDone;
-  const int error = errno != 0 ? errno : EIO;
-  std::fprintf(stderr, "%.*s: write error: %s\n", int(about.Name.size()), about.Name.data(),
-               std::strerror(error));
-  return platform::kExitRefused;
 }
 
 // A version as the usage text names it: "v1.03 (114-byte records)".
@@ -183,9 +172,9 @@ int RunCommandLine(const CommandLine& command, const ProgramTexts& texts,
                    const ProgramAbout& about) {
   switch (command.Form) {
     case CommandForm::Help:
-      return Print(about, UsageText(about));
+      return platform::PrintText(about.Name, UsageText(about));
     case CommandForm::Version:
-      return Print(about, VersionText(about));
+      return platform::PrintText(about.Name, VersionText(about));
     case CommandForm::ConvertFiles:
       return ConvertNamedFiles(*texts.Pair, command.Files, about.Name, command.Options);
     case CommandForm::CheckFiles:

@@ -136,5 +136,10 @@ expect_replies "1.01 1.02 1.03 1.04" "$file" hhgdump --as =
 expect_replies "1.03" "$file" hhgdump --as = 1.03
 expect_replies "--as=1.01 --as=1.02 --as=1.03 --as=1.04" "$file" hhgdump --as=1.0
 expect_replies "-x.hhg B.HHG [a].hhg a.hhg c.Hhg sub dir" "$file" hhgdump --json ""
+# hhgmake's: its input and output may be any file.
+file=$completions/hhgmake
+expect_replies "--csv" "$file" hhgmake --cs
+expect_replies "1.01 1.02 1.03 1.04" "$file" hhgmake --as =
+expect_replies "-x.hhg B.HHG [a].hhg a.hhg c.Hhg notes.txt sub dir" "$file" hhgmake -o ""
 
 echo "package ${deb##*/}: $(field Depends)"
