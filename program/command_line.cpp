@@ -198,6 +198,8 @@ std::string UsageText(const ProgramAbout& about) {
          "         error (with -o: was empty); standard output could not be\n"
          "         written; the full-screen program found no terminal\n"
          "  2      a usage error\n"
+         "  129    SIGHUP (131 SIGQUIT, 143 SIGTERM) stopped a run over FILEs or\n"
+         "         the full-screen program: 128 plus the signal's number\n"
          "  130    Ctrl-C stopped a run over FILEs\n"
          "  255    Ctrl-C stopped the full-screen program\n"
          "  other  the full-screen program met a run-time error, by its number\n"

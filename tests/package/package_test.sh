@@ -3,7 +3,7 @@
 # for its version, dependencies and contents, reviewed by lintian (any
 # error or warning fails), unpacked into a scratch root, its programs'
 # hardening read, and used from there: each program's --version, its manual
-# page and its bash completion.
+# page and its bash completion; and the test recipes of CONTRIBUTING.md.
 #   usage: [HHG_HARDENED=OFF] package_test.sh BUILD_DIR VERSION PROGRAM...
 set -euo pipefail
 build=$1 version=$2
@@ -160,5 +160,31 @@ echo exit >>"$typed"
   { cat "$scratch/session" >&2; fail "the interactive bash did not end"; }
 touch "$words"
 diff -u "$expected" "$words" >&2 || fail "completions differ from the expected (- expected, + got)"
+
+# The recipes CONTRIBUTING.md quotes in a code block marked "sh checked":
+# each finds a test in this build (ctest lists what it would run, a test
+# program its tests), so the recipes stay true.
+contributing=$(dirname "$0")/../../CONTRIBUTING.md
+recipes=$(awk '/^```sh checked$/ { on = 1; next } /^```/ { on = 0 } on' "$contributing")
+[ -n "$recipes" ] || fail "CONTRIBUTING.md has no code block marked 'sh checked'"
+finds_a_test() {  # the words of a recipe
+  local listed
+  case $1 in
+    ctest)
+      listed=$(cd "$build" && ctest -N "${@:2}") || return
+      [[ $listed =~ $'\n'"Total Tests: "[1-9] ]]
+      ;;
+    ./*)
+      listed=$(cd "$build" && "$@" --gtest_list_tests) || return
+      [[ $listed =~ $'\n  '[^\ ] ]]
+      ;;
+    *) return 2 ;;
+  esac
+}
+while IFS= read -r recipe; do
+  # Plain commands only: nothing the shell would run besides the words.
+  [[ $recipe != *[\;\|\&\`\$\<\>]* ]] || fail "CONTRIBUTING.md: not a plain command: $recipe"
+  eval "finds_a_test $recipe" || fail "CONTRIBUTING.md: '$recipe' finds no test"
+done <<<"$recipes"
 
 echo "package ${deb##*/}: $(field Depends)"
