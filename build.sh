@@ -17,7 +17,7 @@ ROOT=$(pwd)
 # The Debian packages each command needs.
 PROGRAM_PACKAGES=(cmake g++ make pkg-config libncurses-dev nlohmann-json3-dev)
 TEST_PACKAGES=("${PROGRAM_PACKAGES[@]}" libgtest-dev libbenchmark-dev libvterm-dev
-               ncurses-term dpkg-dev man-db lintian)
+               ncurses-term dpkg-dev man-db lintian bash-completion)
 PACKAGE_PACKAGES=("${PROGRAM_PACKAGES[@]}" dpkg-dev)
 FUZZ_PACKAGES=("${PROGRAM_PACKAGES[@]}" clang)
 FORMAT_PACKAGES=(clang-format)

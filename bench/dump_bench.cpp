@@ -1,5 +1,6 @@
 // hhgdump against od: the CSV form of a million records to /dev/null beside
-// od -An -tx1 -v of the same file, best of three rounds each, in one run;
+// od -An -tx1 -v of the same file, and the JSON form beside the CSV form,
+// best of three rounds each, in one run;
 // then the peak memory of the forms on 100,000 and 1,000,000 records.
 //   dump_bench [BUILD_DIR]   (default: the directory above this program's)
 #include <fcntl.h>
@@ -104,7 +105,8 @@ int main(int argc, char** argv) {
               static_cast<long long>(fs::file_size(large)));
   std::printf("  hhgdump --csv        %7.3f s\n", csv);
   std::printf("  od -An -tx1 -v       %7.3f s   ratio hhgdump --csv / od  %5.2f\n", od, csv / od);
-  std::printf("  hhgdump --json       %7.3f s\n", json);
+  std::printf("  hhgdump --json       %7.3f s   ratio --json / --csv      %5.2f\n", json,
+              json / csv);
   std::printf("  hhgdump (text)       %7.3f s\n", text);
 
   std::printf("\npeak memory (maximum resident set)   100,000 records   1,000,000 records\n");

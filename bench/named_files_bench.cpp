@@ -25,71 +25,20 @@
 #include <string>
 #include <vector>
 
+#include "bench/many_files.h"
 #include "bench/spread.h"
-#include "tools/hhg_shapes.h"
 
 namespace {
 
+using bench::AllConverted;
+using bench::Check;
+using bench::Fresh;
+using bench::NamesOf;
+using bench::RunIn;
+using bench::Sample;
 using bench::Spread;
 
 using Clock = std::chrono::steady_clock;
-
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    std::perror(what);
-    std::exit(1);
-  }
-}
-
-struct Sample {
-  std::string Name;
-  std::string Original;   // v1.01/1.02
-  std::string Converted;  // v1.03, what the conversion writes
-};
-
-std::vector<Sample> MakeSamples(int files) {
-  std::vector<Sample> samples;
-  for (int i = 0; i < files; ++i) {
-    hhggen::ShapeOptions o;
-    o.Records = 20 + i % 80;
-    o.Seed = static_cast<std::uint32_t>(i);
-    o.TheTexts = hhggen::Texts::Household;
-    Sample s;
-    s.Name = "file" + std::to_string(i) + ".hhg";
-    o.Version = 102;
-    s.Original = hhggen::GenerateBytes(o);
-    o.Version = 103;
-    s.Converted = hhggen::GenerateBytes(o);
-    samples.push_back(s);
-  }
-  return samples;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::string bytes;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return bytes;
-  char block[65536];
-  for (ssize_t n; (n = read(fd, block, sizeof block)) > 0;) {
-    bytes.append(block, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  return bytes;
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  Check(fd >= 0 && write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()),
-        path.c_str());
-  close(fd);
-}
-
-// An empty directory holding the original files.
-void Fresh(const std::string& dir, const std::vector<Sample>& samples) {
-  Check(std::system(("rm -rf '" + dir + "' && mkdir '" + dir + "'").c_str()) == 0, "fresh");
-  for (const Sample& s : samples) WriteFile(dir + "/" + s.Name, s.Original);
-  sync();
-}
 
 void WriteAll(int fd, std::string_view bytes) {
   Check(write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()), "write");
@@ -136,48 +85,8 @@ void Floor(const std::string& dirPath, const std::vector<std::string>& names, bo
   close(dir);
 }
 
-std::vector<std::string> NamesOf(const std::vector<Sample>& samples) {
-  std::vector<std::string> names;
-  for (const Sample& s : samples) names.push_back(s.Name);
-  return names;
-}
-
-// Runs program with the arguments in dir, its output thrown away; it must
-// end with 0.
-void RunIn(const std::string& dir, const std::string& program, std::vector<std::string> args) {
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    if (null < 0 || chdir(dir.c_str()) != 0) _exit(126);
-    dup2(null, 1);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  Check(waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0,
-        program.c_str());
-}
-
 double Seconds(Clock::time_point from) {
   return std::chrono::duration<double>(Clock::now() - from).count();
-}
-
-// True when every file of the directory has its converted size and its
-// backup is the original; with exact, when the file is its conversion too.
-bool AllConverted(const std::string& dir, const std::vector<Sample>& samples, bool exact) {
-  for (const Sample& s : samples) {
-    const std::string file = ReadFile(dir + "/" + s.Name);
-    const std::string backup = ReadFile(dir + "/" + s.Name.substr(0, s.Name.size() - 4) + ".$HG");
-    if (file.size() != s.Converted.size() || (exact && file != s.Converted) ||
-        backup != s.Original) {
-      return false;
-    }
-  }
-  return true;
 }
 
 void Bench(const std::string& root, const std::string& program, const std::string& self,
@@ -232,16 +141,11 @@ int main(int argc, char** argv) {
   if (roots.empty()) roots = {"/tmp", "/dev/shm"};
   const char* files = std::getenv("HHG_BENCH_FILES");
   const char* rounds = std::getenv("HHG_BENCH_ROUNDS");
-  const std::vector<Sample> samples = MakeSamples(files ? std::atoi(files) : 1000);
-  // The program built beside this one.
-  char self[4096];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  Check(n > 0, "/proc/self/exe");
-  const std::string bench(self, static_cast<std::size_t>(n));
-  std::string program = bench.substr(0, bench.rfind('/'));
-  program = program.substr(0, program.rfind('/')) + "/convert103";
+  const std::vector<Sample> samples = bench::MakeSamples(files ? std::atoi(files) : 1000);
+  const std::string self = bench::SelfPath();
+  const std::string program = bench::BuiltProgram(self, "convert103");
   for (const std::string& root : roots) {
-    Bench(root, program, bench, samples, rounds ? std::atoi(rounds) : 5);
+    Bench(root, program, self, samples, rounds ? std::atoi(rounds) : 5);
   }
   return 0;
 }

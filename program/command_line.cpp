@@ -1,12 +1,13 @@
 #include "program/command_line.h"
 
-#include <cerrno>
+#include <getopt.h>
+
 #include <cstdio>
-#include <cstring>
 #include <string_view>
 #include <utility>
 
 #include "platform/exit_codes.h"
+#include "platform/standard_output.h"
 #include "program/main_program.h"
 #include "program/named_files.h"
 
@@ -18,16 +19,6 @@ CommandLine Only(CommandForm form, std::string problem = "") {
   command.Form = form;
   command.Problem = std::move(problem);
   return command;
-}
-
-// A text for standard output; a write that fails (a full disk, a closed
-// pipe) is reported, so that a script does not take it for success.
-int Print(const ProgramAbout& about, const std::string& text) {
-  if (WriteAll(stdout, text)) return platform::kExitDone;
-  const int error = errno != 0 ? errno : EIO;
-  std::fprintf(stderr, "%.*s: write error: %s\n", int(about.Name.size()), about.Name.data(),
-               std::strerror(error));
-  return platform::kExitRefused;
 }
 
 // A version as the usage text names it: "v1.03 (114-byte records)".
@@ -43,6 +34,26 @@ int UsageError(const ProgramAbout& about, const std::string& problem) {
   return platform::kExitUsage;
 }
 
+// What getopt_long refused in the argument arg, as one line: found is
+// '?' (an unknown option, or a value given to an option that takes none)
+// or ':' (an option without its value); first tells whether the option
+// was the first of arg.
+std::string OptionProblem(int found, std::string_view arg, bool first, const option* longs) {
+  const bool isLong = arg.rfind("--", 0) == 0;
+  std::string name = isLong ? std::string(arg.substr(0, arg.find('='))) : "-";
+  if (!isLong) name += static_cast<char>(optopt);
+  if (isLong && optopt != 0) {
+    // The option's whole name, also when it was abbreviated.
+    for (const option* o = longs; o->name != nullptr; ++o) {
+      if (o->val == optopt) name = std::string("--") + o->name;
+    }
+  }
+  if (found == ':') return "option '" + name + "' needs a FILE";
+  if (isLong && optopt != 0) return "option '" + name + "' takes no value";
+  if (isLong || first) return "unknown option '" + Printable(arg) + "'";
+  return "unknown option '" + Printable(name) + "' in '" + Printable(arg) + "'";
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
@@ -50,38 +61,54 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   RunOptions& options = command.Options;
   bool check = false;
   bool output = false;
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-      command.Files.emplace_back(arg);
-    } else if (arg == "--") {
-      optionsEnded = true;
-    } else if (arg == "--help" || arg == "-h") {
-      return Only(CommandForm::Help);
-    } else if (arg == "--version") {
-      return Only(CommandForm::Version);
-    } else if (arg == "--check") {
-      check = true;
-    } else if (arg == "--no-backup") {
-      options.NoBackup = true;
-    } else if (arg == "-q" || arg == "--quiet") {
-      options.Quiet = true;
-    } else if (arg == "-o" || arg == "--output") {
-      if (i + 1 >= argc) {
-        return Only(CommandForm::UsageError, "option '" + std::string(arg) + "' needs a FILE");
-      }
-      options.Output = argv[++i];
-      output = true;
-    } else if (arg.rfind("--output=", 0) == 0 || (arg.rfind("-o", 0) == 0 && arg[1] == 'o')) {
-      options.Output = std::string(arg.substr(arg[1] == 'o' ? 2 : 9));
-      output = true;
-    } else {
-      return Only(CommandForm::UsageError, "unknown option '" + Printable(arg) + "'");
+  enum : int { kCheck = 256, kNoBackup, kVersion };
+  static const option kLong[] = {{"check", no_argument, nullptr, kCheck},
+                                 {"help", no_argument, nullptr, 'h'},
+                                 {"no-backup", no_argument, nullptr, kNoBackup},
+                                 {"output", required_argument, nullptr, 'o'},
+                                 {"quiet", no_argument, nullptr, 'q'},
+                                 {"version", no_argument, nullptr, kVersion},
+                                 {nullptr, 0, nullptr, 0}};
+  // Files are given back in their places ("-"), so argv is never reordered;
+  // the messages are this program's own (":", opterr).
+  char* const* args = const_cast<char* const*>(argv);
+  optind = 0;
+  opterr = 0;
+  bool inBundle = false;  // the last option was not the last of its argument
+  for (;;) {
+    const int at = optind < 1 ? 1 : optind;
+    const bool first = !inBundle;
+    const int found = getopt_long(argc, args, "-:ho:q", kLong, nullptr);
+    inBundle = found != -1 && optind == at;
+    if (found == -1) break;
+    switch (found) {
+      case 1:
+        command.Files.emplace_back(optarg);
+        break;
+      case 'h':
+        return Only(CommandForm::Help);
+      case kVersion:
+        return Only(CommandForm::Version);
+      case kCheck:
+        check = true;
+        break;
+      case kNoBackup:
+        options.NoBackup = true;
+        break;
+      case 'q':
+        options.Quiet = true;
+        break;
+      case 'o':
+        options.Output = optarg;
+        output = true;
+        break;
+      default:
+        return Only(CommandForm::UsageError, OptionProblem(found, argv[at], first, kLong));
     }
-    if (output && options.Output.empty()) {
-      return Only(CommandForm::UsageError, "option '-o' needs a FILE");
-    }
+  }
+  for (int i = optind; i < argc; ++i) command.Files.emplace_back(argv[i]);
+  if (output && options.Output.empty()) {
+    return Only(CommandForm::UsageError, "option '-o' needs a FILE");
   }
   if (check && command.Files.empty()) {
     return Only(CommandForm::UsageError, "--check needs at least one FILE");
@@ -150,6 +177,7 @@ std::string UsageText(const ProgramAbout& about) {
          "  -h, --help           show this text and exit\n"
          "      --version        show the version and licence and exit\n"
          "  --                   end of the options: every argument after it is a FILE\n"
+         "Long options may be abbreviated (--chec), short ones given together (-qo F).\n"
          "\n"
          "Exit status:\n"
          "  0      the full-screen program was left with Esc; every FILE was\n"
@@ -159,6 +187,8 @@ std::string UsageText(const ProgramAbout& about) {
          "         error (with -o: was empty); standard output could not be\n"
          "         written; the full-screen program found no terminal\n"
          "  2      a usage error\n"
+         "  129    SIGHUP (131 SIGQUIT, 143 SIGTERM) stopped a run over FILEs or\n"
+         "         the full-screen program: 128 plus the signal's number\n"
          "  130    Ctrl-C stopped a run over FILEs\n"
          "  255    Ctrl-C stopped the full-screen program\n"
          "  other  the full-screen program met a run-time error, by its number\n"
@@ -183,9 +213,9 @@ int RunCommandLine(const CommandLine& command, const ProgramTexts& texts,
                    const ProgramAbout& about) {
   switch (command.Form) {
     case CommandForm::Help:
-      return Print(about, UsageText(about));
+      return platform::PrintText(about.Name, UsageText(about));
     case CommandForm::Version:
-      return Print(about, VersionText(about));
+      return platform::PrintText(about.Name, VersionText(about));
     case CommandForm::ConvertFiles:
       return ConvertNamedFiles(*texts.Pair, command.Files, about.Name, command.Options);
     case CommandForm::CheckFiles:

@@ -27,11 +27,12 @@ struct ProgramAbout {
   const convert::ConversionPair* Pair;  // its versions, as "v1.01/1.02 (94-byte records)"
 };
 
-// Options may stand anywhere before "--"; every argument after it, and
-// every argument that does not start with "-" (and "-" itself), is a file.
-// The first of --help, --version or an unknown option decides the form.
-// -o takes its FILE as the next argument or joined (-oFILE); --output as
-// --output=FILE or the next argument.
+// The options as getopt_long takes them: anywhere before "--", long ones
+// by any unique abbreviation, short ones bundled (-qo FILE); every argument
+// after "--", and every argument that does not start with "-" ("-" itself
+// too), is a file. The first of --help, --version or a usage error decides
+// the form. -o takes its FILE as the next argument or joined (-oFILE);
+// --output as --output=FILE or the next argument.
 CommandLine ParseCommandLine(int argc, const char* const* argv);
 
 std::string UsageText(const ProgramAbout& about);

@@ -3,34 +3,25 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/exit_codes.h"
 #include "platform/standard_descriptors.h"
+#include "platform/standard_output.h"
 #include "program/dump/files.h"
 #include "program/dump/options.h"
-
-namespace {
-
-int Print(const std::string& text) {
-  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-  if (std::fflush(stdout) == 0 && written) return dump::kExitShown;
-  std::fputs("hhgdump: cannot write to standard output\n", stderr);
-  return dump::kExitRefused;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   platform::KeepStandardDescriptors("hhgdump");
   const dump::DumpOptions options = dump::ParseDumpOptions(argc, argv);
   switch (options.Command) {
     case dump::DumpCommand::Help:
-      return Print(dump::DumpUsageText());
+      return platform::PrintText("hhgdump", dump::DumpUsageText());
     case dump::DumpCommand::Version:
-      return Print(dump::DumpVersionText());
+      return platform::PrintText("hhgdump", dump::DumpVersionText());
     case dump::DumpCommand::Dump:
       return dump::DumpFiles(options);
     case dump::DumpCommand::UsageError:
       break;
   }
   std::fprintf(stderr, "hhgdump: %s; see 'hhgdump --help'\n", options.Problem.c_str());
-  return dump::kExitUsage;
+  return platform::kExitUsage;
 }

@@ -45,11 +45,21 @@ inventory 103 30 4 "$DEMO/NEWFLAT.HHG"
 cd "$DEMO"
 status=0
 "$BUILD/convert103" || status=$?
-cat <<NOTE
-convert103 ended with exit code $status.
-The demo files are in $DEMO; the backups (*.\$HG) are there too.
+echo "convert103 ended with exit code $status."
+echo "The demo files are in $DEMO."
+# Only what the run left: the backups it made in the working directory.
+shopt -s nullglob
+backups=(*.\$[Hh][Gg1-9])
+if [ ${#backups[@]} -eq 0 ]; then
+  echo "No backup (*.\$HG) was made."
+else
+  cat <<NOTE
+Its backups: ${backups[*]}
 Files converted to v1.03 can be taken on to v1.04 with:
   cd "$DEMO" && "$BUILD/convert104"
+NOTE
+fi
+cat <<NOTE
 To see what is inside a file:
   "$BUILD/hhgdump" "$DEMO/HOME.HHG"
 NOTE

@@ -33,15 +33,20 @@ const char* Flag(bool value) { return value ? "true" : "false"; }
 }  // namespace
 
 std::string CsvHeader() {
-  return "file,version,record,parent,depth,text1,text2,text3,data,marker,in_tree,damaged\r\n";
+  return "file,version,record,parent,depth,text1,text2,text3,data,marker,in_tree,damaged,path\r\n";
 }
 
-void AppendCsvRow(std::string& out, std::string_view file, std::string_view version,
-                  const DumpedRecord& record) {
-  AppendField(out, file);
-  out += ',';
-  AppendField(out, version);
-  out += ',';
+void StartCsvRows(CsvRows& rows, std::string_view file, std::string_view version) {
+  rows.Start.clear();
+  AppendField(rows.Start, file);
+  rows.Start += ',';
+  AppendField(rows.Start, version);
+  rows.Start += ',';
+  rows.Parents.clear();
+}
+
+void AppendCsvRow(std::string& out, CsvRows& rows, const DumpedRecord& record) {
+  out += rows.Start;
   AppendNumber(out, record.Place.Number);
   out += ',';
   if (record.Place.InTree) AppendNumber(out, record.Place.Parent);
@@ -61,6 +66,20 @@ void AppendCsvRow(std::string& out, std::string_view file, std::string_view vers
   out += Flag(record.Place.InTree);
   out += ',';
   out += Flag(record.Damaged);
+  out += ',';
+  if (record.Place.InTree) {
+    const auto depth = static_cast<std::size_t>(record.Place.Depth);
+    std::string& path = rows.Path;
+    path.clear();
+    for (std::size_t i = 0; i < depth && i < rows.Parents.size(); ++i) {
+      if (i > 0) path += " / ";
+      path += rows.Parents[i];
+    }
+    AppendField(out, path);
+    // This record is the ancestor at its depth of the records that follow.
+    if (rows.Parents.size() <= depth) rows.Parents.resize(depth + 1);
+    rows.Parents[depth] = record.Text1;
+  }
   out += "\r\n";
 }
 

@@ -1,10 +1,13 @@
 #include "program/dump/files.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
 #include "convert/printable.h"
 #include "convert/record_reader.h"
+#include "platform/exit_codes.h"
+#include "platform/standard_output.h"
 #include "program/dump/csv.h"
 #include "program/dump/json.h"
 #include "program/dump/record.h"
@@ -23,15 +26,15 @@ constexpr std::size_t kWriteAt = 256 * 1024;
 struct Output {
   std::string Pending;
   bool Failed = false;
+  int Error = 0;  // why it failed
 };
 
 void Flush(Output& out) {
-  if (!out.Failed && !out.Pending.empty()) {
-    out.Failed =
-        std::fwrite(out.Pending.data(), 1, out.Pending.size(), stdout) != out.Pending.size();
+  if (!out.Failed && !out.Pending.empty() && !platform::WriteStandardOutput(out.Pending)) {
+    out.Failed = true;
+    out.Error = errno;
   }
   out.Pending.clear();
-  if (std::fflush(stdout) != 0) out.Failed = true;
 }
 
 void Complain(Output& out, const std::string& path, const std::string& reason) {
@@ -68,6 +71,9 @@ bool DumpOne(const DumpOptions& options, Output& out, const std::string& path, b
   convert::GoodsRecord bytes;
   convert::RecordPlace place;
   DumpedRecord record;
+  JsonLines json(out.Pending, file, version);
+  CsvRows csv;
+  StartCsvRows(csv, file, version);
   bool afterTree = false;
   while (!out.Failed && convert::ReadNextRecord(reader, pass, bytes.Bytes, place)) {
     DecodeRecord(bytes.Bytes, layout, place, record);
@@ -78,10 +84,10 @@ bool DumpOne(const DumpOptions& options, Output& out, const std::string& path, b
         AppendTextLine(out.Pending, record, options.Data);
         break;
       case DumpForm::Json:
-        AppendJsonLine(out.Pending, file, version, record);
+        AppendJsonLine(json, record);
         break;
       case DumpForm::Csv:
-        AppendCsvRow(out.Pending, file, version, record);
+        AppendCsvRow(out.Pending, csv, record);
         break;
     }
     if (out.Pending.size() >= kWriteAt) Flush(out);
@@ -114,10 +120,10 @@ int DumpFiles(const DumpOptions& options) {
   }
   Flush(out);
   if (out.Failed) {
-    std::fputs("hhgdump: cannot write to standard output\n", stderr);
-    return kExitRefused;
+    platform::TellWriteError("hhgdump", out.Error);
+    return platform::kExitRefused;
   }
-  return allShown ? kExitShown : kExitRefused;
+  return allShown ? platform::kExitDone : platform::kExitRefused;
 }
 
 }  // namespace dump

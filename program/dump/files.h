@@ -6,13 +6,9 @@
 
 namespace dump {
 
-// Exit codes.
-constexpr int kExitShown = 0;    // every file was shown
-constexpr int kExitRefused = 1;  // a file was refused, unreadable or shown only in part
-constexpr int kExitUsage = 2;
-
-// Shows the files and gives the exit code; problems go to standard error as
-// "hhgdump: FILE: reason".
+// Shows the files and gives the exit code (platform/exit_codes.h): done
+// when every file was shown, refused when one was refused, unreadable or
+// shown only in part. Problems go to standard error as "hhgdump: FILE: reason".
 int DumpFiles(const DumpOptions& options);
 
 }  // namespace dump

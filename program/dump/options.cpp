@@ -1,9 +1,10 @@
 #include "program/dump/options.h"
 
-#include <string_view>
 #include <utility>
 
 #include "convert/printable.h"
+#include "program/dump/option_parser.h"
+#include "program/dump/version.h"
 
 namespace dump {
 namespace {
@@ -15,16 +16,19 @@ DumpOptions Only(DumpCommand command, std::string problem = "") {
   return options;
 }
 
-// The layout of a release named as "1.03": the version that release writes.
-const convert::RecordLayout* LayoutNamed(std::string_view version) {
-  if (version.size() != 4 || version.substr(0, 2) != "1.") return nullptr;
-  const char tens = version[2];
-  const char units = version[3];
-  if (tens < '0' || tens > '9' || units < '0' || units > '9') return nullptr;
-  const convert::FileVersion* found =
-      convert::VersionNumbered(100 + (tens - '0') * 10 + (units - '0'));
-  return found == nullptr ? nullptr : &found->Layout;
-}
+enum : int { kJson = 256, kCsv, kData, kAs, kVersion };
+
+constexpr option kOptions[] = {
+    {"json", no_argument, nullptr, kJson},
+    {"csv", no_argument, nullptr, kCsv},
+    {"data", no_argument, nullptr, kData},
+    {"as", required_argument, nullptr, kAs},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+const char* ValueName(int) { return "VERSION"; }
 
 }  // namespace
 
@@ -32,34 +36,35 @@ DumpOptions ParseDumpOptions(int argc, const char* const* argv) {
   DumpOptions options;
   bool json = false;
   bool csv = false;
-  bool optionsEnded = false;
-  constexpr std::string_view kAs = "--as=";
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-      options.Files.emplace_back(arg);
-    } else if (arg == "--") {
-      optionsEnded = true;
-    } else if (arg == "--help" || arg == "-h") {
-      return Only(DumpCommand::Help);
-    } else if (arg == "--version") {
-      return Only(DumpCommand::Version);
-    } else if (arg == "--json") {
-      json = true;
-    } else if (arg == "--csv") {
-      csv = true;
-    } else if (arg == "--data") {
-      options.Data = true;
-    } else if (arg.substr(0, kAs.size()) == kAs) {
-      options.As = LayoutNamed(arg.substr(kAs.size()));
-      if (options.As == nullptr) {
-        return Only(DumpCommand::UsageError, "unknown version in '" + convert::Printable(arg) +
-                                                 "' (1.01, 1.02, 1.03 or 1.04)");
-      }
-    } else {
-      return Only(DumpCommand::UsageError, "unknown option '" + convert::Printable(arg) + "'");
+  OptionScan scan;
+  StartScan(scan, argc, argv, kOptions, ":h", ValueName);
+  for (OptionMet met = NextOption(scan); met.Code != -1; met = NextOption(scan)) {
+    switch (met.Code) {
+      case 'h':
+        return Only(DumpCommand::Help);
+      case kVersion:
+        return Only(DumpCommand::Version);
+      case kJson:
+        json = true;
+        break;
+      case kCsv:
+        csv = true;
+        break;
+      case kData:
+        options.Data = true;
+        break;
+      case kAs:
+        options.As = LayoutNamed(met.Value);
+        if (options.As == nullptr) {
+          return Only(DumpCommand::UsageError, "unknown version '" + convert::Printable(met.Value) +
+                                                   "' (" + ReleaseNames() + ")");
+        }
+        break;
+      default:
+        return Only(DumpCommand::UsageError, met.Problem);
     }
   }
+  options.Files = Operands(scan);
   if (json && csv) return Only(DumpCommand::UsageError, "--json and --csv exclude each other");
   if (options.Files.empty()) return Only(DumpCommand::UsageError, "no FILE given");
   options.Form = json ? DumpForm::Json : csv ? DumpForm::Csv : DumpForm::Text;
@@ -82,10 +87,14 @@ std::string DumpUsageText() {
          "  --json          one JSON object per record (JSON Lines)\n"
          "  --csv           CSV (RFC 4180) with a header row\n"
          "  --data          with the text form: each record's 14-byte data block in hex\n"
-         "  --as=VERSION    read every FILE as 1.01, 1.02, 1.03 or 1.04\n"
+         "  --as=VERSION    read every FILE as " +
+         ReleaseNames() +
+         "\n"
          "  -h, --help      show this text and exit\n"
          "  --version       show the version and licence and exit\n"
          "  --              end of the options: every argument after it is a FILE\n"
+         "\n"
+         "A FILE - is standard input (./- is a file named -).\n"
          "\n"
          "The texts are shown in UTF-8 from the DOS code page 437; the text form\n"
          "writes control characters as \\xNN and a backslash as \\\\.\n"

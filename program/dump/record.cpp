@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/terminal/glyphs.h"
+#include "platform/code_page.h"
 
 namespace dump {
 namespace {
@@ -14,8 +14,8 @@ struct CodePageUtf8 {
 
   CodePageUtf8() {
     for (int b = 0; b < 256; ++b) {
-      const char32_t c = b < 128 ? static_cast<char32_t>(b)
-                                 : platform::terminal::UnicodeOf(static_cast<std::uint8_t>(b));
+      const char32_t c =
+          b < 128 ? static_cast<char32_t>(b) : platform::UnicodeOf(static_cast<std::uint8_t>(b));
       auto& out = Bytes[static_cast<std::size_t>(b)];
       std::uint8_t n = 0;
       const auto put = [&out, &n](std::uint32_t v) { out[n++] = static_cast<char>(v); };

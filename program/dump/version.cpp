@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -43,10 +44,44 @@ std::string Versions(const std::vector<const RecordLayout*>& layouts) {
 
 }  // namespace
 
+namespace {
+
+// Standard input as a file that can be read more than once: itself when it
+// is a regular file, otherwise its bytes copied into a file without a name
+// in the temporary directory. -1 with errno set on failure.
+int StandardInputFile() {
+  struct stat st {};
+  if (fstat(STDIN_FILENO, &st) != 0) return -1;
+  if (S_ISREG(st.st_mode)) return fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  const char* tmp = std::getenv("TMPDIR");
+  const int fd =
+      open(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    const ssize_t n = read(STDIN_FILENO, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) return fd;
+    if (n < 0 || write(fd, buffer.data(), static_cast<std::size_t>(n)) != n) break;
+  }
+  const int error = errno;
+  close(fd);
+  errno = error;
+  return -1;
+}
+
+}  // namespace
+
 std::string OpenSource(DumpSource& source, const std::string& path) {
   source.Path = path;
-  // Not blocking on a pipe or device, which are then refused.
-  const int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  int fd = -1;
+  if (path == "-") {
+    if (isatty(STDIN_FILENO)) return "will not read a household goods file from a terminal";
+    fd = StandardInputFile();
+  } else {
+    // Not blocking on a pipe or device, which are then refused.
+    fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  }
   if (fd < 0) return std::strerror(errno);
   source.Fd.Reset(fd);
   struct stat st {};
@@ -124,6 +159,41 @@ VersionChoice ChooseVersion(const DumpSource& source, const RecordLayout* as) {
 
 std::string VersionNumber(const RecordLayout& layout) {
   return std::string(convert::VersionOf(layout).substr(1));
+}
+
+namespace {
+
+// "1.03" of release 103.
+std::string ReleaseName(int number) {
+  return std::to_string(number / 100) + "." + std::to_string(number / 10 % 10) +
+         std::to_string(number % 10);
+}
+
+}  // namespace
+
+const RecordLayout* LayoutNamed(std::string_view name) {
+  for (const convert::FileVersion& version : convert::kFileVersions) {
+    if (name == VersionNumber(version.Layout)) return &version.Layout;
+    for (int release = version.Earliest; release <= version.Number; ++release) {
+      if (name == ReleaseName(release)) return &version.Layout;
+    }
+  }
+  return nullptr;
+}
+
+std::string ReleaseNames() {
+  std::vector<std::string> names;
+  for (const convert::FileVersion& version : convert::kFileVersions) {
+    for (int release = version.Earliest; release <= version.Number; ++release) {
+      names.push_back(ReleaseName(release));
+    }
+  }
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " or " : ", ";
+    text += names[i];
+  }
+  return text;
 }
 
 }  // namespace dump

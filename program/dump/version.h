@@ -3,6 +3,7 @@
 // it as.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "convert/record_layout.h"
 #include "convert/record_reader.h"
@@ -41,5 +42,12 @@ VersionChoice ChooseVersion(const DumpSource& source, const convert::RecordLayou
 
 // "1.01/1.02", "1.03" or "1.04".
 std::string VersionNumber(const convert::RecordLayout& layout);
+
+// The layout of a version named as VersionNumber names it, or by one of
+// its releases ("1.01", "1.02", "1.03", "1.04"); nullptr for any other name.
+const convert::RecordLayout* LayoutNamed(std::string_view name);
+
+// The releases a version may be named by: "1.01, 1.02, 1.03 or 1.04".
+std::string ReleaseNames();
 
 }  // namespace dump

@@ -174,7 +174,7 @@ TEST_F(ClosedDescriptors, HhgdumpShowsOrFailsAsWithTheStreamsOpen) {
       EXPECT_EQ(shown.Stdout, open.Stdout);
     }
     if (!closing.Has(2)) {
-      EXPECT_EQ(shown.Stderr, closing.Has(1) ? "hhgdump: cannot write to standard output\n" : "");
+      EXPECT_EQ(shown.Stderr, closing.Has(1) ? "hhgdump: write error: Bad file descriptor\n" : "");
     }
     EXPECT_TRUE(ReadHostFile(dir / "keep") == goods);
 

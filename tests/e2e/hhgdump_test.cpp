@@ -109,23 +109,24 @@ const FormCase kForms[] = {
      "      6  06000000000000000000000000ab  ATTIC |  | \n"},
     {"Json",
      {"--json"},
-     R"({"file":"home.hhg","version":"@V","record":1,"parent":0,"depth":0,"text1":"KITCHEN","text2":"","text3":"ROOM","data":"01000000000000000000000000ab","marker":false,"in_tree":true,"damaged":false}
-{"file":"home.hhg","version":"@V","record":2,"parent":1,"depth":1,"text1":"TABLE","text2":"$80.00","text3":"NEEDS REPAIR","data":"02000000000000000000000000ab","marker":false,"in_tree":true,"damaged":false}
-{"file":"home.hhg","version":"@V","record":3,"parent":1,"depth":1,"text1":"KETTLE","text2":"$12.50","text3":"GIFT","data":"03000000000000000000000000ab","marker":true,"in_tree":true,"damaged":false}
-{"file":"home.hhg","version":"@V","record":4,"parent":0,"depth":0,"text1":"GARAGE","text2":"","text3":"ROOM","data":"04000000000000000000000000ab","marker":false,"in_tree":true,"damaged":false}
-{"file":"home.hhg","version":"@V","record":5,"parent":4,"depth":1,"text1":"BICYCLE","text2":"$120.00","text3":"BOUGHT NEW 1991","data":"05000000000000000000000000ab","marker":false,"in_tree":true,"damaged":false}
-{"file":"home.hhg","version":"@V","record":6,"parent":null,"depth":null,"text1":"ATTIC","text2":"","text3":"","data":"06000000000000000000000000ab","marker":false,"in_tree":false,"damaged":false}
+     R"({"file":"home.hhg","version":"@V","record":1,"parent":0,"depth":0,"text1":"KITCHEN","text2":"","text3":"ROOM","data":"01000000000000000000000000ab","marker":false,"in_tree":true,"damaged":false,"path":[]}
+{"file":"home.hhg","version":"@V","record":2,"parent":1,"depth":1,"text1":"TABLE","text2":"$80.00","text3":"NEEDS REPAIR","data":"02000000000000000000000000ab","marker":false,"in_tree":true,"damaged":false,"path":["KITCHEN"]}
+{"file":"home.hhg","version":"@V","record":3,"parent":1,"depth":1,"text1":"KETTLE","text2":"$12.50","text3":"GIFT","data":"03000000000000000000000000ab","marker":true,"in_tree":true,"damaged":false,"path":["KITCHEN"]}
+{"file":"home.hhg","version":"@V","record":4,"parent":0,"depth":0,"text1":"GARAGE","text2":"","text3":"ROOM","data":"04000000000000000000000000ab","marker":false,"in_tree":true,"damaged":false,"path":[]}
+{"file":"home.hhg","version":"@V","record":5,"parent":4,"depth":1,"text1":"BICYCLE","text2":"$120.00","text3":"BOUGHT NEW 1991","data":"05000000000000000000000000ab","marker":false,"in_tree":true,"damaged":false,"path":["GARAGE"]}
+{"file":"home.hhg","version":"@V","record":6,"parent":null,"depth":null,"text1":"ATTIC","text2":"","text3":"","data":"06000000000000000000000000ab","marker":false,"in_tree":false,"damaged":false,"path":null}
 )"},
     {"Csv",
      {"--csv"},
-     "file,version,record,parent,depth,text1,text2,text3,data,marker,in_tree,damaged\r\n"
-     "home.hhg,@V,1,0,0,KITCHEN,,ROOM,01000000000000000000000000ab,false,true,false\r\n"
-     "home.hhg,@V,2,1,1,TABLE,$80.00,NEEDS REPAIR,02000000000000000000000000ab,false,true,false\r\n"
-     "home.hhg,@V,3,1,1,KETTLE,$12.50,GIFT,03000000000000000000000000ab,true,true,false\r\n"
-     "home.hhg,@V,4,0,0,GARAGE,,ROOM,04000000000000000000000000ab,false,true,false\r\n"
+     "file,version,record,parent,depth,text1,text2,text3,data,marker,in_tree,damaged,path\r\n"
+     "home.hhg,@V,1,0,0,KITCHEN,,ROOM,01000000000000000000000000ab,false,true,false,\r\n"
+     "home.hhg,@V,2,1,1,TABLE,$80.00,NEEDS "
+     "REPAIR,02000000000000000000000000ab,false,true,false,KITCHEN\r\n"
+     "home.hhg,@V,3,1,1,KETTLE,$12.50,GIFT,03000000000000000000000000ab,true,true,false,KITCHEN\r\n"
+     "home.hhg,@V,4,0,0,GARAGE,,ROOM,04000000000000000000000000ab,false,true,false,\r\n"
      "home.hhg,@V,5,4,1,BICYCLE,$120.00,BOUGHT NEW 1991,05000000000000000000000000ab,false,true,"
-     "false\r\n"
-     "home.hhg,@V,6,,,ATTIC,,,06000000000000000000000000ab,false,false,false\r\n"},
+     "false,GARAGE\r\n"
+     "home.hhg,@V,6,,,ATTIC,,,06000000000000000000000000ab,false,false,false,\r\n"},
 };
 
 struct VersionAndForm {
@@ -188,10 +189,84 @@ TEST_F(Dump, FilesFollowOneAnotherAndARefusedOneIsSaid) {
             "hhgdump: missing.hhg: No such file or directory\n");
   run = Run({"--csv", "a.hhg", "b.hhg"});
   EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(run.Stdout,
-            "file,version,record,parent,depth,text1,text2,text3,data,marker,in_tree,damaged\r\n"
-            "a.hhg,1.03,1,0,0,HALL,,ROOM,01000000000000000000000000ab,false,true,false\r\n"
-            "b.hhg,1.04,1,0,0,STUDY,,ROOM,02000000000000000000000000ab,false,true,false\r\n");
+  EXPECT_EQ(
+      run.Stdout,
+      "file,version,record,parent,depth,text1,text2,text3,data,marker,in_tree,damaged,path\r\n"
+      "a.hhg,1.03,1,0,0,HALL,,ROOM,01000000000000000000000000ab,false,true,false,\r\n"
+      "b.hhg,1.04,1,0,0,STUDY,,ROOM,02000000000000000000000000ab,false,true,false,\r\n");
+}
+
+// A room two levels deep: each record's path names every ancestor from the
+// top level down, so one select finds every good under a room.
+TEST_F(Dump, ThePathNamesEveryAncestor) {
+  std::vector<hhggen::RecordFields> records = {
+      Record("HOUSE", "", "", 1, 0, 2),        Record("BATH ROOM", "", "", 2, 2, 2),
+      Record("CABINET, OLD", "", "", 3, 2, 2), Record("TOWEL", "", "", 4, 0, 0),
+      Record("SINK", "", "", 5, 0, 0),         Record("SHED", "", "", 6, 0, 0),
+  };
+  for (std::size_t i = 1; i < 5; ++i) records[i].Parent = 2;
+  Put("home.hhg", hhggen::FileBytes(convert::kLayout103, records));
+  auto run = Run({"--json", "home.hhg"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
+  std::vector<std::string> paths;
+  for (std::size_t at = 0; (at = run.Stdout.find("\"path\":", at)) != std::string::npos; ++at) {
+    paths.push_back(run.Stdout.substr(at + 7, run.Stdout.find('}', at) - at - 7));
+  }
+  EXPECT_EQ(paths, (std::vector<std::string>{R"([])", R"(["HOUSE"])", R"(["HOUSE","BATH ROOM"])",
+                                             R"(["HOUSE","BATH ROOM","CABINET, OLD"])",
+                                             R"(["HOUSE","BATH ROOM"])", R"(["HOUSE"])"}));
+  run = Run({"--csv", "home.hhg"});
+  std::vector<std::string> ends;
+  for (std::size_t at = 0; (at = run.Stdout.find("false,", at)) != std::string::npos;) {
+    const std::size_t end = run.Stdout.find("\r\n", at);
+    const std::string rest = run.Stdout.substr(at, end - at);
+    if (rest.rfind("false,true,false,", 0) == 0) ends.push_back(rest.substr(17));
+    at = end;
+  }
+  EXPECT_EQ(ends, (std::vector<std::string>{"", "HOUSE", "HOUSE / BATH ROOM",
+                                            "\"HOUSE / BATH ROOM / CABINET, OLD\"",
+                                            "HOUSE / BATH ROOM", "HOUSE"}));
+}
+
+// - is standard input, a pipe or a file, named - in the output; ./- is the
+// file named -.
+TEST_F(Dump, DashReadsStandardInput) {
+  const std::string bytes =
+      hhggen::FileBytes(convert::kLayout104, {Record("HALL", "", "ROOM", 1, 0, 0)});
+  Put("-", hhggen::FileBytes(convert::kLayout103, {Record("DASH", "", "", 1, 0, 0)}));
+  testsupport::PipedRun run;
+  run.Program = BinaryPath("hhgdump");
+  run.Args = {"--csv", "-", "./-"};
+  run.WorkDir = dir.Path;
+  run.Input = bytes;
+  ASSERT_TRUE(testsupport::Run(run)) << run.Stderr;
+  EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
+  EXPECT_EQ(
+      run.Stdout,
+      "file,version,record,parent,depth,text1,text2,text3,data,marker,in_tree,damaged,path\r\n"
+      "-,1.04,1,0,0,HALL,,ROOM,01000000000000000000000000ab,false,true,false,\r\n"
+      "./-,1.03,1,0,0,DASH,,,01000000000000000000000000ab,false,true,false,\r\n");
+}
+
+// The forms getopt_long gives every option: an abbreviation, a value apart
+// or joined, options after a FILE, and -- before a FILE that looks like one.
+TEST_F(Dump, OptionsTakeEveryGetoptForm) {
+  const std::string bytes =
+      hhggen::FileBytes(convert::kLayout103, {Record("HALL", "", "ROOM", 1, 0, 0)});
+  Put("a.hhg", bytes);
+  Put("--json", bytes);
+  const std::string line =
+      "a.hhg,1.03,1,0,0,HALL,,ROOM,01000000000000000000000000ab,false,true,false,\r\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--cs", "--as", "1.03", "a.hhg"},
+        std::vector<std::string>{"a.hhg", "--as=1.03", "--csv"}}) {
+    const auto run = Run(args);
+    EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
+    EXPECT_EQ(run.Stdout.substr(run.Stdout.find('\n') + 1), line);
+  }
+  const auto run = Run({"--csv", "--", "--json"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
+  EXPECT_NE(run.Stdout.find("\n--json,1.03,1,"), std::string::npos) << run.Stdout;
 }
 
 // A file all of whose bytes announce a child and a sibling, but the first
@@ -376,7 +451,7 @@ TEST_F(Dump, ADamagedLengthByteGivesTheTextCutAtItsCapacity) {
             R"("text1":"LAMP","text2":"","text3":")" +
                 cut +
                 R"(","data":"09000000000000000000000000ab","marker":false,"in_tree":true,)"
-                R"("damaged":true})"
+                R"("damaged":true,"path":[]})"
                 "\n");
 }
 
@@ -399,14 +474,15 @@ TEST_F(Dump, HostileTextsAreEscapedOrValidUtf8) {
       "{\"file\":\"odd\ufffd\\u001b.hhg\",\"version\":\"1.03\",\"record\":1,\"parent\":0,"
       "\"depth\":0,\"text1\":\"\\u001b[2J\\u0007RED\x7f\",\"text2\":\"a\\\\b\\\"c,d\","
       "\"text3\":\"\u00e9t\u2500\u00a0\\r\\n\u00a2\",\"data\":\"01000000000000000000000000ab\","
-      "\"marker\":false,\"in_tree\":true,\"damaged\":false}\n");
+      "\"marker\":false,\"in_tree\":true,\"damaged\":false,\"path\":[]}\n");
   EXPECT_EQ(convert::ValidUtf8(run.Stdout), run.Stdout);
   run = Run({"--csv", name});
   EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
-  EXPECT_EQ(run.Stdout,
-            "file,version,record,parent,depth,text1,text2,text3,data,marker,in_tree,damaged\r\n"
-            "\"odd\ufffd\x1b.hhg\",1.03,1,0,0,\"\x1b[2J\x07RED\x7f\",\"a\\b\"\"c,d\","
-            "\"\u00e9t\u2500\u00a0\r\n\u00a2\",01000000000000000000000000ab,false,true,false\r\n");
+  EXPECT_EQ(
+      run.Stdout,
+      "file,version,record,parent,depth,text1,text2,text3,data,marker,in_tree,damaged,path\r\n"
+      "\"odd\ufffd\x1b.hhg\",1.03,1,0,0,\"\x1b[2J\x07RED\x7f\",\"a\\b\"\"c,d\","
+      "\"\u00e9t\u2500\u00a0\r\n\u00a2\",01000000000000000000000000ab,false,true,false,\r\n");
   EXPECT_EQ(convert::ValidUtf8(run.Stdout), run.Stdout);
 }
 
@@ -465,8 +541,13 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"UnknownOption", {"--xml", "a.hhg"}, "unknown option '--xml'"},
         UsageCase{"UnknownVersion",
                   {"--as=1.05", "a.hhg"},
-                  "unknown version in '--as=1.05' (1.01, 1.02, 1.03 or 1.04)"},
-        UsageCase{"AsWithoutVersion", {"--as", "a.hhg"}, "unknown option '--as'"},
+                  "unknown version '1.05' (1.01, 1.02, 1.03 or 1.04)"},
+        UsageCase{"AsTakesTheNextArgument",
+                  {"--as", "a.hhg"},
+                  "unknown version 'a.hhg' (1.01, 1.02, 1.03 or 1.04)"},
+        UsageCase{"AsWithoutVersion", {"a.hhg", "--as"}, "option '--as' needs a VERSION"},
+        UsageCase{"ValueToAFlag", {"--json=yes", "a.hhg"}, "option '--json' takes no value"},
+        UsageCase{"UnknownInABundle", {"--csv", "-xh", "a.hhg"}, "unknown option '-x'"},
         UsageCase{
             "JsonAndCsv", {"--json", "--csv", "a.hhg"}, "--json and --csv exclude each other"},
         UsageCase{"EscapedOption", {"--\x1b[2J", "a.hhg"}, "unknown option '--\\x1b[2J'"}),
@@ -523,7 +604,7 @@ TEST_F(Dump, AMillionRecordsAreStreamed) {
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1000003);
   EXPECT_EQ(csv.substr(csv.rfind('\n', csv.size() - 2) + 1),
             "big.hhg,1.01/1.02,1000002,,,TRAILING 1,,,41420f0000000000ffffffffa55a,false,false,"
-            "false\r\n");
+            "false,\r\n");
 }
 
 // A million records one below the other: the reader keeps nothing per

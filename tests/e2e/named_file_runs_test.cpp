@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -552,6 +553,38 @@ TEST_F(NamedFiles, AnInterruptStopsTheRunAndLeavesEveryFileWhole) {
     if (expected.count(name) != 0) continue;
     EXPECT_TRUE(name.size() > 4 && name.substr(name.size() - 4) == ".$HG") << name;
     EXPECT_TRUE(Get(name) == source) << name;
+  }
+}
+
+// SIGHUP, SIGQUIT and SIGTERM from outside end a run as Ctrl-C does, with
+// 128 plus the signal's number, the file in hand left whole.
+TEST_F(NamedFiles, EachStopSignalEndsTheRunWith128PlusItsNumber) {
+  const std::string source = HouseholdFile(102, 60000);
+  const std::string converted = HouseholdFile(103, 60000);
+  for (const int signal : {SIGHUP, SIGQUIT, SIGTERM}) {
+    testsupport::TempDir here;
+    std::vector<std::string> args;
+    for (int i = 0; i < 8; ++i) {
+      args.push_back("f" + std::to_string(i) + ".hhg");
+      WriteHostFile(here / args.back(), source);
+    }
+    testsupport::PipedRun run;
+    run.Program = BinaryPath("convert103");
+    run.Args = args;
+    run.WorkDir = here.Path;
+    bool sent = false;
+    run.OnStdout = [&sent, signal](pid_t pid, const std::string& stdoutSoFar) {
+      if (sent || stdoutSoFar.find('\n') == std::string::npos) return;
+      kill(pid, signal);
+      sent = true;
+    };
+    ASSERT_TRUE(testsupport::Run(run)) << run.Stderr;
+    EXPECT_EQ(run.EndSignal, 0) << strsignal(signal);
+    EXPECT_EQ(run.ExitCode, 128 + signal) << strsignal(signal);
+    for (const std::string& name : args) {
+      const std::string bytes = ReadHostFile(here / name);
+      EXPECT_TRUE(bytes == source || bytes == converted) << name << " is neither whole";
+    }
   }
 }
 

@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "tests/support/binary_path.h"
+#include "tests/support/goods_records.h"
 #include "tests/support/piped_run.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+using testsupport::HouseholdFile;
 
 const char* const kPrograms[] = {"convert103", "convert104"};
 
@@ -55,7 +58,7 @@ TEST_P(Options, VersionIsTheProjectVersion) {
 }
 
 TEST_P(Options, AnUnknownOptionIsOneLineOnStandardErrorAndExitTwo) {
-  for (const char* option : {"--frobnicate", "-x", "--help=all"}) {
+  for (const char* option : {"--frobnicate", "-x", "--frob=1"}) {
     const testsupport::PipedRun run = OutcomeOf(Name(), {"HOME.HHG", option, "--help"});
     EXPECT_EQ(run.ExitCode, 2) << option;
     EXPECT_EQ(run.Stdout, "") << option;
@@ -74,12 +77,67 @@ TEST_P(Options, UsageErrorsAreOneLineAndExitTwo) {
       {{"--check", "-o", "out.hhg", "a.hhg"}, "-o cannot be used with --check"},
       {{"a.hhg", "-o"}, "option '-o' needs a FILE"},
       {{"--output=", "a.hhg"}, "option '-o' needs a FILE"},
+      {{"a.hhg", "--output"}, "option '--output' needs a FILE"},
+      {{"a.hhg", "-qo"}, "option '-o' needs a FILE"},
+      {{"--help=x"}, "option '--help' takes no value"},
+      {{"--vers=1"}, "option '--version' takes no value"},
+      {{"--chec=1", "a.hhg"}, "option '--check' takes no value"},
+      {{"-qx", "a.hhg"}, "unknown option '-x' in '-qx'"},
   };
   for (const auto& [args, problem] : cases) {
     const testsupport::PipedRun run = OutcomeOf(Name(), args);
     EXPECT_EQ(run.ExitCode, 2) << problem;
     EXPECT_EQ(run.Stdout, "");
     EXPECT_EQ(run.Stderr, Name() + ": " + problem + "; see '" + Name() + " --help'\n");
+  }
+}
+
+// Each form getopt_long takes, run for real: abbreviations, bundles, a
+// value as the next argument, "--" and a lone "-".
+TEST_P(Options, EachFormOfTheOptionsRuns) {
+  struct Case {
+    std::vector<std::string> Args;
+    std::string Stdout;  // what it says; @ stands for the versions
+    const char* Made;    // the file the converted records go to
+  };
+  const Case cases[] = {
+      {{"--chec", "a.hhg"}, "a.hhg: would convert (@, 3 records)\n", nullptr},
+      {{"--outp=new.hhg", "a.hhg"}, "a.hhg: converted, written to new.hhg\n", "new.hhg"},
+      {{"--output", "new.hhg", "a.hhg"}, "a.hhg: converted, written to new.hhg\n", "new.hhg"},
+      {{"-qo", "new.hhg", "a.hhg"}, "", "new.hhg"},
+      {{"-qonew.hhg", "a.hhg"}, "", "new.hhg"},
+      {{"a.hhg", "--no", "--q"}, "", "a.hhg"},
+      {{"-o", "new.hhg", "--", "-"}, "-: converted, written to new.hhg\n", "new.hhg"},
+      {{"--", "-q"}, "-q: converted, backup -q.$HG\n", "-q"},
+  };
+  const bool first = Name() == "convert103";
+  const std::string source = HouseholdFile(first ? 102 : 103, 3);
+  const std::string target = HouseholdFile(first ? 103 : 104, 3);
+  const std::string versions = first ? "v1.01/1.02" : "v1.03";
+  for (const Case& c : cases) {
+    testsupport::TempDir dir;
+    testsupport::WriteHostFile(dir / "a.hhg", source);
+    testsupport::WriteHostFile(dir / "-q", source);
+    testsupport::PipedRun run;
+    run.Program = testsupport::BinaryPath(Name());
+    run.Args = c.Args;
+    run.WorkDir = dir.Path;
+    run.Input = source;
+    ASSERT_TRUE(testsupport::Run(run)) << run.Stderr;
+    EXPECT_EQ(run.ExitCode, 0) << c.Args.front() << run.Stderr;
+    std::string expected = c.Stdout;
+    if (const auto at = expected.find('@'); at != std::string::npos) {
+      expected.replace(at, 1, versions);
+    }
+    const std::string converted =
+        ": converted from " + versions + " to " + (first ? "v1.03" : "v1.04") + ", 3 records";
+    if (const auto at = expected.find(": converted"); at != std::string::npos) {
+      expected.replace(at, std::string(": converted").size(), converted);
+    }
+    EXPECT_EQ(run.Stdout, expected) << c.Args.front();
+    if (c.Made != nullptr) {
+      EXPECT_TRUE(testsupport::ReadHostFile(dir / c.Made) == target) << c.Args.front();
+    }
   }
 }
 

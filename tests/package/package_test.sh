@@ -3,7 +3,7 @@
 # for its version, dependencies and contents, reviewed by lintian (any
 # error or warning fails), unpacked into a scratch root, its programs'
 # hardening read, and used from there: each program's --version, its manual
-# page and its bash completion.
+# page and its bash completion; and the test recipes of CONTRIBUTING.md.
 #   usage: [HHG_HARDENED=OFF] package_test.sh BUILD_DIR VERSION PROGRAM...
 set -euo pipefail
 build=$1 version=$2
@@ -82,59 +82,109 @@ for program in "$@"; do
   done
 done
 
-# Bash completion, as bash-completion loads it: the file named after the
-# program, then its completion function with the words typed so far.
-files=$scratch/files
-mkdir -p "$files/sub dir"
+# Bash completion, as a user meets it: bash-completion's own script, then
+# the file named after the program, each loading without a word and
+# registering every program.
+helpers=/usr/share/bash-completion/bash_completion
+[ -f "$helpers" ] || fail "bash-completion is not installed ($helpers)"
+completions=$root/usr/share/bash-completion/completions
+for program in "$@"; do
+  file=$completions/$program
+  [ -f "$file" ] || fail "no bash completion for $program"
+  loaded=$(bash -c 'source "$0" && source "$1" && complete -p convert103 convert104 hhgdump hhgmake' \
+    "$helpers" "$file" 2>&1) || fail "the completion of $program does not load: $loaded"
+  [ "$(wc -l <<<"$loaded")" -eq 4 ] || fail "the completion of $program loads with words: $loaded"
+done
+
+# Then typed in an interactive bash on a terminal (script(1) gives it
+# one): each line ends in Tab (the one completion put in) or Esc * (every
+# completion put in) and is run. Each program is a function there that
+# writes the words it was given, each followed by "|", so a case shows the
+# line as the completion made it, quoting and all.
+files=$scratch/files home=$scratch/home
+mkdir -p "$files/sub dir" "$home/My Files"
 # "[a].hhg" would also name a.hhg if a reply were expanded as a pattern.
 touch "$files/a.hhg" "$files/B.HHG" "$files/c.Hhg" "$files/notes.txt" "$files/-x.hhg" \
-  "$files/[a].hhg"
-completions=$root/usr/share/bash-completion/completions
-# The replies, sorted and joined by spaces, to: completion-file program
-# words... (the last word is the one being completed); errors too.
-replies() {
-  (cd "$files" && bash -c '
-    source "$0" || exit 1
-    program=$1
-    complete -p "$program" >/dev/null 2>&1 || { echo "no completion for $program"; exit 1; }
-    COMP_WORDS=("$@")
-    COMP_CWORD=$(($# - 1))
-    _hhgconvert "$program" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
-    printf "%s\n" "${COMPREPLY[@]}" | LC_ALL=C sort | paste -sd " "' "$@" 2>&1)
-}
-expect_replies() {  # expected completion-file program words...
-  local expected=$1 got
-  shift
-  got=$(replies "$@")
-  [ "$got" = "$expected" ] || fail "completion of '${*:2}': '$got', expected '$expected'"
-}
-for program in "$@"; do
-  [ -f "$completions/$program" ] || fail "no bash completion for $program"
-  [ "$(replies "$completions/$program" "$program" nothing.hhg)" = "" ] ||
-    fail "the completion of $program loads with errors or for another name"
+  "$files/[a].hhg" "$files/it's.hhg" "$files/x.\$HG" "$files/y.\$h3" \
+  "$home/inventory.hhg" "$home/notes.txt"
+rc=$scratch/bashrc words=$scratch/words
+{
+  echo 'unset HISTFILE'
+  printf 'source %q\n' "$helpers" "$completions/$1"
+  printf 'words=%q\n' "$words"
+  echo 'for p in ls convert103 convert104 hhgdump hhgmake; do'
+  echo '  eval "$p() { printf \"%s|\" $p \"\$@\" >>\"\$words\"; echo >>\"\$words\"; }"'
+  echo 'done'
+} >"$rc"
+tab=$'\t' all=$'\e*'
+cases=(
+  # typed                      the words given
+  "convert103 $all"            "convert103|-x.hhg|B.HHG|[a].hhg|a.hhg|c.Hhg|it's.hhg|sub dir|"
+  "convert104 B$tab"           "convert104|B.HHG|"
+  "convert103 -o $all"         "convert103|-o|-x.hhg|B.HHG|[a].hhg|a.hhg|c.Hhg|it's.hhg|notes.txt|sub dir|x.\$HG|y.\$h3|"
+  "convert103 --output=n$tab"  "convert103|--output=notes.txt|"
+  "convert103 --out n$tab"     "convert103|--out|notes.txt|"
+  "convert104 -qo n$tab"       "convert104|-qo|notes.txt|"
+  "convert103 -- -$all"        "convert103|--|-x.hhg|"
+  "convert103 -$all"           "convert103|--check|--help|--no-backup|--output=|--quiet|--version|-h|-o|-q|"
+  "convert104 --n$tab"         "convert104|--no-backup|"
+  "ls ~/$all"                  "ls|$home/My Files|$home/inventory.hhg|$home/notes.txt|"
+  "convert103 ~/$all"          "convert103|$home/My Files|$home/inventory.hhg|"
+  "convert103 ~/inv$tab"       "convert103|$home/inventory.hhg|"
+  "convert103 ~/M$tab"         "convert103|$home/My Files/|"
+  "convert103 \$HOME/$all"     "convert103|$home/My Files|$home/inventory.hhg|"
+  "convert103 \"sub$tab"       "convert103|sub dir/|"
+  "convert103 sub\\ $tab"      "convert103|sub dir/|"
+  "convert103 it\\'$tab"       "convert103|it's.hhg|"
+  "convert103 \"it'$tab"       "convert103|it's.hhg|"
+  "hhgdump $all"               "hhgdump|-x.hhg|B.HHG|[a].hhg|a.hhg|c.Hhg|it's.hhg|sub dir|x.\$HG|y.\$h3|"
+  "hhgdump -$all"              "hhgdump|--as=|--csv|--data|--help|--json|--version|-h|"
+  "hhgdump --as=1.0$all"       "hhgdump|--as=1.01|1.02|1.03|1.04|"
+  "hhgdump --as $all"          "hhgdump|--as|1.01|1.02|1.03|1.04|"
+  "hhgdump --json ~/$all"      "hhgdump|--json|$home/My Files|$home/inventory.hhg|"
+  "hhgmake $all"               "hhgmake|-x.hhg|B.HHG|[a].hhg|a.hhg|c.Hhg|it's.hhg|notes.txt|sub dir|x.\$HG|y.\$h3|"
+  "hhgmake -$all"              "hhgmake|--as=|--csv|--help|--version|-o|"
+  "hhgmake --a=1.0$all"        "hhgmake|--a=1.01|1.02|1.03|1.04|"
+  "hhgmake -o n$tab"           "hhgmake|-o|notes.txt|"
+)
+typed=$scratch/typed expected=$scratch/expected
+: >"$typed"
+: >"$expected"
+for ((i = 0; i < ${#cases[@]}; i += 2)); do
+  printf '%s\n' "${cases[i]}" >>"$typed"
+  printf '%s\n' "${cases[i + 1]}" >>"$expected"
 done
-for program in "$@"; do
-  [[ $program == convert* ]] || continue
-  file=$completions/$program
-  # The files of any letter case and the directories; after -o, any file.
-  expect_replies "-x.hhg B.HHG [a].hhg a.hhg c.Hhg sub dir" "$file" "$program" ""
-  expect_replies "B.HHG" "$file" "$program" B
-  expect_replies "-x.hhg B.HHG [a].hhg a.hhg c.Hhg notes.txt sub dir" "$file" "$program" -o ""
-  expect_replies "notes.txt" "$file" "$program" --output = n    # "=" a word break
-  expect_replies "--output=notes.txt" "$file" "$program" --output=n
-  expect_replies "-x.hhg" "$file" "$program" -- -x
-  expect_replies "--check --help --no-backup --output= --quiet --version -h -o -q" \
-    "$file" "$program" -
-  expect_replies "--no-backup" "$file" "$program" --n
-done
-# hhgdump's options and versions, from the same script (under its own name
-# once the package holds it).
-file=$completions/hhgdump
-[ -f "$file" ] || file=$completions/$1
-expect_replies "--as= --csv --data --help --json --version" "$file" hhgdump --
-expect_replies "1.01 1.02 1.03 1.04" "$file" hhgdump --as =
-expect_replies "1.03" "$file" hhgdump --as = 1.03
-expect_replies "--as=1.01 --as=1.02 --as=1.03 --as=1.04" "$file" hhgdump --as=1.0
-expect_replies "-x.hhg B.HHG [a].hhg a.hhg c.Hhg sub dir" "$file" hhgdump --json ""
+echo exit >>"$typed"
+(cd "$files" && env -i HOME="$home" PATH=/usr/bin:/bin TERM=dumb LC_ALL=C INPUTRC=/dev/null \
+  timeout 60 script -qec "bash --rcfile '$rc' -i" /dev/null <"$typed" >"$scratch/session" 2>&1) ||
+  { cat "$scratch/session" >&2; fail "the interactive bash did not end"; }
+touch "$words"
+diff -u "$expected" "$words" >&2 || fail "completions differ from the expected (- expected, + got)"
+
+# The recipes CONTRIBUTING.md quotes in a code block marked "sh checked":
+# each finds a test in this build (ctest lists what it would run, a test
+# program its tests), so the recipes stay true.
+contributing=$(dirname "$0")/../../CONTRIBUTING.md
+recipes=$(awk '/^```sh checked$/ { on = 1; next } /^```/ { on = 0 } on' "$contributing")
+[ -n "$recipes" ] || fail "CONTRIBUTING.md has no code block marked 'sh checked'"
+finds_a_test() {  # the words of a recipe
+  local listed
+  case $1 in
+    ctest)
+      listed=$(cd "$build" && ctest -N "${@:2}") || return
+      [[ $listed =~ $'\n'"Total Tests: "[1-9] ]]
+      ;;
+    ./*)
+      listed=$(cd "$build" && "$@" --gtest_list_tests) || return
+      [[ $listed =~ $'\n  '[^\ ] ]]
+      ;;
+    *) return 2 ;;
+  esac
+}
+while IFS= read -r recipe; do
+  # Plain commands only: nothing the shell would run besides the words.
+  [[ $recipe != *[\;\|\&\`\$\<\>]* ]] || fail "CONTRIBUTING.md: not a plain command: $recipe"
+  eval "finds_a_test $recipe" || fail "CONTRIBUTING.md: '$recipe' finds no test"
+done <<<"$recipes"
 
 echo "package ${deb##*/}: $(field Depends)"

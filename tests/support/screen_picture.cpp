@@ -5,7 +5,7 @@
 #include <map>
 #include <sstream>
 
-#include "platform/terminal/glyphs.h"
+#include "platform/code_page.h"
 #include "tests/support/utf8.h"
 
 namespace testsupport {
@@ -159,7 +159,7 @@ testing::AssertionResult OffTheScreen(Area a) {
 std::string GlyphOf(std::uint8_t ch) {
   if (ch == 0) return "\u2400";  // the terminal's blank would read as 0x20
   std::string glyph;
-  AppendUtf8(glyph, platform::terminal::UnicodeOf(ch));
+  AppendUtf8(glyph, platform::UnicodeOf(ch));
   return glyph;
 }
 

@@ -155,7 +155,7 @@ void ExpectShows(const Vterm& v, const Loaded& t, const TermStrings& strings,
         const console::Cell& cell = screen[static_cast<std::size_t>(r * console::kColumns + c)];
         const platform::terminal::CellLook look = LookOf(cell.Attr, g.TheDisplay);
         const TermCell term = platform::terminal::TermCellOf(cell, g);
-        wantGlyph = g.Utf8 ? platform::terminal::UnicodeOf(cell.Ch) : GlyphAlone(t, term, false);
+        wantGlyph = g.Utf8 ? platform::UnicodeOf(cell.Ch) : GlyphAlone(t, term, false);
         if (wantGlyph == 0) wantGlyph = U' ';
         wantFore = look.Fore;
         wantBack = look.Back;

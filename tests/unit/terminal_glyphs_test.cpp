@@ -4,9 +4,9 @@
 
 namespace {
 
-using platform::terminal::Cp437Of;
+using platform::Cp437Of;
+using platform::UnicodeOf;
 using platform::terminal::StandInOf;
-using platform::terminal::UnicodeOf;
 
 TEST(TerminalGlyphs, DrawnCharactersShowAsTheirCodePageGlyphs) {
   struct Case {
