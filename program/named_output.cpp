@@ -62,6 +62,33 @@ int OpenInput(Run& run, const std::string& input, Named& n) {
   return fd;
 }
 
+// Tells what the conversion of input to the output came to; true when it
+// counts as done.
+bool TellOutcome(Run& run, const std::string& input, const convert::Outcome& outcome,
+                 const std::vector<std::string>& messages) {
+  const std::string& output = run.Options.Output;
+  const bool toStdout = output == "-";
+  if (outcome.Reached == convert::kConverted) {
+    if (!toStdout) {
+      Say(run.Voice, ConvertedHead(input, *run.Pair, outcome.RecordsLoaded,
+                                   outcome.Records - outcome.RecordsLoaded) +
+                         ", written to " + Printable(output));
+    }
+    return true;
+  }
+  if (outcome.RunTimeError != 0 && outcome.RunTimeStep == convert::Step::Write) {
+    // A fault of the output is told of the output.
+    if (toStdout) {
+      ComplainOfOutput(run.Voice, ReasonOf(outcome));
+    } else {
+      Complain(run.Voice, output, RunTimeErrorText(outcome, ""));
+    }
+    return false;
+  }
+  const std::string where = toStdout ? std::string(texts::kStandardOutput) : output;
+  return TellNotConverted(run, input, outcome, messages, "", where);
+}
+
 }  // namespace
 
 bool ConvertToOutput(Run& run, const std::string& input) {
@@ -105,24 +132,7 @@ bool ConvertToOutput(Run& run, const std::string& input) {
     if (dos::IsBound(existing)) request.Target.Existing = &existing;
   }
   const convert::Outcome outcome = convert::ConvertFile(request);
-  bool done = false;
-  if (outcome.Reached == convert::kConverted) {
-    if (!toStdout) {
-      Say(run.Voice, ConvertedHead(input, *run.Pair, outcome.RecordsLoaded,
-                                   outcome.Records - outcome.RecordsLoaded) +
-                         ", written to " + Printable(output));
-    }
-    done = true;
-  } else if (outcome.RunTimeError != 0 && outcome.RunTimeStep == convert::Step::Write) {
-    // A fault of the output is told of the output.
-    if (toStdout) {
-      ComplainOfOutput(run.Voice, ReasonOf(outcome));
-    } else {
-      Complain(run.Voice, output, RunTimeErrorText(outcome, ""));
-    }
-  } else {
-    done = TellNotConverted(run, input, outcome, messages, "", where);
-  }
+  const bool done = TellOutcome(run, input, outcome, messages);
   platform::ReleaseStopSignals();
   close(fd);
   return done;
