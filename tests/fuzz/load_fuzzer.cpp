@@ -12,6 +12,7 @@
 #include <string>
 
 #include "convert/conversion.h"
+#include "convert/goods_node.h"
 #include "platform/headless_console.h"
 #include "platform/heap.h"
 #include "program/module_startup.h"
