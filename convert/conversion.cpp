@@ -36,26 +36,47 @@ void ShowOnClearScreen(std::string_view message) {
   ShowError(message);
 }
 
+std::string LockedText(std::string_view shownName) {
+  return " Another program holds the lock:  " + std::string(shownName) + " not converted ";
+}
+
 namespace {
 
-void Tell(const Conversion& c, std::string_view message) {
+// Shows the message; a lock of the directory is let go first, so that no
+// other program waits for the user, and taken again before the rewrite.
+void Tell(Conversion& c, std::string_view message) {
+  if (c.BackupLock.Value >= 0 && !c.LockLetGo) {
+    dos::Unlock(c.BackupLock);
+    c.LockLetGo = true;
+  }
   if (c.Request.Show) c.Request.Show(message);
 }
 
-void ShowNotVersion(const Conversion& c) {
+// The file as messages name it: NAME.EXT, or the request's shown name.
+std::string ShownNameOf(const Conversion& c) {
+  if (!c.Request.Source.ShownName.empty()) return c.Request.Source.ShownName;
+  std::string name(View(NameOfPath(View(c.Request.Source.FileName))));
+  name += ".";
+  name += View(ExtOfPath(View(c.Request.Source.FileName)));
+  return name;
+}
+
+void ShowNotVersion(Conversion& c) {
   String<255> message = platform::Str<255>(" Sorry, but ");
-  if (c.Request.Source.ShownName.empty()) {
-    Append(message, View(NameOfPath(View(c.Request.Source.FileName))));
-    Append(message, ".");
-    Append(message, View(ExtOfPath(View(c.Request.Source.FileName))));
-  } else {
-    Append(message, c.Request.Source.ShownName);
-  }
+  Append(message, ShownNameOf(c));
   Append(message, NotVersionText(*c.Request.Pair));
   Tell(c, View(message));
 }
 
-void ShowNoBackup(const Conversion& c) {
+// What a wait for the directory's lock came to: true when the lock is held
+// (or the directory has none to take); a wait that timed out is told.
+bool LockTaken(Conversion& c, dos::LockResult result) {
+  if (result == dos::LockResult::Taken || result == dos::LockResult::Failed) return true;
+  if (result == dos::LockResult::TimedOut) Tell(c, LockedText(ShownNameOf(c)));
+  return false;
+}
+
+void ShowNoBackup(Conversion& c) {
   String<255> message = platform::Str<255>(" Unable to create backup:  ");
   Append(message, View(c.BackupName));
   Append(message, " ");
@@ -143,6 +164,8 @@ BackupResult BackupResultOf(std::uint8_t code) {
       return BackupResult::NoFreeName;
     case kBackupNotTried:
       return BackupResult::NotTried;
+    case kBackupLocked:
+      return BackupResult::Locked;
     default:
       return BackupResult::CannotCreate;
   }
@@ -211,13 +234,14 @@ void BackupAndWrite(Conversion& c) {
   if (rule != BackupRule::None) {
     const BackupResult backup = BackupFile(c);
     if (TakeTrapped(c, Step::Backup)) return;
-    if (backup != BackupResult::Made && rule == BackupRule::Required) {
+    if (backup == BackupResult::Locked ||
+        (backup != BackupResult::Made && rule == BackupRule::Required)) {
       EndConversion(c);
       return;
     }
   }
   WriteConverted(c);
-  if (!TakeTrapped(c, Step::Write)) c.Result.Reached = kConverted;
+  if (!TakeTrapped(c, Step::Write) && !c.LockLost) c.Result.Reached = kConverted;
 }
 
 // Runs the steps of the conversion of the request: all four, or only
@@ -437,16 +461,21 @@ BackupResult BackupFile(Conversion& c) {
   const std::string in = BackupDirectoryName(c);
   const int directory = BackupDirectoryOf(c, in);
   if (directory < 0) c.BackupReport = {kCopyNoDestination, errno};
+  dos::LockResult locked = dos::LockResult::Failed;
   if (directory >= 0) {
     // Held until the conversion ends: for other programs converting there,
     // the backup and the rewrite are one step, so a second run over the file
     // finds it converted and leaves the backups alone.
-    c.BackupLock = dos::LockDirectory(directory);
+    locked = dos::LockDirectory(c.BackupLock, directory, c.Request.Backup.Wait);
+    const bool lockTaken = locked == dos::LockResult::Taken || locked == dos::LockResult::Failed;
     BackupNames& known = KnownBackupsOf(c);
-    const bool bound = dos::StillBound(*c.Chosen);
+    const bool bound = lockTaken && dos::StillBound(*c.Chosen);
     const std::string free =
         bound ? FreeBackupName(known, directory, name, *c.Chosen) : std::string();
-    if (!bound) {
+    if (!lockTaken) {
+      c.BackupReport = {kBackupLocked, EWOULDBLOCK};
+      c.Result.LockTimedOut = locked == dos::LockResult::TimedOut;
+    } else if (!bound) {
       c.BackupReport = {kCopyNoSource, ENOENT};
     } else if (free.empty()) {
       c.BackupReport = {kBackupNoFreeName, EEXIST};
@@ -466,8 +495,10 @@ BackupResult BackupFile(Conversion& c) {
   if (result != BackupResult::Made) c.Result.BackupErrno = c.BackupReport.Error;
   // A source that cannot be opened is a bound file no longer at its name.
   if (c.BackupReport.Code == kCopyNoSource) c.Result.FileReplaced = true;
-  if (result != BackupResult::Made && c.Request.Backup.Rule != BackupRule::Required &&
-      !platform::RunErrorTrapped()) {
+  if (result == BackupResult::Locked) {
+    LockTaken(c, locked);
+  } else if (result != BackupResult::Made && c.Request.Backup.Rule != BackupRule::Required &&
+             !platform::RunErrorTrapped()) {
     ShowNoBackup(c);
   }
   return result;
@@ -486,6 +517,18 @@ void WriteConverted(Conversion& c) {
     dos::Close(out);
     EndConversion(c);
     return;
+  }
+  // A lock let go for a message is taken again: the backup's names and the
+  // rewrite are one step for other programs converting there.
+  if (c.LockLetGo) {
+    c.LockLetGo = false;
+    const dos::LockResult locked = dos::LockAgain(c.BackupLock, c.Request.Backup.Wait);
+    if (!LockTaken(c, locked)) {
+      c.Result.LockTimedOut = locked == dos::LockResult::TimedOut;
+      c.LockLost = true;
+      EndConversion(c);
+      return;
+    }
   }
   TargetPlace place;
   PlaceTarget(c, place);
@@ -527,6 +570,7 @@ void WriteConverted(Conversion& c) {
 void EndConversion(Conversion& c) {
   c.BackupDirectory.Reset();
   c.BackupLock.Reset();
+  c.LockLetGo = false;
   if (dos::IsOpen(c.Input)) dos::Close(c.Input);
   if (c.HoldsNodes) platform::heap::Release(c.NodesMark);
   c.HoldsNodes = false;

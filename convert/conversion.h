@@ -24,6 +24,7 @@
 #include "convert/outcome.h"
 #include "convert/record_layout.h"
 #include "platform/dos/bound_file.h"
+#include "platform/dos/directory_lock.h"
 #include "platform/strings.h"
 
 namespace convert {
@@ -68,6 +69,10 @@ constexpr std::string_view kNoMemoryMessage = " Not enough memory to add record 
 // The default sink: clears the screen and shows the message with ShowError.
 void ShowOnClearScreen(std::string_view message);
 
+// The message shown when another program held the directory's lock for the
+// whole wait: " Another program holds the lock:  NAME.EXT not converted ".
+std::string LockedText(std::string_view shownName);
+
 // What a conversion does about the backup: show a failure and convert all
 // the same (the full-screen program), convert only with a whole backup (the
 // failure is only noted, for the caller to tell), or make none.
@@ -90,6 +95,9 @@ struct ConversionBackup {
   std::string HostPath;          // empty: NAME.$HG in the current directory
   BackupNames* Known = nullptr;  // the caller's memory of the backup's directory; none: the
                                  // conversion reads the directory for itself
+  // How a lock of the backup's directory that another program holds is
+  // waited for; the file is not converted when the wait ends without it.
+  platform::dos::LockWait Wait;
 };
 
 // Where the converted file goes: over the chosen file, to a path (a new

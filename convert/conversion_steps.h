@@ -39,7 +39,10 @@ struct Conversion {
   platform::dos::OwnedFd BackupDirectory;  // the backup's directory, once opened
   BackupNames OwnBackups;                  // when the request brings no memory of them
   platform::dos::OwnedFd BackupLock;       // the backup's directory, locked from the backup
-                                           // until the conversion ends
+                                           // until the conversion ends or a message is shown
+  bool LockLetGo = false;                  // the lock let go for a message, to be taken
+                                           // again before the rewrite
+  bool LockLost = false;                   // not taken again: the rewrite was given up
 };
 
 // Binds the chosen name to its host file (unless the request brings one),
@@ -65,7 +68,10 @@ bool LoadFile(Conversion& c);
 // first free NAME.$H1 .. NAME.$H9; when that name is the chosen file
 // itself, the backup takes the first free kept name instead. The rotation
 // and the naming of the backup hold a lock on the directory, so programs
-// converting there at once never move each other's backups. When all nine
+// converting there at once never move each other's backups; it is taken
+// without blocking, and a lock another program holds is waited for as the
+// request's Wait says: when the wait ends without it, nothing is made and
+// the file is not converted (Locked). A message shown lets the lock go. When all nine
 // exist, or the copy fails, the " Unable to create backup:  " message is
 // shown. The backup exists whole and on disk, as private as the file, or
 // not at all. The conversion goes on in every case. Gives (and notes in

@@ -26,6 +26,7 @@ extern bool RefuseKernelCopy;
 // What BackupFile came to beside the copy's results.
 constexpr std::uint8_t kBackupNoFreeName = 6;  // NAME.$HG and all nine kept names are taken
 constexpr std::uint8_t kBackupNotTried = 7;
+constexpr std::uint8_t kBackupLocked = 8;  // the directory's lock was not had
 
 // What a copy came to: its result and, for a failure, the host's reason
 // (errno; 0 when there is none, as for a short copy).

@@ -35,6 +35,8 @@ enum class BackupResult : std::uint8_t {
   CannotCreate,   // the backup could not be created
   ShortCopy,      // the backup took fewer bytes than the file has
   SourceChanged,  // the file's size or time changed while it was copied: the copy is erased
+  Locked,         // another program held the directory's lock past the wait, or the wait
+                  // was given up: nothing was made and the file is not converted
 };
 
 // The step a trapped run-time error came in.
@@ -62,6 +64,7 @@ struct Outcome {
   int RunTimeErrno = 0;           // the host's error behind it, when one was set
   Step RunTimeStep = Step::None;  // the step it came in
   bool FileReplaced = false;      // the chosen name came to mean another file meanwhile
+  bool LockTimedOut = false;      // another program held the directory's lock for the whole wait
   struct {
     dev_t Device = 0;
     ino_t Inode = 0;

@@ -1,5 +1,7 @@
 #include "convert/show_error.h"
 
+#include <memory>
+
 #include "convert/colours.h"
 #include "kit/key_reader.h"
 #include "kit/screen_write.h"
@@ -20,6 +22,23 @@ void ShowError(std::string_view message) {
                          kit::kFrameDouble, message);
   kit::ReadKey();
   kit::CloseMessageWindow(window);
+}
+
+platform::dos::LockWait WaitOnScreen() {
+  auto window = std::make_shared<kit::MessageWindow>();
+  platform::dos::LockWait wait;
+  wait.Waiting = [window](bool waiting) {
+    if (waiting) {
+      kit::OpenMessageWindow(*window, kMessageColumn, kMessageRow, Colours.HighlightColour,
+                             Colours.BackgroundColour, kit::kFrameDouble, kLockWaitMessage);
+    } else {
+      kit::CloseMessageWindow(*window);
+      platform::console::Present();
+    }
+  };
+  wait.Pause = [](int ms) { return kit::ReadKeyWithin(ms) != platform::keys::Esc; };
+  wait.Now = [] { return platform::console::Current().NowMs(); };
+  return wait;
 }
 
 void AlertBeep() {

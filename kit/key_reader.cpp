@@ -121,15 +121,25 @@ MouseCell LastPress() {
   return pointer.Press;
 }
 
-Key ReadKey() {
+Key ReadKey() { return ReadKeyWithin(-1); }
+
+Key ReadKeyWithin(int ms) {
   console::Present();
   ForgetPointerOfOldBackend();
   // The pointer's place at the start of the read is the centre that its
   // movements are measured from, so one movement gives one key.
   MouseCell centre = pointer.At;
   console::InputEvent event;
+  console::Backend& backend = console::Current();
+  const std::uint64_t until = backend.NowMs() + static_cast<std::uint64_t>(ms < 0 ? 0 : ms);
   for (;;) {
-    if (!console::Current().NextEvent(event, -1)) continue;
+    int left = -1;
+    if (ms >= 0) {
+      const std::uint64_t now = backend.NowMs();
+      if (now >= until) return 0;
+      left = static_cast<int>(until - now);
+    }
+    if (!backend.NextEvent(event, left)) continue;
     if (event.Kind == console::EventKind::Key) {
       if (event.Code == keys::CtrlC) platform::CtrlBreak();
       if (event.Code == keys::MouseLeftButton || event.Code == keys::MouseRightButton) {

@@ -44,5 +44,8 @@ MouseCell LastPress();
 // extended keys, nor mouse keys are swallowed. Ctrl-C ends the program as
 // Ctrl-Break ("^C", exit code 255, the terminal put back).
 platform::keys::Key ReadKey();
+// The same, waiting at most ms milliseconds of the console's clock; 0 when
+// no key came.
+platform::keys::Key ReadKeyWithin(int ms);
 
 }  // namespace kit

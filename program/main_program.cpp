@@ -1,6 +1,7 @@
 #include "program/main_program.h"
 
 #include "convert/colours.h"
+#include "convert/show_error.h"
 #include "kit/screen_write.h"
 #include "picker/pick_file.h"
 #include "platform/console.h"
@@ -65,6 +66,7 @@ void RunProgram(const ProgramTexts& texts) {
     // One cycle's conversion; only what it wrote to disk outlives it.
     convert::ConversionRequest request;
     request.Pair = texts.Pair;
+    request.Backup.Wait = convert::WaitOnScreen();
     if (!SelectFile(texts, request.Source.FileName)) {
       done = true;
     } else {

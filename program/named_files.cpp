@@ -276,6 +276,11 @@ ConversionRequest RequestFor(const Run& run, const std::string& path, dos::Bound
   request.Show = [&messages](std::string_view message) {
     messages.emplace_back(Unpadded(message));
   };
+  // Told once a file, on standard error, when another program holds the
+  // lock; the wait is then bounded.
+  request.Backup.Wait.Waiting = [&voice = run.Voice, path](bool waiting) {
+    if (waiting) Complain(voice, path, texts::kWaitingForLock);
+  };
   request.TrapRunErrors = true;
   request.HoldStopSignals = true;
   request.TellOtherVersion = true;
@@ -310,7 +315,9 @@ bool TellNotConverted(Run& run, const std::string& path, const Outcome& outcome,
     return false;
   }
   if (outcome.Reached == convert::kNotWritten) {
-    if (outcome.Backup == BackupResult::SourceChanged) {
+    if (outcome.Backup == BackupResult::Locked) {
+      Complain(run.Voice, path, texts::kStillLocked);
+    } else if (outcome.Backup == BackupResult::SourceChanged) {
       Complain(run.Voice, path, texts::kChangedMeanwhile);
     } else if (outcome.FileReplaced) {
       Complain(run.Voice, path, texts::kReplaced);

@@ -24,6 +24,10 @@ inline constexpr std::string_view kAlreadyInRun = "already converted in this run
 inline constexpr std::string_view kEmpty = "empty, left as it is";
 inline constexpr std::string_view kEmptyToOutput = "empty: nothing written to ";
 inline constexpr std::string_view kCannotBeOpened = "cannot be opened";
+inline constexpr std::string_view kWaitingForLock =
+    "waiting for another program that holds the directory's lock";
+inline constexpr std::string_view kStillLocked =
+    "another program still holds the directory's lock; not converted";
 inline constexpr std::string_view kChangedMeanwhile =
     "changed by another program while being converted; left as it is";
 inline constexpr std::string_view kNotRegular = "not a regular file";

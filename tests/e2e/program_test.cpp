@@ -3,6 +3,7 @@
 // user would, their screens read back cell by cell.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,6 +26,7 @@
 #include "tests/support/binary_path.h"
 #include "tests/support/conversion_run.h"
 #include "tests/support/goods_records.h"
+#include "tests/support/lock_holder.h"
 #include "tests/support/pairs.h"
 #include "tests/support/temp_dir.h"
 
@@ -292,6 +294,45 @@ TEST_P(EachProgram, AFileOfTheWrongVersionShowsTheRejectionAndThePickerComesBack
   EXPECT_FALSE(e2e::ScreenHas(S(), "Sorry"));
   Leave();
   EXPECT_EQ(SnapshotOf(work.Path), before);
+}
+
+// Another program (of this user or another) holds the directory's lock:
+// the wait shows in the message window and Esc gives it up; a lock held
+// for the whole wait is told, and any key brings the picker back. Nothing is
+// touched either way.
+TEST_F(ProgramTest, AHeldLockShowsTheWaitAndEscOrTheBoundGivesTheFileUp) {
+  struct Case {
+    const char* Name;
+    uid_t Holder;
+    bool Esc;  // false: the bound, shortened
+  };
+  const Case cases[] = {{"Esc, this user", static_cast<uid_t>(-1), true},
+                        {"bound, this user", static_cast<uid_t>(-1), false},
+                        {"Esc, another user", 65534, true}};
+  const std::string waiting = " Another program holds the lock: waiting (Esc gives up) ";
+  chmod(work.Path.c_str(), 0755);
+  WriteHostFile(work / "HOME.HHG", HouseholdFile(102, 40, 3));
+  const Snapshot before = SnapshotOf(work.Path);
+  for (const Case& c : cases) {
+    if (c.Holder != static_cast<uid_t>(-1) && geteuid() != 0) continue;
+    testsupport::LockHolder holder;
+    ASSERT_TRUE(holder.Hold(work.Path, c.Holder)) << c.Name;
+    ASSERT_NO_FATAL_FAILURE(Start(k103, {c.Esc ? "HHG_LOCK_WAIT=60" : "HHG_LOCK_WAIT=0.5"}));
+    ASSERT_NO_FATAL_FAILURE(Choose("HOME.HHG"));
+    if (c.Esc) {
+      ASSERT_TRUE(e2e::WaitForTextAt(S(), 11, 22, waiting)) << c.Name << e2e::ScreenText(S());
+      e2e::SendKey(S(), VTERM_KEY_ESCAPE);
+    } else {
+      ASSERT_TRUE(e2e::WaitForTextAt(S(), 11, 22,
+                                     " Another program holds the lock:  HOME.HHG not converted "))
+          << c.Name << e2e::ScreenText(S());
+      e2e::SendText(S(), "x");
+    }
+    ASSERT_NO_FATAL_FAILURE(WaitForPicker(k103));
+    EXPECT_FALSE(e2e::ScreenHas(S(), "Another program")) << c.Name;
+    Leave();
+    EXPECT_EQ(SnapshotOf(work.Path), before) << c.Name;
+  }
 }
 
 // -o never sends the converted file's bytes to a terminal, nor reads a

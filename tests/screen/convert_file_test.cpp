@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "convert/conversion_steps.h"
+#include "convert/show_error.h"
 #include "kit/screen_write.h"
 #include "platform/dos/bound_file.h"
 #include "platform/dos/errors.h"
 #include "platform/heap.h"
 #include "tests/support/conversion_run.h"
 #include "tests/support/goods_records.h"
+#include "tests/support/lock_holder.h"
 #include "tests/support/pairs.h"
 #include "tests/support/temp_dir.h"
 #include "tools/hhg_shapes.h"
@@ -789,6 +791,126 @@ TEST_F(ConversionTest, HostNamesAreShownWholeInTheMessages) {
   sunk.clear();
   EXPECT_EQ(ConvertFile(c).Reached, kConverted);
   EXPECT_EQ(sunk, std::vector<std::string>{" Unable to create backup:  home file.$HG "});
+}
+
+// ---- the lock of the backup's directory ----
+
+// Another program holds the lock of the directory: the wait shows in the
+// message window; Esc gives it up, and a lock held for the whole wait is
+// told. Either way nothing is made and the file stays as it was; a lock let
+// go meanwhile is taken and the file converted.
+TEST_F(ConversionTest, AHeldLockIsWaitedForInTheMessageWindowAndEscGivesUp) {
+  namespace keys = platform::keys;
+  const std::string source = OneSofa(kLayout102);
+  struct Case {
+    const char* Name;
+    std::uint64_t EscAfterMs;    // 0: no Esc
+    std::uint64_t LetGoAfterMs;  // 0: held throughout
+    int Reached;
+    std::vector<std::string> Messages;
+  };
+  const Case cases[] = {
+      {"Esc", 3000, 0, kNotWritten, {}},
+      {"held throughout",
+       0,
+       0,
+       kNotWritten,
+       {" Another program holds the lock:  HOME.HHG not converted "}},
+      {"let go", 0, 2000, kConverted, {}},
+  };
+  for (const Case& c : cases) {
+    for (const auto& e : fs::directory_iterator(work)) fs::remove(e.path());
+    Put("HOME.HHG", source);
+    testsupport::LockHolder holder;
+    ASSERT_TRUE(holder.Hold(work));
+    testsupport::MessageConsole& con = testsupport::Console();
+    con.Messages.clear();
+    con.Script.clear();
+    // Esc at its time; otherwise a key long after the bound answers the
+    // message that tells of it.
+    platform::console::PushKey(con, c.EscAfterMs != 0 ? keys::Esc : keys::Enter,
+                               c.EscAfterMs != 0 ? c.EscAfterMs : 60000);
+    ConversionRequest request;
+    request.Pair = &testsupport::kPair103;
+    platform::Assign(request.Source.FileName, "HOME.HHG");
+    request.Backup.Wait = WaitOnScreen();
+    std::set<std::string> shown;  // the message window's row while it waits
+    const std::uint64_t start = con.Clock;
+    const auto pause = request.Backup.Wait.Pause;
+    request.Backup.Wait.Pause = [&](int ms) {
+      shown.insert(platform::console::RowText(kMessageRow + 1, kMessageColumn + 1,
+                                              static_cast<int>(kLockWaitMessage.size())));
+      if (c.LetGoAfterMs != 0 && con.Clock - start >= c.LetGoAfterMs) holder.LetGo();
+      return pause(ms);
+    };
+    const Outcome outcome = ConvertFile(request);
+    EXPECT_EQ(outcome.Reached, c.Reached) << c.Name;
+    EXPECT_EQ(shown, std::set<std::string>{std::string(kLockWaitMessage)}) << c.Name;
+    EXPECT_EQ(con.Messages, c.Messages) << c.Name;
+    if (c.Reached == kConverted) {
+      EXPECT_EQ(Get("HOME.HHG"), OneSofa(kLayout103)) << c.Name;
+      EXPECT_EQ(Get("HOME.$HG"), source) << c.Name;
+    } else {
+      EXPECT_EQ(outcome.Backup, BackupResult::Locked) << c.Name;
+      EXPECT_EQ(Get("HOME.HHG"), source) << c.Name;
+      EXPECT_EQ(Entries(), std::set<std::string>{"HOME.HHG"}) << c.Name;
+    }
+    // The window is gone once the wait ends.
+    EXPECT_NE(platform::console::RowText(kMessageRow + 1, kMessageColumn + 1,
+                                         static_cast<int>(kLockWaitMessage.size())),
+              kLockWaitMessage)
+        << c.Name;
+    // The bound is 10 seconds of the console's clock.
+    if (c.EscAfterMs == 0 && c.LetGoAfterMs == 0) {
+      EXPECT_GE(con.Clock - start, 10000u) << c.Name;
+      EXPECT_LT(con.Clock - start, 11000u + 60000u) << c.Name;
+    }
+  }
+}
+
+// A message that waits for a key is shown with the directory's lock let
+// go, so that no other program converting there waits for the user; it is
+// taken again for the rewrite, which another program's lock taken meanwhile
+// holds off (here past a short bound: the file stays as it was).
+TEST_F(ConversionTest, TheLockIsLetGoWhileAMessageWaitsForAKey) {
+  const std::string source = OneSofa(kLayout102);
+  for (const bool takenMeanwhile : {false, true}) {
+    for (const auto& e : fs::directory_iterator(work)) fs::remove(e.path());
+    for (const char* kept : {"HOME.$HG", "HOME.$H1", "HOME.$H2", "HOME.$H3", "HOME.$H4", "HOME.$H5",
+                             "HOME.$H6", "HOME.$H7", "HOME.$H8", "HOME.$H9"}) {
+      Put(kept, "old");
+    }
+    Put("HOME.HHG", source);
+    testsupport::LockHolder holder;
+    ConversionRequest request;
+    request.Pair = &testsupport::kPair103;
+    platform::Assign(request.Source.FileName, "HOME.HHG");
+    request.Backup.Wait.BoundMs = 200;
+    std::vector<std::string> shown;
+    std::vector<bool> freeWhileShown;
+    request.Show = [&](std::string_view message) {
+      shown.emplace_back(message);
+      freeWhileShown.push_back(testsupport::LockFreeForOthers(work));
+      if (takenMeanwhile && shown.size() == 1) {
+        ASSERT_TRUE(holder.Hold(work));
+      }
+    };
+    const Outcome outcome = ConvertFile(request);
+    if (takenMeanwhile) {
+      EXPECT_EQ(outcome.Reached, kNotWritten);
+      EXPECT_EQ(shown, (std::vector<std::string>{
+                           " Unable to create backup:  HOME.$HG ",
+                           " Another program holds the lock:  HOME.HHG not converted "}));
+      EXPECT_EQ(Get("HOME.HHG"), source);
+    } else {
+      EXPECT_EQ(outcome.Reached, kConverted);
+      EXPECT_EQ(shown, std::vector<std::string>{" Unable to create backup:  HOME.$HG "});
+      EXPECT_EQ(Get("HOME.HHG"), OneSofa(kLayout103));
+    }
+    // Free of this program's lock while the first waits for its key.
+    ASSERT_FALSE(freeWhileShown.empty());
+    EXPECT_TRUE(freeWhileShown.front()) << takenMeanwhile;
+  }
 }
 
 }  // namespace

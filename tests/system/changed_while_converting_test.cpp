@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <set>
 #include <string>
@@ -75,19 +74,6 @@ TEST(ChangedWhileConverting, ABackupIsTheWholeOriginalOrAbsent) {
   EXPECT_EQ(partial, 0);
 }
 
-// True once the process waits for a flock (a "->" line of /proc/locks).
-bool WaitsForALock(pid_t pid) {
-  std::ifstream locks("/proc/locks");
-  const std::string waiter = "-> FLOCK";
-  const std::string owner = " " + std::to_string(pid) + " ";
-  for (std::string line; std::getline(locks, line);) {
-    if (line.find(waiter) != std::string::npos && line.find(owner) != std::string::npos) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // Another program replaces the file while the run waits for the lock of
 // the backup's directory (held here, as a run converting there holds it):
 // the file is reported as replaced, and left as the other program left it.
@@ -101,17 +87,20 @@ TEST(ChangedWhileConverting, AFileReplacedWhileTheRunWaitsIsReportedAsReplaced) 
   const pid_t child =
       testsupport::Spawn(testsupport::BinaryPath("convert103"), {"a.hhg"}, dir.Path, output);
   const auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (!WaitsForALock(child) && Clock::now() < deadline) {
+  const std::string waiting =
+      "convert103: a.hhg: waiting for another program that holds the directory's lock\n";
+  while (ReadHostFile(output) != waiting && Clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  EXPECT_TRUE(WaitsForALock(child));
+  EXPECT_EQ(ReadHostFile(output), waiting);
   WriteHostFile(dir / "new", HouseholdFile(102, 2));
   fs::rename(dir / "new", dir / "a.hhg");
   close(lock);
   EXPECT_EQ(testsupport::WaitExit(child), 1);
   EXPECT_EQ(ReadHostFile(output),
-            "convert103: a.hhg: cannot read the file: it was replaced or moved by another "
-            "program (run-time error 2)\n");
+            waiting +
+                "convert103: a.hhg: cannot read the file: it was replaced or moved by another "
+                "program (run-time error 2)\n");
   EXPECT_TRUE(ReadHostFile(dir / "a.hhg") == HouseholdFile(102, 2));
   EXPECT_EQ(NamesIn(dir.Path), (std::set<std::string>{"a.hhg", "out.txt"}));
 }

@@ -50,6 +50,9 @@ TEST(NamedRunSignal, EveryConvertedFileHasItsLineWhenASignalStopsTheRun) {
   for (int i = 0; i < kFiles; ++i) files.push_back(dir / ("f" + std::to_string(i) + ".hhg"));
   const std::string out = dir / "lines.txt";
   auto reset = [&] {
+    // Emptied here too: a run stopped before it opens the file leaves no
+    // lines of an earlier round there.
+    WriteHostFile(out, "");
     for (const std::string& file : files) {
       WriteHostFile(file, original);
       std::remove((file.substr(0, file.size() - 4) + ".$HG").c_str());
