@@ -151,6 +151,15 @@ int PutInPlace(Conversion& c, dos::NewFile& out, const TargetPlace& place) {
   return code;
 }
 
+// What PutInPlace's code means: a run-time error unless it is kOk.
+void TellPutInPlace(Conversion& c, int code) {
+  if (code == dos::kFileNotFound) {
+    LostBoundFile(c, code);
+  } else if (code != dos::kOk) {
+    platform::RunError(code);
+  }
+}
+
 // What a backup's copy report means for the outcome.
 BackupResult BackupResultOf(std::uint8_t code) {
   switch (code) {
@@ -241,14 +250,16 @@ void BackupAndWrite(Conversion& c) {
     }
   }
   WriteConverted(c);
-  if (!TakeTrapped(c, Step::Write) && !c.LockLost) c.Result.Reached = kConverted;
+  if (!TakeTrapped(c, Step::Write) && !c.LockLost) {
+    c.Result.Reached = c.Staged ? kNotWritten : kConverted;
+  }
 }
 
-// Runs the steps of the conversion of the request: all four, or only
-// CheckFile and LoadFile.
-Outcome Run(const ConversionRequest& request, bool write) {
+// Runs the steps of the conversion: all four, or only CheckFile and
+// LoadFile.
+void RunSteps(Conversion& c, bool write) {
+  const ConversionRequest& request = c.Request;
   if (request.TrapRunErrors) platform::TrapRunErrors(true);
-  Conversion c(request);
   if (CheckAndLoad(c)) {
     c.Result.Reached = kNotWritten;
     if (write) {
@@ -260,7 +271,25 @@ Outcome Run(const ConversionRequest& request, bool write) {
     FindOtherVersion(c);
   }
   if (request.TrapRunErrors) platform::TrapRunErrors(false);
+}
+
+Outcome Run(const ConversionRequest& request, bool write) {
+  Conversion c(request);
+  RunSteps(c, write);
   return c.Result;
+}
+
+// Runs a later phase of a staged conversion with its run-time errors
+// trapped as the request says; false, with the conversion given up, when
+// one came.
+template <typename Phase>
+bool InPhase(Conversion& c, Step step, Phase phase) {
+  if (c.Request.TrapRunErrors) platform::TrapRunErrors(true);
+  const bool done = phase();
+  const bool trapped = TakeTrapped(c, step);
+  if (c.Request.TrapRunErrors) platform::TrapRunErrors(false);
+  if (!done || trapped) DropStaged(c);
+  return done && !trapped;
 }
 
 }  // namespace
@@ -446,8 +475,11 @@ bool LoadNode(Conversion& c, GoodsNode* node, GoodsNode* parent) {
   }
 }
 
-BackupResult BackupFile(Conversion& c) {
-  std::string name;
+namespace {
+
+// The backup's name and directory as BackupFile first finds them: name is
+// NAME.$HG (or the request's backup name), directory -1 with errno set.
+int BackupPlaceOf(Conversion& c, std::string& name, std::string& in) {
   if (c.BackupHostPath.empty()) {
     c.BackupName = platform::Str<80>(View(NameOfPath(View(c.Request.Source.FileName))));
     Append(c.BackupName, ".$HG");
@@ -458,36 +490,29 @@ BackupResult BackupFile(Conversion& c) {
   }
   // The backup's directory, opened once: the current directory, the one the
   // chosen file was named in, or the one BackupHostPath names.
-  const std::string in = BackupDirectoryName(c);
-  const int directory = BackupDirectoryOf(c, in);
-  if (directory < 0) c.BackupReport = {kCopyNoDestination, errno};
-  dos::LockResult locked = dos::LockResult::Failed;
-  if (directory >= 0) {
-    // Held until the conversion ends: for other programs converting there,
-    // the backup and the rewrite are one step, so a second run over the file
-    // finds it converted and leaves the backups alone.
-    locked = dos::LockDirectory(c.BackupLock, directory, c.Request.Backup.Wait);
-    const bool lockTaken = locked == dos::LockResult::Taken || locked == dos::LockResult::Failed;
-    BackupNames& known = KnownBackupsOf(c);
-    const bool bound = lockTaken && dos::StillBound(*c.Chosen);
-    const std::string free =
-        bound ? FreeBackupName(known, directory, name, *c.Chosen) : std::string();
-    if (!lockTaken) {
-      c.BackupReport = {kBackupLocked, EWOULDBLOCK};
-      c.Result.LockTimedOut = locked == dos::LockResult::TimedOut;
-    } else if (!bound) {
-      c.BackupReport = {kCopyNoSource, ENOENT};
-    } else if (free.empty()) {
-      c.BackupReport = {kBackupNoFreeName, EEXIST};
-    } else {
-      if (free != name) {
-        c.BackupName = platform::Str<80>(free);
-        if (!c.BackupHostPath.empty()) c.BackupHostPath = dos::JoinHostPath(in, free);
-      }
-      c.BackupReport = CopyBoundFile(*c.Chosen, directory, free, &known);
-    }
+  in = BackupDirectoryName(c);
+  return BackupDirectoryOf(c, in);
+}
+
+// The rotation of the backup's names, then make, which gives the backup
+// the free name it is handed: the copy's report (the names are decided
+// under the caller's lock).
+template <typename Make>
+CopyReport RotateAndMake(Conversion& c, int directory, const std::string& name,
+                         const std::string& in, Make make) {
+  BackupNames& known = KnownBackupsOf(c);
+  if (!dos::StillBound(*c.Chosen)) return {kCopyNoSource, ENOENT};
+  const std::string free = FreeBackupName(known, directory, name, *c.Chosen);
+  if (free.empty()) return {kBackupNoFreeName, EEXIST};
+  if (free != name) {
+    c.BackupName = platform::Str<80>(free);
+    if (!c.BackupHostPath.empty()) c.BackupHostPath = dos::JoinHostPath(in, free);
   }
-  c.BackupDirectory.Reset();
+  return make(known, free);
+}
+
+// What the backup's report comes to, noted in the Result.
+BackupResult NoteBackup(Conversion& c) {
   const BackupResult result = BackupResultOf(c.BackupReport.Code);
   c.Result.Backup = result;
   c.Result.BackupName = std::string(View(c.BackupName));
@@ -495,6 +520,41 @@ BackupResult BackupFile(Conversion& c) {
   if (result != BackupResult::Made) c.Result.BackupErrno = c.BackupReport.Error;
   // A source that cannot be opened is a bound file no longer at its name.
   if (c.BackupReport.Code == kCopyNoSource) c.Result.FileReplaced = true;
+  return result;
+}
+
+}  // namespace
+
+BackupResult BackupFile(Conversion& c) {
+  std::string name;
+  std::string in;
+  const int directory = BackupPlaceOf(c, name, in);
+  if (directory < 0) c.BackupReport = {kCopyNoDestination, errno};
+  dos::LockResult locked = dos::LockResult::Failed;
+  if (directory >= 0 && c.Request.Stage) {
+    // A batch's backup: written unnamed now, named with the batch's under
+    // its lock (NameStagedBackup).
+    c.StagedBackup.Deferred = true;
+    c.BackupReport = dos::StillBound(*c.Chosen)
+                         ? MakeCopy(*c.Chosen, directory, name, c.StagedBackup)
+                         : CopyReport{kCopyNoSource, ENOENT};
+  } else if (directory >= 0) {
+    // Held until the conversion ends: for other programs converting there,
+    // the backup and the rewrite are one step, so a second run over the file
+    // finds it converted and leaves the backups alone.
+    locked = dos::LockDirectory(c.BackupLock, directory, c.Request.Backup.Wait);
+    if (locked == dos::LockResult::Taken || locked == dos::LockResult::Failed) {
+      c.BackupReport =
+          RotateAndMake(c, directory, name, in, [&](BackupNames& known, const std::string& free) {
+            return CopyBoundFile(*c.Chosen, directory, free, &known);
+          });
+    } else {
+      c.BackupReport = {kBackupLocked, EWOULDBLOCK};
+      c.Result.LockTimedOut = locked == dos::LockResult::TimedOut;
+    }
+  }
+  if (!c.Request.Stage) c.BackupDirectory.Reset();
+  const BackupResult result = NoteBackup(c);
   if (result == BackupResult::Locked) {
     LockTaken(c, locked);
   } else if (result != BackupResult::Made && c.Request.Backup.Rule != BackupRule::Required &&
@@ -544,7 +604,12 @@ void WriteConverted(Conversion& c) {
     EndConversion(c);
     return;
   }
+  if (c.Request.Stage) out.Deferred = true;
   WriteNode(c, out.Out, c.Root);
+  // A batch's converted file is written out before the batch's flush.
+  if (out.Deferred && !platform::RunErrorTrapped() && !dos::FlushBlocks(out.Out)) {
+    platform::RunError(platform::kErrorWriteShort);
+  }
   // A trapped run-time error: the new file is not whole and is never put
   // in place.
   if (platform::RunErrorTrapped()) {
@@ -557,13 +622,13 @@ void WriteConverted(Conversion& c) {
   if (c.HoldsNodes) platform::heap::Release(c.NodesMark);
   c.HoldsNodes = false;
   c.Root = nullptr;
-  if (c.Request.HoldStopSignals) platform::HoldStopSignals();
-  code = PutInPlace(c, out, place);
-  if (code == dos::kFileNotFound) {
-    LostBoundFile(c, code);
-  } else if (code != dos::kOk) {
-    platform::RunError(code);
+  if (c.Request.Stage) {
+    c.StagedConverted = std::move(out);
+    c.Staged = true;
+    return;
   }
+  if (c.Request.HoldStopSignals) platform::HoldStopSignals();
+  TellPutInPlace(c, PutInPlace(c, out, place));
   EndConversion(c);
 }
 
@@ -575,6 +640,49 @@ void EndConversion(Conversion& c) {
   if (c.HoldsNodes) platform::heap::Release(c.NodesMark);
   c.HoldsNodes = false;
   c.Root = nullptr;
+}
+
+void StageConversion(Conversion& c) { RunSteps(c, true); }
+
+bool NameStagedBackup(Conversion& c) {
+  return InPhase(c, Step::Backup, [&] {
+    std::string name;
+    std::string in;
+    const int directory = BackupPlaceOf(c, name, in);
+    c.BackupReport =
+        directory < 0 ? CopyReport{kCopyNoDestination, errno}
+                      : RotateAndMake(c, directory, name, in,
+                                      [&](BackupNames& known, const std::string& free) {
+                                        dos::NewFile& out = c.StagedBackup;
+                                        const bool named = dos::NameNewFile(out, free) == dos::kOk;
+                                        const int error = errno;
+                                        NoteNewFile(known, out, free, named);
+                                        return named ? CopyReport{kCopied, 0, out.Device, out.Inode}
+                                                     : CopyReport{kCopyNoDestination, error};
+                                      });
+    return NoteBackup(c) == BackupResult::Made;
+  });
+}
+
+bool PutStagedInPlace(Conversion& c) {
+  return InPhase(c, Step::Write, [&] {
+    TargetPlace place;
+    PlaceTarget(c, place);
+    const int code = PutInPlace(c, c.StagedConverted, place);
+    TellPutInPlace(c, code);
+    if (code != dos::kOk) return false;
+    c.Staged = false;
+    c.Result.Reached = kConverted;
+    EndConversion(c);
+    return true;
+  });
+}
+
+void DropStaged(Conversion& c) {
+  dos::DiscardNewFile(c.StagedBackup);
+  dos::DiscardNewFile(c.StagedConverted);
+  c.Staged = false;
+  EndConversion(c);
 }
 
 std::string_view VersionOf(const RecordLayout& layout) {

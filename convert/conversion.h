@@ -125,6 +125,10 @@ struct ConversionRequest {
   // The stop signals are held from just before the rename that puts the
   // converted file in place; the caller releases them.
   bool HoldStopSignals = false;
+  // The conversion is one of a batch (StageConversion and the phases after
+  // it, convert/conversion_steps.h): its backup and converted file are made
+  // unnamed and wait for the batch to flush and name them.
+  bool Stage = false;
   // A file refused as not of the source version is read once more as each
   // other version: the one it is a whole file of goes into the Outcome.
   bool TellOtherVersion = false;

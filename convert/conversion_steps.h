@@ -14,6 +14,7 @@
 #include "convert/outcome.h"
 #include "platform/dos/bound_file.h"
 #include "platform/dos/files.h"
+#include "platform/dos/new_file.h"
 #include "platform/heap.h"
 #include "platform/strings.h"
 
@@ -43,7 +44,29 @@ struct Conversion {
   bool LockLetGo = false;                  // the lock let go for a message, to be taken
                                            // again before the rewrite
   bool LockLost = false;                   // not taken again: the rewrite was given up
+  // A staged conversion (the request's Stage): its backup and converted
+  // file, written whole but unnamed and not flushed, until a batch names them.
+  platform::dos::NewFile StagedBackup;
+  platform::dos::NewFile StagedConverted;
+  bool Staged = false;  // both are made and wait for the batch
 };
+
+// The phases of a conversion in a batch, for a request with Stage set. The
+// batch makes its files durable at once (syncfs) between the phases.
+//
+// The four steps, with the backup and the converted file written whole as
+// unnamed files, neither flushed nor named: Staged tells that they wait.
+void StageConversion(Conversion& c);
+// Names the staged backup as BackupFile would (the rotation, the names
+// decided now), the caller holding the directory's lock; the name is made
+// durable by the caller. False: the conversion is given up (Result tells).
+bool NameStagedBackup(Conversion& c);
+// Puts the staged converted file in place as WriteConverted would, with its
+// checks right before the rename; the caller holds the stop signals and
+// makes the rename durable. False: the conversion is given up.
+bool PutStagedInPlace(Conversion& c);
+// Gives a staged conversion up: its unnamed files go.
+void DropStaged(Conversion& c);
 
 // Binds the chosen name to its host file (unless the request brings one),
 // opens it and tests that its size is a whole number of source records.

@@ -95,6 +95,18 @@ std::uint8_t CopyFile(std::string_view source, std::string_view destination) {
 
 CopyReport CopyBoundFile(dos::BoundFile& source, int directory, const std::string& name,
                          BackupNames* known) {
+  dos::NewFile out;
+  const CopyReport made = MakeCopy(source, directory, name, out);
+  if (made.Code != kCopied) return made;
+  const bool named = dos::NameNewFile(out, name) == dos::kOk;
+  const int error = errno;
+  if (known != nullptr) NoteNewFile(*known, out, name, named);
+  if (!named) return {kCopyNoDestination, error};
+  return {kCopied, 0, out.Device, out.Inode};
+}
+
+CopyReport MakeCopy(dos::BoundFile& source, int directory, const std::string& name,
+                    dos::NewFile& out) {
   // The kernel copies from the bound file's own descriptor at offsets of
   // its own, which leaves that descriptor's position alone; the buffered
   // copy reads through a file opened from it.
@@ -104,7 +116,6 @@ CopyReport CopyBoundFile(dos::BoundFile& source, int directory, const std::strin
   const bool shared = source.Opened.Value >= 0;
   if (!shared && dos::OpenBound(in, source, 1) != dos::kOk) return {kCopyNoSource, errno};
   const int from = shared ? source.Opened.Value : in.Fd;
-  dos::NewFile out;
   // An existing destination makes the naming fail (EEXIST).
   struct stat st {};
   std::int64_t copied = 0;
@@ -142,10 +153,6 @@ CopyReport CopyBoundFile(dos::BoundFile& source, int directory, const std::strin
     return {complete ? kCopySourceChanged : kCopyShortWrite, 0};
   }
   dos::KeepAttributesOf(out, st);
-  const bool named = dos::NameNewFile(out, name) == dos::kOk;
-  const int error = errno;
-  if (known != nullptr) NoteNewFile(*known, out, name, named);
-  if (!named) return {kCopyNoDestination, error};
   return {kCopied, 0, out.Device, out.Inode};
 }
 

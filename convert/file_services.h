@@ -7,6 +7,7 @@
 
 #include "convert/backup_names.h"
 #include "platform/dos/bound_file.h"
+#include "platform/dos/new_file.h"
 #include "platform/strings.h"
 
 namespace convert {
@@ -51,6 +52,12 @@ std::uint8_t CopyFile(std::string_view source, std::string_view destination);
 // The naming is noted in known, when given.
 CopyReport CopyBoundFile(platform::dos::BoundFile& source, int directory, const std::string& name,
                          BackupNames* known = nullptr);
+
+// The copy of CopyBoundFile made in out (its Deferred kept) and left
+// unnamed; name is only the hint for a hidden name. kCopied when it is
+// whole.
+CopyReport MakeCopy(platform::dos::BoundFile& source, int directory, const std::string& name,
+                    platform::dos::NewFile& out);
 
 // The name part of a path: after the last "\" or ":", up to the first ".",
 // at most 8 characters.

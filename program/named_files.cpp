@@ -160,42 +160,64 @@ bool TakeTurn(Run& run, Named& n, bool& done) {
   return false;
 }
 
-bool ConvertOne(Run& run, Named& n) {
-  const std::string& path = n.Path;
-  bool done = false;
-  if (!TakeTurn(run, n, done)) return done;
-  if (n.File.Size == 0) return TellEmpty(run, n);
-  if (!n.WriteProblem.empty()) return TellUnwritable(run, n);
-  const std::string backup = run.Options.NoBackup ? "" : BackupPathFor(path);
-  if (BackupNameTaken(run, n, backup, done)) return done;
-  std::vector<std::string> messages;
-  const FileId original = IdOf(n.File);
-  ConversionRequest request = RequestFor(run, path, n.File, messages);
+}  // namespace
+
+bool ReadyToConvert(Run& run, Named& n, std::string& backup, bool& done) {
+  if (!TakeTurn(run, n, done)) return false;
+  if (n.File.Size == 0) {
+    done = TellEmpty(run, n);
+    return false;
+  }
+  if (!n.WriteProblem.empty()) {
+    done = TellUnwritable(run, n);
+    return false;
+  }
+  backup = run.Options.NoBackup ? "" : BackupPathFor(n.Path);
+  return !BackupNameTaken(run, n, backup, done);
+}
+
+ConversionRequest InPlaceRequest(Run& run, Named& n, const std::string& backup,
+                                 std::vector<std::string>& messages) {
+  ConversionRequest request = RequestFor(run, n.Path, n.File, messages);
   request.Backup.Rule = run.Options.NoBackup ? BackupRule::None : BackupRule::Required;
   request.Backup.HostPath = backup;
   request.Backup.Known = &run.Backups;
-  const Outcome outcome = convert::ConvertFile(request);
-  if (outcome.Reached == kConverted) {
-    // The line is written before a stop signal held since just before the
-    // rename may end the run.
-    run.Converted.insert(original);
-    // The name the backup took: a kept name when the FILE itself has the
-    // backup's name.
-    const std::string madeBackup =
-        outcome.Backup == BackupResult::Made
-            ? backup.substr(0, backup.size() - dos::HostNameOf(backup).size()) + outcome.BackupName
-            : "";
-    NoteMade(run, path, n.File, outcome, madeBackup);
-    Say(run.Voice, ConvertedLine(path, *run.Pair, outcome.RecordsLoaded,
-                                 outcome.Records - outcome.RecordsLoaded, madeBackup));
-    done = true;
-  } else {
-    done = TellNotConverted(run, path, outcome, messages, backup, "");
-  }
+  return request;
+}
+
+bool TellConversion(Run& run, Named& n, const Outcome& outcome,
+                    const std::vector<std::string>& messages, const std::string& backup) {
+  const std::string& path = n.Path;
+  if (outcome.Reached != kConverted)
+    return TellNotConverted(run, path, outcome, messages, backup, "");
+  // The line is written before a stop signal held since just before the
+  // rename may end the run.
+  run.Converted.insert(IdOf(n.File));
+  // The name the backup took: a kept name when the FILE itself has the
+  // backup's name.
+  const std::string madeBackup =
+      outcome.Backup == BackupResult::Made
+          ? backup.substr(0, backup.size() - dos::HostNameOf(backup).size()) + outcome.BackupName
+          : "";
+  NoteMade(run, path, n.File, outcome, madeBackup);
+  Say(run.Voice, ConvertedLine(path, *run.Pair, outcome.RecordsLoaded,
+                               outcome.Records - outcome.RecordsLoaded, madeBackup));
+  return true;
+}
+
+bool ConvertOne(Run& run, Named& n) {
+  bool done = false;
+  std::string backup;
+  if (!ReadyToConvert(run, n, backup, done)) return done;
+  std::vector<std::string> messages;
+  const ConversionRequest request = InPlaceRequest(run, n, backup, messages);
+  done = TellConversion(run, n, convert::ConvertFile(request), messages, backup);
   platform::ReleaseStopSignals();
   n.File.Opened.Reset();  // the binding stays, without the open file
   return done;
 }
+
+namespace {
 
 // What --check says of a file the steps loaded: it would convert, or why
 // this user cannot convert it.
@@ -256,9 +278,14 @@ int RunOver(const ConversionPair& pair, const std::vector<std::string>& files,
   if (!options.Output.empty()) {
     if (files.size() == 1 && !ConvertToOutput(run, files.front())) run.AllDone = false;
   } else {
-    for (Named& n : BindAll(files, !check, run.Held)) {
-      if (!(check ? CheckOne(run, n) : ConvertOne(run, n))) run.AllDone = false;
-      LetGo(n.File, run.Held);
+    std::vector<Named> named = BindAll(files, !check, run.Held);
+    if (!check) {
+      if (!ConvertInBatches(run, named)) run.AllDone = false;
+    } else {
+      for (Named& n : named) {
+        if (!CheckOne(run, n)) run.AllDone = false;
+        LetGo(n.File, run.Held);
+      }
     }
   }
   return ExitCodeOf(run.Voice, run.AllDone);

@@ -44,6 +44,10 @@ constexpr std::size_t kLineWords = 128;
 
 void Say(RunVoice& voice, std::string line) {
   if (voice.Quiet) return;
+  if (voice.Held != nullptr) {
+    voice.Held->push_back({false, std::move(line)});
+    return;
+  }
   if (!WriteLine(stdout, std::move(line))) {
     voice.OutputErrno = errno != 0 ? errno : EIO;
     voice.OutputFailed = true;
@@ -51,7 +55,24 @@ void Say(RunVoice& voice, std::string line) {
 }
 
 void Complain(const RunVoice& voice, std::string_view path, std::string_view text) {
-  WriteLine(stderr, std::string(voice.Program) + ": " + Printable(path) + ": " + Printable(text));
+  std::string line = std::string(voice.Program) + ": " + Printable(path) + ": " + Printable(text);
+  if (voice.Held != nullptr) {
+    voice.Held->push_back({true, std::move(line)});
+    return;
+  }
+  WriteLine(stderr, std::move(line));
+}
+
+void SayHeld(RunVoice& voice, std::vector<HeldLine>& held) {
+  for (HeldLine& line : held) {
+    if (line.Complaint) {
+      WriteLine(stderr, std::move(line.Text));
+    } else if (!WriteLine(stdout, std::move(line.Text))) {
+      voice.OutputErrno = errno != 0 ? errno : EIO;
+      voice.OutputFailed = true;
+    }
+  }
+  held.clear();
 }
 
 void ComplainOfOutput(const RunVoice& voice, std::string_view reason) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "convert/conversion.h"
 #include "convert/printable.h"
@@ -28,6 +29,8 @@ inline constexpr std::string_view kWaitingForLock =
     "waiting for another program that holds the directory's lock";
 inline constexpr std::string_view kStillLocked =
     "another program still holds the directory's lock; not converted";
+inline constexpr std::string_view kBatchNotFlushed =
+    "the files converted with it could not be put on disk: ";
 inline constexpr std::string_view kChangedMeanwhile =
     "changed by another program while being converted; left as it is";
 inline constexpr std::string_view kNotRegular = "not a regular file";
@@ -54,10 +57,17 @@ inline constexpr std::string_view kStandardOutput = "standard output";
 inline constexpr std::string_view kWriteError = ": write error: ";
 }  // namespace texts
 
+// A line held back: for standard error (a complaint) or standard output.
+struct HeldLine {
+  bool Complaint = false;
+  std::string Text;
+};
+
 // Where a run's lines go, and whether standard output took them.
 struct RunVoice {
   std::string_view Program;
-  bool Quiet = false;  // no lines on standard output
+  std::vector<HeldLine>* Held = nullptr;  // not null: lines wait there, in order, until told
+  bool Quiet = false;                     // no lines on standard output
   bool OutputFailed = false;
   int OutputErrno = 0;  // why a line did not reach standard output
 };
@@ -66,6 +76,8 @@ struct RunVoice {
 void Say(RunVoice& voice, std::string line);
 // "convert103: FILE: text" on standard error.
 void Complain(const RunVoice& voice, std::string_view path, std::string_view text);
+// Writes the held lines in their order, and forgets them.
+void SayHeld(RunVoice& voice, std::vector<HeldLine>& held);
 // "convert103: write error: reason" on standard error.
 void ComplainOfOutput(const RunVoice& voice, std::string_view reason);
 // The run's exit status: refused when a line was lost (told here) or a

@@ -55,6 +55,24 @@ bool TellNotConverted(Run& run, const std::string& path, const convert::Outcome&
                       const std::vector<std::string>& messages, const std::string& backup,
                       std::string_view output);
 
+// The FILE at its turn made ready for its conversion in place; false, with
+// what became of it in done (told), when it is not to be converted. backup
+// is where its backup goes (empty: none).
+bool ReadyToConvert(Run& run, Named& n, std::string& backup, bool& done);
+// The request for converting the ready FILE in place.
+convert::ConversionRequest InPlaceRequest(Run& run, Named& n, const std::string& backup,
+                                          std::vector<std::string>& messages);
+// Tells what the conversion of the FILE came to and notes what the run
+// made; true when the FILE counts as done.
+bool TellConversion(Run& run, Named& n, const convert::Outcome& outcome,
+                    const std::vector<std::string>& messages, const std::string& backup);
+// The FILE converted in place on its own (its binding let go by the caller).
+bool ConvertOne(Run& run, Named& n);
+// Every FILE converted in place, in batches of consecutive FILEs where that
+// is safe (program/named_batch.cpp), otherwise one by one; true when every
+// one is done.
+bool ConvertInBatches(Run& run, std::vector<Named>& files);
+
 // The one FILE converted to the output of the options; the FILE is only read.
 bool ConvertToOutput(Run& run, const std::string& input);
 

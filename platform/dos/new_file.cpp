@@ -177,6 +177,16 @@ int LinkUnnamed(int fd, int directory, const std::string& name) {
   return linkat(fd, "", directory, name.c_str(), AT_EMPTY_PATH);
 }
 
+// Puts the new file's data on disk, or only writes it out where the caller
+// makes it durable.
+void FlushData(NewFile& n) {
+  if (!n.Deferred) {
+    Flush(n.Out);
+  } else if (!FlushBlocks(n.Out)) {
+    RunError(kErrorWriteShort);
+  }
+}
+
 // Ends the naming of a new file: on an error it is discarded (errno kept);
 // otherwise it is closed and its directory entry put on disk.
 int EndNaming(NewFile& n, int error) {
@@ -188,7 +198,7 @@ int EndNaming(NewFile& n, int error) {
   }
   if (n.Changed) fstat(n.Directory, &n.DirectoryAfter);
   Close(n.Out);
-  SyncDirectory(n.Directory);
+  if (!n.Deferred) SyncDirectory(n.Directory);
   n.Directory = -1;
   return kOk;
 }
@@ -241,7 +251,7 @@ void TakeOwnership(NewFile& n, const struct stat& st) {
 // ReplaceBoundFile with the replaced file held open; st is its status.
 int ReplaceOpenFile(NewFile& n, const BoundFile& target, const struct stat& st) {
   TakeOwnership(n, st);
-  Flush(n.Out);
+  FlushData(n);
   if (n.Hidden.empty()) {
     if (const int error = LinkHidden(n); error != kOk) return EndNaming(n, error);
   }
@@ -277,7 +287,10 @@ int CreateNewFile(NewFile& n, int directory, std::string_view nameHint, std::uin
   n.HiddenBase.reserve(base.size() + 5);
   n.HiddenBase.assign(".").append(base).append(".$$$");
   int fd = OpenUnnamed(n.Directory, finalMode);
-  if (fd < 0 && RefusesUnnamed(errno)) fd = OpenHidden(n);
+  if (fd < 0 && RefusesUnnamed(errno)) {
+    n.Deferred = false;  // a hidden name is seen at once: it is flushed as it goes
+    fd = OpenHidden(n);
+  }
   if (fd < 0) {
     const int error = OpenError(errno);
     n.Directory = -1;
@@ -288,7 +301,7 @@ int CreateNewFile(NewFile& n, int directory, std::string_view nameHint, std::uin
 }
 
 int NameNewFile(NewFile& n, const std::string& name) {
-  Flush(n.Out);
+  FlushData(n);
   int error = kOk;
   if (RunErrorTrapped()) {
     error = kWriteFault;  // a trapped run-time error: the new file is not whole

@@ -31,6 +31,10 @@ struct NewFile {
   // to it (a hidden name, its name) and, once named, just after the last;
   // Changed tells whether it made any. A caller that remembers what the directory holds
   // can tell from them that nothing else changed it meanwhile.
+  // Made durable by the caller, with the whole file system at once (syncfs):
+  // its data is written out before it is named, and the naming and the
+  // replacement flush neither the file nor its directory. Unnamed files only.
+  bool Deferred = false;
   bool Changed = false;
   struct stat DirectoryBefore {};
   struct stat DirectoryAfter {};

@@ -464,10 +464,10 @@ TEST_F(NamedFiles, ARunTimeErrorEndsOnlyTheFileInHand) {
             "error 101)\n");
   EXPECT_TRUE(Get("d/big.hhg") == HouseholdFile(102, 1000));
   EXPECT_TRUE(Get("d/c.hhg") == HouseholdFile(103, 6));
-  // The backup of the file left as it is stays: a whole copy of it.
-  EXPECT_TRUE(Get("d/big.$HG") == HouseholdFile(102, 1000));
+  // Converted as one batch, the file left as it is gets no backup: its
+  // backup was still unnamed when its rewrite failed.
   EXPECT_EQ(NamesIn(dir / "d"),
-            (std::set<std::string>{"a.hhg", "a.$HG", "big.hhg", "big.$HG", "c.hhg", "c.$HG"}));
+            (std::set<std::string>{"a.hhg", "a.$HG", "big.hhg", "c.hhg", "c.$HG"}));
 }
 
 // The same limit met past the first megabytes of the rewrite, which are
