@@ -547,7 +547,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "unknown version 'a.hhg' (1.01, 1.02, 1.03 or 1.04)"},
         UsageCase{"AsWithoutVersion", {"a.hhg", "--as"}, "option '--as' needs a VERSION"},
         UsageCase{"ValueToAFlag", {"--json=yes", "a.hhg"}, "option '--json' takes no value"},
-        UsageCase{"UnknownInABundle", {"--csv", "-xh", "a.hhg"}, "unknown option '-x'"},
+        UsageCase{"UnknownInABundle", {"--csv", "-xh", "a.hhg"}, "unknown option '-xh'"},
         UsageCase{
             "JsonAndCsv", {"--json", "--csv", "a.hhg"}, "--json and --csv exclude each other"},
         UsageCase{"EscapedOption", {"--\x1b[2J", "a.hhg"}, "unknown option '--\\x1b[2J'"}),
