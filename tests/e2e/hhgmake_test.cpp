@@ -375,7 +375,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"OutputWithoutFile", "", {"-o"}, "option '-o' needs a FILE"},
         UsageCase{"ValueToAFlag", "", {"--csv=yes"}, "option '--csv' takes no value"},
         UsageCase{"ValueToAnAbbreviation", "", {"--he=x"}, "option '--help' takes no value"},
-        UsageCase{"OutputWithoutFileAtTheEnd", "", {"in", "--outp"}, "option '--output' needs a FILE"},
+        UsageCase{
+            "OutputWithoutFileAtTheEnd", "", {"in", "--outp"}, "option '--output' needs a FILE"},
         UsageCase{"UnknownOption", "", {"--json"}, "unknown option '--json'"},
         UsageCase{"EscapedOption", "", {"-\x1b"}, "unknown option '-\\x1b'"}),
     [](const testing::TestParamInfo<UsageCase>& param) { return std::string(param.param.Name); });
