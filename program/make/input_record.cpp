@@ -258,6 +258,12 @@ bool SetCell(InputRecord& out, Field field, std::string& cell, std::string& prob
 bool ParseJsonLine(std::string_view line, InputRecord& out, std::string& problem) {
   Clear(out);
   problem.clear();
+  // The parser takes a NUL byte for the end of its input, so the rest of
+  // such a line would go unread.
+  if (const std::size_t nul = line.find('\0'); nul != std::string_view::npos) {
+    problem = "not one JSON object (a NUL byte at column " + std::to_string(nul + 1) + ")";
+    return false;
+  }
   LineHandler handler{out, problem};
   const bool parsed = nlohmann::json::sax_parse(line.data(), line.data() + line.size(), &handler,
                                                 nlohmann::json::input_format_t::json, true);

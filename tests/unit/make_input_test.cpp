@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,7 @@
 namespace {
 
 using make::InputRecord;
+using namespace std::string_view_literals;
 
 TEST(MakeCsv, RowsSplitAsRfc4180Says) {
   struct Case {
@@ -79,7 +81,7 @@ TEST(MakeJson, OneObjectALineWithItsKeysTyped) {
   EXPECT_EQ(r.Text2, "\u00e9");
   EXPECT_FALSE(r.InTree);
   struct Bad {
-    const char* Line;
+    std::string_view Line;
     const char* Problem;
   };
   const Bad bad[] = {
@@ -94,6 +96,8 @@ TEST(MakeJson, OneObjectALineWithItsKeysTyped) {
       {R"({"version":"1.05"})", "unknown version '1.05' (1.01, 1.02, 1.03 or 1.04)"},
       {R"("text")", "not a JSON object"},
       {"", "not one JSON object (a syntax error at column 1)"},
+      {"{\"record\":1}\0{\"record\":2}"sv, "not one JSON object (a NUL byte at column 13)"},
+      {"{\"record\":1}\0"sv, "not one JSON object (a NUL byte at column 13)"},
   };
   for (const Bad& b : bad) {
     EXPECT_FALSE(make::ParseJsonLine(b.Line, r, problem)) << b.Line;
