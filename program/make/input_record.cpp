@@ -330,11 +330,10 @@ bool ParseCsvHeader(std::string_view row, CsvColumns& columns, std::string& prob
   columns.Columns.clear();
   for (const std::string& name : columns.Cells) {
     const Field field = FieldNamed(name);
-    for (const Field before : columns.Columns) {
-      if (field != Field::Ignored && before == field) {
-        problem = "the header names the column " + name + " twice";
-        return false;
-      }
+    if (field != Field::Ignored &&
+        std::find(columns.Columns.begin(), columns.Columns.end(), field) != columns.Columns.end()) {
+      problem = "the header names the column " + name + " twice";
+      return false;
     }
     columns.Columns.push_back(field);
   }

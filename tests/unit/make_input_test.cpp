@@ -64,6 +64,11 @@ TEST(MakeCsv, ColumnsAreFoundByTheirNames) {
   EXPECT_EQ(problem, "record is not a record number (1 to 2147483647)");
   EXPECT_FALSE(make::ParseCsvHeader("text1,text2", columns, problem));
   EXPECT_FALSE(make::ParseCsvHeader("record,text1,text1", columns, problem));
+  EXPECT_EQ(problem, "the header names the column text1 twice");
+  // Only the columns a record is made of are looked for twice, so a
+  // header of a million other columns is read in one pass.
+  ASSERT_TRUE(make::ParseCsvHeader("record" + std::string(1000000, ','), columns, problem));
+  EXPECT_EQ(columns.Columns.size(), 1000001U);
 }
 
 TEST(MakeJson, OneObjectALineWithItsKeysTyped) {
