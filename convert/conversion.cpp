@@ -518,6 +518,9 @@ void WriteConverted(Conversion& c) {
   code = PutInPlace(c, out, place);
   if (code == dos::kFileNotFound) {
     LostBoundFile(c, code);
+  } else if (code == dos::kSharingViolation) {
+    c.Result.FileChanged = true;
+    platform::RunError(code);
   } else if (code != dos::kOk) {
     platform::RunError(code);
   }

@@ -133,9 +133,8 @@ CopyReport CopyBoundFile(dos::BoundFile& source, int directory, const std::strin
   const bool complete = end == CopyEnd::Whole;
   // The source as it is now: the copy is of the bytes that were bound, or
   // none.
-  const bool unchanged = fstat(from, &st) == 0 && st.st_size == source.Size &&
-                         copied == source.Size && st.st_mtim.tv_sec == source.Modified.tv_sec &&
-                         st.st_mtim.tv_nsec == source.Modified.tv_nsec;
+  const bool unchanged =
+      fstat(from, &st) == 0 && copied == source.Size && dos::SameStatus(source, st);
   dos::Close(in);
   if (!complete || !unchanged) {
     dos::DiscardNewFile(out);

@@ -62,6 +62,8 @@ struct Outcome {
   int RunTimeErrno = 0;           // the host's error behind it, when one was set
   Step RunTimeStep = Step::None;  // the step it came in
   bool FileReplaced = false;      // the chosen name came to mean another file meanwhile
+  bool FileChanged = false;       // another program wrote to the file replaced right before the
+                                  // rename: it is left as that program left it
   struct {
     dev_t Device = 0;
     ino_t Inode = 0;

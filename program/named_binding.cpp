@@ -29,6 +29,12 @@ int Bind(dos::BoundFile& b, const std::string& path, HeldDirectory& held) {
 
 // Binds the FILE and finds why it cannot be used, if it cannot.
 void BindNamed(Named& n, bool forWriting, HeldDirectory& held) {
+  // A descriptor's link would convert whatever file it has open, its
+  // backup named after the link.
+  if (dos::ThroughDescriptorLink(n.Path)) {
+    n.Problem = texts::kNameTheFile;
+    return;
+  }
   // The common case with the binding's own status; any other is looked at
   // by its path for its reason.
   if (Bind(n.File, n.Path, held) == dos::kOk) {

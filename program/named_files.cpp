@@ -179,12 +179,7 @@ bool ConvertOne(Run& run, Named& n) {
     // The line is written before a stop signal held since just before the
     // rename may end the run.
     run.Converted.insert(original);
-    // The name the backup took: a kept name when the FILE itself has the
-    // backup's name.
-    const std::string madeBackup =
-        outcome.Backup == BackupResult::Made
-            ? backup.substr(0, backup.size() - dos::HostNameOf(backup).size()) + outcome.BackupName
-            : "";
+    const std::string madeBackup = MadeBackupPath(backup, outcome);
     NoteMade(run, path, n.File, outcome, madeBackup);
     Say(run.Voice, ConvertedLine(path, *run.Pair, outcome.RecordsLoaded,
                                  outcome.Records - outcome.RecordsLoaded, madeBackup));
@@ -305,6 +300,13 @@ bool TellOtherVersion(Run& run, const std::string& path, const RecordLayout& oth
 bool TellNotConverted(Run& run, const std::string& path, const Outcome& outcome,
                       const std::vector<std::string>& messages, const std::string& backup,
                       std::string_view output) {
+  if (outcome.FileChanged) {
+    const std::string made = MadeBackupPath(backup, outcome);
+    Complain(run.Voice, path,
+             std::string(texts::kChangedMeanwhile) +
+                 (made.empty() ? "" : "; " + made + " holds it as it was before"));
+    return false;
+  }
   if (outcome.RunTimeError != 0) {
     Complain(run.Voice, path, RunTimeErrorText(outcome, backup));
     return false;
@@ -340,6 +342,11 @@ int ConvertNamedFiles(const ConversionPair& pair, const std::vector<std::string>
 int CheckNamedFiles(const ConversionPair& pair, const std::vector<std::string>& files,
                     std::string_view program, const RunOptions& options) {
   return RunOver(pair, files, program, options, true);
+}
+
+std::string MadeBackupPath(const std::string& backup, const Outcome& outcome) {
+  if (outcome.Backup != BackupResult::Made) return "";
+  return backup.substr(0, backup.size() - dos::HostNameOf(backup).size()) + outcome.BackupName;
 }
 
 std::string BackupPathFor(std::string_view path) {

@@ -26,6 +26,12 @@ inline constexpr std::string_view kEmptyToOutput = "empty: nothing written to ";
 inline constexpr std::string_view kCannotBeOpened = "cannot be opened";
 inline constexpr std::string_view kChangedMeanwhile =
     "changed by another program while being converted; left as it is";
+inline constexpr std::string_view kOutputChangedMeanwhile =
+    "changed by another program while the converted file was made; left as it is";
+inline constexpr std::string_view kStandardOutputIsInput = "standard output is the file to convert";
+inline constexpr std::string_view kNameTheFile = "name the file, not a descriptor";
+inline constexpr std::string_view kForeignLink =
+    "another user's link in a directory others may write: not followed";
 inline constexpr std::string_view kNotRegular = "not a regular file";
 inline constexpr std::string_view kTooLarge = "too large for the format (2 GiB or more)";
 inline constexpr std::string_view kReadOnly = "read-only file";

@@ -55,6 +55,11 @@ bool TellNotConverted(Run& run, const std::string& path, const convert::Outcome&
                       const std::vector<std::string>& messages, const std::string& backup,
                       std::string_view output);
 
+// Where the conversion's backup went: the path of the requested backup
+// with the name it took (a kept name when the FILE itself has the
+// backup's name); empty when none was made.
+std::string MadeBackupPath(const std::string& backup, const convert::Outcome& outcome);
+
 // The one FILE converted to the output of the options; the FILE is only read.
 bool ConvertToOutput(Run& run, const std::string& input);
 

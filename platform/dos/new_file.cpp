@@ -250,8 +250,9 @@ int ReplaceOpenFile(NewFile& n, const BoundFile& target, const struct stat& st) 
     SignalsHeld held;
     if (RunErrorTrapped()) {
       error = kWriteFault;  // a trapped run-time error: the new file is not whole
-    } else if (!StillBound(target)) {
-      error = kFileNotFound;
+    } else if (const BoundState state = CheckBeforeReplacing(target);
+               state != BoundState::AsBound) {
+      error = state == BoundState::Replaced ? kFileNotFound : kSharingViolation;
     } else if (!Changing(n, [&] {
                  return renameat(n.Directory, n.Hidden.c_str(), target.Directory.Value,
                                  target.Name.c_str()) == 0;

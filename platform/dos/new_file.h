@@ -57,8 +57,9 @@ int NameNewFile(NewFile& n, const std::string& name);
 
 // Gives the new file the owner (where the host allows) and mode of the
 // bound file, puts it on disk, checks that the bound name still names the
-// bound file and renames it over that name, then puts the directory on
-// disk. Returns a DOS error number (2: the file was replaced or moved);
+// bound file, unchanged (CheckBeforeReplacing), and renames it over that
+// name, then puts the directory on disk. Returns a DOS error number (2: the
+// file was replaced or moved; 32: another program wrote to it meanwhile);
 // on failure the new file is discarded and the bound file is untouched.
 int ReplaceBoundFile(NewFile& n, const BoundFile& target);
 

@@ -224,25 +224,24 @@ TEST_F(NamedFiles, AFileIsConvertedOnlyWithAWholeBackupOrWithNoBackup) {
   EXPECT_EQ(NamesIn(dir.Path), names);
 }
 
-// A backup whose place cannot be written (beside /proc/self/fd/0): not
-// converted, with the reason.
-TEST_F(NamedFiles, ABackupThatCannotBeCreatedLeavesTheFileAsItIs) {
+// A FILE named through a link to an open descriptor would convert the
+// file behind it and keep its only original beside the link: refused, by
+// the run and by --check, whatever way the name leads there.
+TEST_F(NamedFiles, AFileNamedThroughADescriptorIsRefused) {
   Put("home.hhg", HouseholdFile(102, 3));
-  testsupport::PipedRun run;
-  run.Program = "/bin/sh";
-  run.Args = {"-c", "exec \"$0\" /proc/self/fd/0 < home.hhg", BinaryPath("convert103")};
-  run.WorkDir = dir.Path;
-  ASSERT_TRUE(testsupport::Run(run)) << run.Stderr;
-  EXPECT_EQ(run.ExitCode, 1);
-  EXPECT_EQ(run.Stdout, "");
-  EXPECT_EQ(run.Stderr.rfind("convert103: /proc/self/fd/0: cannot make the backup "
-                             "/proc/self/fd/0.$HG: ",
-                             0),
-            0u)
-      << run.Stderr;
-  EXPECT_NE(run.Stderr.find("; not converted\n"), std::string::npos) << run.Stderr;
+  fs::create_symlink("/dev/stdin", dir / "in");
+  const char* names[] = {"/dev/stdin", "/proc/self/fd/0", "/dev/fd/0", "in"};
+  for (const char* name : names) {
+    for (const char* check : {"", "--check"}) {
+      const auto run = Shell("exec \"$0\" $1 \"$2\" < home.hhg", "convert103", {check, name});
+      EXPECT_EQ(run.ExitCode, 1) << name << " " << check;
+      EXPECT_EQ(run.Stdout, "") << name;
+      EXPECT_EQ(run.Stderr,
+                std::string("convert103: ") + name + ": name the file, not a descriptor\n");
+    }
+  }
   EXPECT_TRUE(Get("home.hhg") == HouseholdFile(102, 3));
-  EXPECT_EQ(NamesIn(dir.Path), std::set<std::string>{"home.hhg"});
+  EXPECT_EQ(NamesIn(dir.Path), (std::set<std::string>{"home.hhg", "in"}));
 }
 
 TEST_F(NamedFiles, DoubleDashLetsAFileNameStartWithADash) {
@@ -809,6 +808,30 @@ TEST_F(NamedFiles, OutputThatIsTheInputOrNotAFileIsRefused) {
   EXPECT_EQ(already.ExitCode, 1);
   EXPECT_EQ(already.Stderr, "convert103: new.hhg: already v1.03: nothing written to out.hhg\n");
   EXPECT_FALSE(fs::exists(dir / "out.hhg"));
+}
+
+// Standard output that is the file to convert (appended to, or opened for
+// reading and writing) would take the conversion into the input: refused,
+// the file as it was.
+TEST_F(NamedFiles, StandardOutputThatIsTheInputIsRefused) {
+  const char* lines[] = {
+      "exec \"$0\" -o - old.hhg >> old.hhg",
+      "exec \"$0\" -o - old.hhg 1<> old.hhg",
+      "exec \"$0\" -o - - < old.hhg >> old.hhg",
+      "exec \"$0\" -o - - < old.hhg 1<> old.hhg",
+  };
+  for (const char* line : lines) {
+    Put("old.hhg", HouseholdFile(102, 9));
+    const auto run = Shell(line, "convert103");
+    EXPECT_EQ(run.ExitCode, 1) << line;
+    EXPECT_EQ(run.Stderr, "convert103: -: standard output is the file to convert\n") << line;
+    EXPECT_TRUE(Get("old.hhg") == HouseholdFile(102, 9)) << line;
+  }
+  EXPECT_EQ(NamesIn(dir.Path), std::set<std::string>{"old.hhg"});
+  // Another file appended to is written as asked.
+  const auto other = Shell("exec \"$0\" -o - old.hhg >> out.hhg", "convert103");
+  EXPECT_EQ(other.ExitCode, 0) << other.Stderr;
+  EXPECT_TRUE(Get("out.hhg") == HouseholdFile(103, 9));
 }
 
 // From v1.01/1.02 to v1.04 in one line through a pipe, the file untouched.
