@@ -1011,6 +1011,57 @@ TEST_F(NamedFiles, CheckExitsAsTheRunWould) {
   EXPECT_EQ(Run("convert104", {"--check", "old.hhg"}).ExitCode, 1);
 }
 
+// --check judges each FILE as the run does, the names the run would make
+// included: its complaints are the run's, word for word, and so is its
+// exit status, for every way FILEs share one backup name.
+TEST_F(NamedFiles, CheckJudgesSharedBackupNamesAsTheRunDoes) {
+  struct Case {
+    std::vector<std::string> Names;
+    int Expected;
+  };
+  const std::vector<std::string> twelve = {"a",   "a.hhg", "a.HHG", "a.Hhg", "a.x",  "a.y",
+                                           "a.z", "a.1",   "a.2",   "a.3",   "a.45", "a.HHX"};
+  const Case cases[] = {
+      {{"a.hhg", "a.HHG"}, 1},
+      {{"a", "a.hhg"}, 1},
+      {{"a.hhg", "a.HHX"}, 1},
+      {{"a.hhg", "a.$HG"}, 1},  // a file named with its old backup
+      {{"a.$HG", "a.hhg"}, 1},
+      {{"a.hhg", "A.$HG"}, 1},  // the old backup in another letter case is moved away
+      {{"a.hhg", "a.hhg", "./a.hhg"}, 0},
+      {twelve, 1},
+  };
+  const std::string v102 = HouseholdFile(102, 3);
+  for (const Case& c : cases) {
+    std::string what;
+    for (const std::string& name : c.Names) what += name + " ";
+    testsupport::PipedRun runs[2];
+    for (const bool check : {true, false}) {
+      testsupport::TempDir here;
+      for (const std::string& name : c.Names) WriteHostFile(here / name, v102);
+      testsupport::PipedRun& run = runs[check ? 0 : 1];
+      run.Program = BinaryPath("convert103");
+      run.Args = c.Names;
+      if (check) run.Args.insert(run.Args.begin(), "--check");
+      run.WorkDir = here.Path;
+      ASSERT_TRUE(testsupport::Run(run)) << run.Stderr;
+    }
+    EXPECT_EQ(runs[1].ExitCode, c.Expected) << what << runs[1].Stderr;
+    EXPECT_EQ(runs[0].ExitCode, runs[1].ExitCode) << what;
+    EXPECT_EQ(runs[0].Stderr, runs[1].Stderr) << what;
+    // One line for each FILE the run converts, or would.
+    EXPECT_EQ(std::count(runs[0].Stdout.begin(), runs[0].Stdout.end(), '\n'),
+              std::count(runs[1].Stdout.begin(), runs[1].Stdout.end(), '\n'))
+        << what << runs[0].Stdout << runs[1].Stdout;
+  }
+  // A file of the new version whose backup name is taken is done, for both.
+  Put("a.hhg", v102);
+  Put("a.HHG", HouseholdFile(103, 47));
+  const auto check = Run("convert103", {"--check", "a.hhg", "a.HHG"});
+  EXPECT_EQ(check.ExitCode, 0) << check.Stderr;
+  EXPECT_EQ(Run("convert103", {"a.hhg", "a.HHG"}).ExitCode, 0);
+}
+
 // A message about the output names the output, as cp names the file it
 // could not make.
 TEST_F(NamedFiles, AMessageAboutTheOutputNamesTheOutput) {
