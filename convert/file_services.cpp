@@ -113,6 +113,7 @@ CopyReport CopyBoundFile(dos::BoundFile& source, int directory, const std::strin
     dos::Close(in);
     return {kCopyNoDestination, error};
   }
+  const std::string leftover = out.Leftover;
   CopyEnd end = CopyByKernel(from, out.Out.Fd, source.Size, copied);
   if (end == CopyEnd::Failed) {
     const int error = errno;
@@ -138,14 +139,14 @@ CopyReport CopyBoundFile(dos::BoundFile& source, int directory, const std::strin
   dos::Close(in);
   if (!complete || !unchanged) {
     dos::DiscardNewFile(out);
-    return {complete ? kCopySourceChanged : kCopyShortWrite, 0};
+    return {complete ? kCopySourceChanged : kCopyShortWrite, 0, 0, 0, leftover};
   }
   dos::KeepAttributesOf(out, st);
   const bool named = dos::NameNewFile(out, name) == dos::kOk;
   const int error = errno;
   if (known != nullptr) NoteNewFile(*known, out, name, named);
-  if (!named) return {kCopyNoDestination, error};
-  return {kCopied, 0, out.Device, out.Inode};
+  if (!named) return {kCopyNoDestination, error, 0, 0, leftover};
+  return {kCopied, 0, out.Device, out.Inode, leftover};
 }
 
 platform::String<8> NameOfPath(std::string_view path) {

@@ -252,6 +252,7 @@ bool ConvertOne(Run& run, Named& n) {
   request.Backup.HostPath = backup;
   request.Backup.Known = &run.Backups;
   const Outcome outcome = convert::ConvertFile(request);
+  TellLeftover(run, path, outcome);
   if (outcome.Reached == kConverted) {
     // The line is written before a stop signal held since just before the
     // rename may end the run.
@@ -405,7 +406,11 @@ bool TellNotConverted(Run& run, const std::string& path, const Outcome& outcome,
     return false;
   }
   if (outcome.Refused == Refusal::NotOpened) {
-    Complain(run.Voice, path, texts::kCannotBeOpened);
+    // The system's reason, where it gave one (too many open files).
+    Complain(run.Voice, path,
+             outcome.OpenError != dos::kTooManyOpenFiles || outcome.OpenErrno == 0
+                 ? std::string(texts::kCannotBeOpened)
+                 : std::string(texts::kCannotBeOpened) + ": " + std::strerror(outcome.OpenErrno));
     return false;
   }
   if (outcome.OtherVersion != nullptr) {
@@ -423,6 +428,11 @@ int ConvertNamedFiles(const ConversionPair& pair, const std::vector<std::string>
 int CheckNamedFiles(const ConversionPair& pair, const std::vector<std::string>& files,
                     std::string_view program, const RunOptions& options) {
   return RunOver(pair, files, program, options, true);
+}
+
+void TellLeftover(Run& run, const std::string& path, const Outcome& outcome) {
+  if (outcome.Leftover.empty() || !run.ToldLeftovers.insert(outcome.Leftover).second) return;
+  Complain(run.Voice, path, LeftoverText(outcome.Leftover));
 }
 
 std::string MadeBackupPath(const std::string& backup, const Outcome& outcome) {

@@ -37,7 +37,10 @@ std::string OutputProblem(const std::string& output, const dos::BoundFile& input
   if (stat(output.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     return std::string(texts::kNotRegular);
   }
-  if (dos::BindHostPath(existing, output) != dos::kOk) return std::strerror(errno);
+  errno = 0;
+  if (const int code = dos::BindHostPath(existing, output); code != dos::kOk) {
+    return BindProblem(code, output);
+  }
   // The link bound must be the link judged above.
   struct stat link {};
   if (S_ISLNK(named.st_mode) &&
@@ -173,6 +176,7 @@ bool ConvertToOutput(Run& run, const std::string& input) {
     if (dos::IsBound(existing)) request.Target.Existing = &existing;
   }
   const convert::Outcome outcome = convert::ConvertFile(request);
+  TellLeftover(run, input, outcome);
   const bool done = TellOutcome(run, input, outcome, messages);
   platform::ReleaseStopSignals();
   close(fd);

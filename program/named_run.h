@@ -48,7 +48,8 @@ struct Run {
   std::unordered_set<FileId, FileIdHash> Converted;
   std::unordered_map<FileId, MadeFile, FileIdHash> Made;
   std::map<NameKey, MadeFile> MadeUnder;
-  convert::BackupNames Backups;  // of the directory of the FILEs last converted
+  std::unordered_set<std::string> ToldLeftovers;  // the half-made files told of
+  convert::BackupNames Backups;                   // of the directory of the FILEs last converted
 };
 
 // A request for the conversion of the bound FILE at path; the steps'
@@ -75,6 +76,10 @@ bool TellNotConverted(Run& run, const std::string& path, const convert::Outcome&
 // with the name it took (a kept name when the FILE itself has the
 // backup's name); empty when none was made.
 std::string MadeBackupPath(const std::string& backup, const convert::Outcome& outcome);
+
+// Tells, once in the run, of the half-made file the conversion of the FILE
+// at path found, if any: it is there, and how to remove it.
+void TellLeftover(Run& run, const std::string& path, const convert::Outcome& outcome);
 
 // The one FILE converted to the output of the options; the FILE is only read.
 bool ConvertToOutput(Run& run, const std::string& input);
