@@ -120,6 +120,20 @@ void PlaceTarget(const Conversion& c, TargetPlace& place) {
   place.Name = std::string(dos::HostNameOf(target.HostPath));
 }
 
+// Notes the half-made file the new file found in the directory (of the
+// host path dir), if any and none is noted yet.
+void NoteLeftover(Conversion& c, const std::string& dir, const std::string& leftover) {
+  if (!leftover.empty() && c.Result.Leftover.empty()) {
+    c.Result.Leftover = dos::JoinHostPath(dir, leftover);
+  }
+}
+
+// The host directory of the target's place.
+std::string PlaceDirectoryName(const Conversion& c, const TargetPlace& place) {
+  return dos::HostDirectoryOf(place.Replaced != nullptr ? place.Replaced->HostPath
+                                                        : c.Request.Target.HostPath);
+}
+
 // Puts the complete new file in place. Returns a DOS error number.
 int PutInPlace(Conversion& c, dos::NewFile& out, const TargetPlace& place) {
   if (place.Replaced == nullptr) return dos::NameNewFile(out, place.Name);
@@ -258,11 +272,13 @@ Outcome TryConversion(const ConversionRequest& request) { return Run(request, fa
 bool CheckFile(Conversion& c) {
   const std::uint32_t recordSize = c.Request.Pair->Source->Size;
   int code = dos::kOk;
+  errno = 0;
   if (!dos::IsBound(*c.Chosen)) code = dos::BindDosPath(*c.Chosen, View(c.Request.Source.FileName));
   if (code == dos::kOk) code = OpenInput(c, recordSize);
   if (code != dos::kOk) {
     c.Result.Refused = Refusal::NotOpened;
     c.Result.OpenError = code;
+    c.Result.OpenErrno = errno;
     return false;
   }
   // The size of the file just opened: the name is not resolved again.
@@ -456,6 +472,7 @@ BackupResult BackupFile(Conversion& c) {
         if (!c.BackupHostPath.empty()) c.BackupHostPath = dos::JoinHostPath(in, free);
       }
       c.BackupReport = CopyBoundFile(*c.Chosen, directory, free, &known);
+      NoteLeftover(c, in, c.BackupReport.Leftover);
     }
   }
   c.BackupDirectory.Reset();
@@ -501,6 +518,7 @@ void WriteConverted(Conversion& c) {
     EndConversion(c);
     return;
   }
+  NoteLeftover(c, PlaceDirectoryName(c, place), out.Leftover);
   WriteNode(c, out.Out, c.Root);
   // A trapped run-time error: the new file is not whole and is never put
   // in place.
@@ -516,8 +534,12 @@ void WriteConverted(Conversion& c) {
   c.Root = nullptr;
   if (c.Request.HoldStopSignals) platform::HoldStopSignals();
   code = PutInPlace(c, out, place);
+  NoteLeftover(c, PlaceDirectoryName(c, place), out.Leftover);
   if (code == dos::kFileNotFound) {
     LostBoundFile(c, code);
+  } else if (code == dos::kSharingViolation) {
+    c.Result.FileChanged = true;
+    platform::RunError(code);
   } else if (code != dos::kOk) {
     platform::RunError(code);
   }
