@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "convert/backup_names.h"
 #include "convert/file_version.h"
 #include "platform/dos/errors.h"
 #include "platform/dos/files.h"
@@ -243,7 +244,7 @@ bool ConvertOne(Run& run, Named& n) {
   if (!TakeTurn(run, n, done)) return done;
   if (n.File.Size == 0) return TellEmpty(run, n);
   if (!n.WriteProblem.empty()) return TellUnwritable(run, n);
-  const std::string backup = run.Options.NoBackup ? "" : BackupPathFor(path);
+  const std::string backup = run.Options.NoBackup ? "" : convert::BackupPathFor(path);
   if (BackupNameTaken(run, n, backup, done)) return done;
   std::vector<std::string> messages;
   const FileId original = IdOf(n.File);
@@ -275,7 +276,7 @@ bool ConvertOne(Run& run, Named& n) {
 std::string LoadedVerdict(Run& run, const Named& n, const Outcome& outcome, bool& would) {
   const std::string what =
       std::string(VersionOf(*run.Pair->Source)) + ", " + Plural(outcome.RecordsLoaded, "record");
-  const std::string backup = run.Options.NoBackup ? "" : BackupPathFor(n.Path);
+  const std::string backup = run.Options.NoBackup ? "" : convert::BackupPathFor(n.Path);
   const std::string problem = ConversionProblem(n, backup, run.Backups);
   would = problem.empty();
   std::string verdict =
@@ -289,7 +290,7 @@ bool CheckOne(Run& run, Named& n) {
   bool would = false;
   if (!TakeTurn(run, n, would)) return would;
   if (n.File.Size == 0) return TellEmpty(run, n);
-  const std::string backup = run.Options.NoBackup ? "" : BackupPathFor(n.Path);
+  const std::string backup = run.Options.NoBackup ? "" : convert::BackupPathFor(n.Path);
   if (BackupNameTaken(run, n, backup, would)) return would;
   const int fd = OpenToRead(run, n);
   if (fd < 0) return false;
@@ -438,14 +439,6 @@ void TellLeftover(Run& run, const std::string& path, const Outcome& outcome) {
 std::string MadeBackupPath(const std::string& backup, const Outcome& outcome) {
   if (outcome.Backup != BackupResult::Made) return "";
   return backup.substr(0, backup.size() - dos::HostNameOf(backup).size()) + outcome.BackupName;
-}
-
-std::string BackupPathFor(std::string_view path) {
-  const std::string_view name = dos::HostNameOf(path);
-  const std::size_t dot = name.rfind('.');
-  const std::size_t keep =
-      dot == std::string_view::npos || dot == 0 ? path.size() : path.size() - name.size() + dot;
-  return std::string(path.substr(0, keep)) + ".$HG";
 }
 
 }  // namespace program

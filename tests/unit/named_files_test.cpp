@@ -1,6 +1,7 @@
 // The plain parts of converting named files: the backup's host path, what
 // is safe to print of a name, and the lines a run prints.
 #include "program/named_files.h"
+#include "convert/backup_names.h"
 
 #include "platform/dos/errors.h"
 #include "program/named_binding.h"
