@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/dos/errors.h"
+#include "platform/dos/host_path.h"
 #include "platform/dos/new_file.h"
 #include "platform/strings.h"
 
@@ -120,6 +121,14 @@ std::vector<std::string> Match(const BackupNames& known, const std::vector<std::
 }
 
 }  // namespace
+
+std::string BackupPathFor(std::string_view path) {
+  const std::string_view name = dos::HostNameOf(path);
+  const std::size_t dot = name.rfind('.');
+  const std::size_t keep =
+      dot == std::string_view::npos || dot == 0 ? path.size() : path.size() - name.size() + dot;
+  return std::string(path.substr(0, keep)) + ".$HG";
+}
 
 bool IsBackupName(std::string_view name) {
   if (name.size() < 4 || !platform::SameUpCase(name.substr(name.size() - 4, 3), ".$H")) {

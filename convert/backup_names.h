@@ -17,6 +17,11 @@
 
 namespace convert {
 
+// The backup of a file named by its host path: beside it, its host name
+// with the last extension replaced by .$HG, or .$HG added to a name
+// without one (a leading dot starts no extension).
+std::string BackupPathFor(std::string_view path);
+
 // True for NAME.$HG and NAME.$H1 .. NAME.$H9, in any letter case.
 bool IsBackupName(std::string_view name);
 

@@ -141,6 +141,20 @@ void PlaceTarget(const Conversion& c, TargetPlace& place) {
   place.Name = std::string(dos::HostNameOf(target.HostPath));
 }
 
+// Notes the half-made file the new file found in the directory (of the
+// host path dir), if any and none is noted yet.
+void NoteLeftover(Conversion& c, const std::string& dir, const std::string& leftover) {
+  if (!leftover.empty() && c.Result.Leftover.empty()) {
+    c.Result.Leftover = dos::JoinHostPath(dir, leftover);
+  }
+}
+
+// The host directory of the target's place.
+std::string PlaceDirectoryName(const Conversion& c, const TargetPlace& place) {
+  return dos::HostDirectoryOf(place.Replaced != nullptr ? place.Replaced->HostPath
+                                                        : c.Request.Target.HostPath);
+}
+
 // Puts the complete new file in place. Returns a DOS error number.
 int PutInPlace(Conversion& c, dos::NewFile& out, const TargetPlace& place) {
   if (place.Replaced == nullptr) return dos::NameNewFile(out, place.Name);
@@ -155,6 +169,9 @@ int PutInPlace(Conversion& c, dos::NewFile& out, const TargetPlace& place) {
 void TellPutInPlace(Conversion& c, int code) {
   if (code == dos::kFileNotFound) {
     LostBoundFile(c, code);
+  } else if (code == dos::kSharingViolation) {
+    c.Result.FileChanged = true;
+    platform::RunError(code);
   } else if (code != dos::kOk) {
     platform::RunError(code);
   }
@@ -311,11 +328,13 @@ Outcome TryConversion(const ConversionRequest& request) { return Run(request, fa
 bool CheckFile(Conversion& c) {
   const std::uint32_t recordSize = c.Request.Pair->Source->Size;
   int code = dos::kOk;
+  errno = 0;
   if (!dos::IsBound(*c.Chosen)) code = dos::BindDosPath(*c.Chosen, View(c.Request.Source.FileName));
   if (code == dos::kOk) code = OpenInput(c, recordSize);
   if (code != dos::kOk) {
     c.Result.Refused = Refusal::NotOpened;
     c.Result.OpenError = code;
+    c.Result.OpenErrno = errno;
     return false;
   }
   // The size of the file just opened: the name is not resolved again.
@@ -538,6 +557,7 @@ BackupResult BackupFile(Conversion& c) {
     c.BackupReport = dos::StillBound(*c.Chosen)
                          ? MakeCopy(*c.Chosen, directory, name, c.StagedBackup)
                          : CopyReport{kCopyNoSource, ENOENT};
+    NoteLeftover(c, in, c.BackupReport.Leftover);
   } else if (directory >= 0) {
     // Held until the conversion ends: for other programs converting there,
     // the backup and the rewrite are one step, so a second run over the file
@@ -548,6 +568,7 @@ BackupResult BackupFile(Conversion& c) {
           RotateAndMake(c, directory, name, in, [&](BackupNames& known, const std::string& free) {
             return CopyBoundFile(*c.Chosen, directory, free, &known);
           });
+      NoteLeftover(c, in, c.BackupReport.Leftover);
     } else {
       c.BackupReport = {kBackupLocked, EWOULDBLOCK};
       c.Result.LockTimedOut = locked == dos::LockResult::TimedOut;
@@ -596,6 +617,7 @@ void WriteConverted(Conversion& c) {
   // permission bits, as cp gives a new copy.
   const mode_t mode = place.Replaced != nullptr ? place.Replaced->Mode : c.Chosen->Mode & 0777;
   dos::NewFile out;
+  out.Deferred = c.Request.Stage;
   int code = place.Directory < 0
                  ? dos::OpenError(errno)
                  : dos::CreateNewFile(out, place.Directory, place.Name, recordSize, mode);
@@ -604,7 +626,7 @@ void WriteConverted(Conversion& c) {
     EndConversion(c);
     return;
   }
-  if (c.Request.Stage) out.Deferred = true;
+  NoteLeftover(c, PlaceDirectoryName(c, place), out.Leftover);
   WriteNode(c, out.Out, c.Root);
   // A batch's converted file is written out before the batch's flush.
   if (out.Deferred && !platform::RunErrorTrapped() && !dos::FlushBlocks(out.Out)) {
@@ -628,7 +650,9 @@ void WriteConverted(Conversion& c) {
     return;
   }
   if (c.Request.HoldStopSignals) platform::HoldStopSignals();
-  TellPutInPlace(c, PutInPlace(c, out, place));
+  code = PutInPlace(c, out, place);
+  NoteLeftover(c, PlaceDirectoryName(c, place), out.Leftover);
+  TellPutInPlace(c, code);
   EndConversion(c);
 }
 

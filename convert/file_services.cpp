@@ -101,8 +101,8 @@ CopyReport CopyBoundFile(dos::BoundFile& source, int directory, const std::strin
   const bool named = dos::NameNewFile(out, name) == dos::kOk;
   const int error = errno;
   if (known != nullptr) NoteNewFile(*known, out, name, named);
-  if (!named) return {kCopyNoDestination, error};
-  return {kCopied, 0, out.Device, out.Inode};
+  if (!named) return {kCopyNoDestination, error, 0, 0, made.Leftover};
+  return {kCopied, 0, out.Device, out.Inode, made.Leftover};
 }
 
 CopyReport MakeCopy(dos::BoundFile& source, int directory, const std::string& name,
@@ -124,6 +124,7 @@ CopyReport MakeCopy(dos::BoundFile& source, int directory, const std::string& na
     dos::Close(in);
     return {kCopyNoDestination, error};
   }
+  const std::string leftover = out.Leftover;
   CopyEnd end = CopyByKernel(from, out.Out.Fd, source.Size, copied);
   if (end == CopyEnd::Failed) {
     const int error = errno;
@@ -144,16 +145,15 @@ CopyReport MakeCopy(dos::BoundFile& source, int directory, const std::string& na
   const bool complete = end == CopyEnd::Whole;
   // The source as it is now: the copy is of the bytes that were bound, or
   // none.
-  const bool unchanged = fstat(from, &st) == 0 && st.st_size == source.Size &&
-                         copied == source.Size && st.st_mtim.tv_sec == source.Modified.tv_sec &&
-                         st.st_mtim.tv_nsec == source.Modified.tv_nsec;
+  const bool unchanged =
+      fstat(from, &st) == 0 && copied == source.Size && dos::SameStatus(source, st);
   dos::Close(in);
   if (!complete || !unchanged) {
     dos::DiscardNewFile(out);
-    return {complete ? kCopySourceChanged : kCopyShortWrite, 0};
+    return {complete ? kCopySourceChanged : kCopyShortWrite, 0, 0, 0, leftover};
   }
   dos::KeepAttributesOf(out, st);
-  return {kCopied, 0, out.Device, out.Inode};
+  return {kCopied, 0, out.Device, out.Inode, leftover};
 }
 
 platform::String<8> NameOfPath(std::string_view path) {

@@ -36,6 +36,7 @@ struct CopyReport {
   int Error = 0;
   dev_t Device = 0;  // the copy made, when known
   ino_t Inode = 0;
+  std::string Leftover{};  // a half-made file found where the copy was made (NewFile)
 };
 
 // Copies source to a new destination, inside the kernel where it can

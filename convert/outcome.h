@@ -46,6 +46,7 @@ struct Outcome {
   int Reached = kNotChecked;
   Refusal Refused = Refusal::None;
   int OpenError = 0;               // the DOS error when NotOpened
+  int OpenErrno = 0;               // the host's error behind it, when one was set
   std::int32_t RecordsLoaded = 0;  // by LoadFile; the rest of the file's records are unread
   std::int32_t Records = 0;        // the file's size in source records
   std::int64_t FileSize = 0;       // in bytes, as CheckFile found it
@@ -65,6 +66,10 @@ struct Outcome {
   Step RunTimeStep = Step::None;  // the step it came in
   bool FileReplaced = false;      // the chosen name came to mean another file meanwhile
   bool LockTimedOut = false;      // another program held the directory's lock for the whole wait
+  std::string Leftover;           // the host path of a half-made file found where a new file of the
+                                  // conversion was made, left by a program that was killed
+  bool FileChanged = false;       // another program wrote to the file replaced right before the
+                                  // rename: it is left as that program left it
   struct {
     dev_t Device = 0;
     ino_t Inode = 0;

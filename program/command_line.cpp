@@ -1,15 +1,12 @@
 #include "program/command_line.h"
 
-#include <getopt.h>
-
-#include <cstdio>
 #include <string_view>
 #include <utility>
 
-#include "platform/exit_codes.h"
 #include "platform/standard_output.h"
 #include "program/main_program.h"
 #include "program/named_files.h"
+#include "program/options/option_scan.h"
 
 namespace program {
 namespace {
@@ -27,32 +24,8 @@ std::string Described(const convert::RecordLayout& layout) {
          "-byte records)";
 }
 
-// The line of a usage error on standard error; the usage error's exit code.
-int UsageError(const ProgramAbout& about, const std::string& problem) {
-  std::fprintf(stderr, "%.*s: %s; see '%.*s --help'\n", int(about.Name.size()), about.Name.data(),
-               problem.c_str(), int(about.Name.size()), about.Name.data());
-  return platform::kExitUsage;
-}
-
-// What getopt_long refused in the argument arg, as one line: found is
-// '?' (an unknown option, or a value given to an option that takes none)
-// or ':' (an option without its value); first tells whether the option
-// was the first of arg.
-std::string OptionProblem(int found, std::string_view arg, bool first, const option* longs) {
-  const bool isLong = arg.rfind("--", 0) == 0;
-  std::string name = isLong ? std::string(arg.substr(0, arg.find('='))) : "-";
-  if (!isLong) name += static_cast<char>(optopt);
-  if (isLong && optopt != 0) {
-    // The option's whole name, also when it was abbreviated.
-    for (const option* o = longs; o->name != nullptr; ++o) {
-      if (o->val == optopt) name = std::string("--") + o->name;
-    }
-  }
-  if (found == ':') return "option '" + name + "' needs a FILE";
-  if (isLong && optopt != 0) return "option '" + name + "' takes no value";
-  if (isLong || first) return "unknown option '" + Printable(arg) + "'";
-  return "unknown option '" + Printable(name) + "' in '" + Printable(arg) + "'";
-}
+// The one value an option takes is -o's FILE.
+const char* ValueName(int) { return "FILE"; }
 
 }  // namespace
 
@@ -69,21 +42,13 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
                                  {"quiet", no_argument, nullptr, 'q'},
                                  {"version", no_argument, nullptr, kVersion},
                                  {nullptr, 0, nullptr, 0}};
-  // Files are given back in their places ("-"), so argv is never reordered;
-  // the messages are this program's own (":", opterr).
-  char* const* args = const_cast<char* const*>(argv);
-  optind = 0;
-  opterr = 0;
-  bool inBundle = false;  // the last option was not the last of its argument
-  for (;;) {
-    const int at = optind < 1 ? 1 : optind;
-    const bool first = !inBundle;
-    const int found = getopt_long(argc, args, "-:ho:q", kLong, nullptr);
-    inBundle = found != -1 && optind == at;
-    if (found == -1) break;
-    switch (found) {
-      case 1:
-        command.Files.emplace_back(optarg);
+  static const options::OptionTable kTable = {kLong, "ho:q", ValueName};
+  options::OptionScan scan = options::StartScan(argc, argv, kTable);
+  for (options::OptionMet met = options::NextOption(scan); met.Code != options::kEnd;
+       met = options::NextOption(scan)) {
+    switch (met.Code) {
+      case options::kOperand:
+        command.Files.emplace_back(met.Value);
         break;
       case 'h':
         return Only(CommandForm::Help);
@@ -99,14 +64,13 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         options.Quiet = true;
         break;
       case 'o':
-        options.Output = optarg;
+        options.Output = met.Value;
         output = true;
         break;
       default:
-        return Only(CommandForm::UsageError, OptionProblem(found, argv[at], first, kLong));
+        return Only(CommandForm::UsageError, met.Problem);
     }
   }
-  for (int i = optind; i < argc; ++i) command.Files.emplace_back(argv[i]);
   if (output && options.Output.empty()) {
     return Only(CommandForm::UsageError, "option '-o' needs a FILE");
   }
@@ -221,7 +185,7 @@ int RunCommandLine(const CommandLine& command, const ProgramTexts& texts,
     case CommandForm::CheckFiles:
       return CheckNamedFiles(*texts.Pair, command.Files, about.Name, command.Options);
     case CommandForm::UsageError:
-      return UsageError(about, command.Problem);
+      return options::ReportUsageError(about.Name, command.Problem);
     case CommandForm::FullScreen:
       break;
   }

@@ -1,13 +1,12 @@
 // hhgdump: shows what household goods files of any version hold, as text,
 // JSON Lines or CSV, without writing to them.
-#include <cstdio>
 #include <string>
 
-#include "platform/exit_codes.h"
 #include "platform/standard_descriptors.h"
 #include "platform/standard_output.h"
 #include "program/dump/files.h"
 #include "program/dump/options.h"
+#include "program/options/option_scan.h"
 
 int main(int argc, char** argv) {
   platform::KeepStandardDescriptors("hhgdump");
@@ -22,6 +21,5 @@ int main(int argc, char** argv) {
     case dump::DumpCommand::UsageError:
       break;
   }
-  std::fprintf(stderr, "hhgdump: %s; see 'hhgdump --help'\n", options.Problem.c_str());
-  return platform::kExitUsage;
+  return options::ReportUsageError("hhgdump", options.Problem);
 }

@@ -1,13 +1,12 @@
 // hhgmake: writes a household goods file of any version from the records
 // hhgdump shows, in JSON Lines or CSV.
-#include <cstdio>
 #include <string>
 
-#include "platform/exit_codes.h"
 #include "platform/standard_descriptors.h"
 #include "platform/standard_output.h"
 #include "program/make/options.h"
 #include "program/make/run.h"
+#include "program/options/option_scan.h"
 
 int main(int argc, char** argv) {
   platform::KeepStandardDescriptors("hhgmake");
@@ -22,6 +21,5 @@ int main(int argc, char** argv) {
     case make::MakeCommand::UsageError:
       break;
   }
-  std::fprintf(stderr, "hhgmake: %s; see 'hhgmake --help'\n", options.Problem.c_str());
-  return platform::kExitUsage;
+  return options::ReportUsageError("hhgmake", options.Problem);
 }

@@ -79,7 +79,7 @@ std::int64_t BytesOf(const Run& run, const Named& n) {
 // directories.
 std::vector<std::string> NamesTakenBy(const Named& n) {
   return {platform::UpCased(dos::HostNameOf(n.Path)),
-          platform::UpCased(dos::HostNameOf(BackupPathFor(n.Path)))};
+          platform::UpCased(dos::HostNameOf(convert::BackupPathFor(n.Path)))};
 }
 
 // The end of the batch that starts at first: the consecutive FILEs bound on

@@ -29,6 +29,12 @@ int Bind(dos::BoundFile& b, const std::string& path, HeldDirectory& held) {
 
 // Binds the FILE and finds why it cannot be used, if it cannot.
 void BindNamed(Named& n, bool forWriting, HeldDirectory& held) {
+  // A descriptor's link would convert whatever file it has open, its
+  // backup named after the link.
+  if (dos::ThroughDescriptorLink(n.Path)) {
+    n.Problem = texts::kNameTheFile;
+    return;
+  }
   // The common case with the binding's own status; any other is looked at
   // by its path for its reason.
   if (Bind(n.File, n.Path, held) == dos::kOk) {
@@ -47,12 +53,26 @@ void BindNamed(Named& n, bool forWriting, HeldDirectory& held) {
       ProblemsOf(AT_FDCWD, n.Path, FileStatus{st.st_mode, st.st_size}, forWriting);
   n.Problem = problems.Read;
   n.WriteProblem = problems.Write;
-  if (n.Problem.empty() && dos::BindHostPath(n.File, n.Path) != dos::kOk) {
-    n.Problem = std::strerror(errno);
+  if (n.Problem.empty()) {
+    errno = 0;
+    if (const int code = dos::BindHostPath(n.File, n.Path); code != dos::kOk) {
+      n.Problem = BindProblem(code, n.Path);
+    }
   }
 }
 
 }  // namespace
+
+std::string BindProblem(int code, const std::string& path) {
+  const int error = errno;
+  // A binding refused without a reason of the system's: the name came to
+  // mean another file (a link swapped) while it was looked up.
+  struct stat st {};
+  if (code == dos::kFileNotFound && error != ENOENT && stat(path.c_str(), &st) == 0) {
+    return std::string(texts::kNameChanged);
+  }
+  return std::strerror(error);
+}
 
 bool IdAt(const std::string& path, FileId& id) {
   struct stat st {};
@@ -84,7 +104,7 @@ std::string Rebind(Named& n, HeldDirectory& held) {
   if (code == dos::kOk || code == dos::kFileNotFound || code == dos::kPathNotFound) {
     return std::string(texts::kReplaced);
   }
-  return std::strerror(errno);
+  return BindProblem(code, n.Path);
 }
 
 void LetGo(dos::BoundFile& b, HeldDirectory& held) {

@@ -58,6 +58,11 @@ std::vector<Named> BindAll(const std::vector<std::string>& files, bool forWritin
 // the file bound before the first step); the binding is then left as it was.
 std::string Rebind(Named& n, HeldDirectory& held);
 
+// Why the path could not be bound (code: BindHostPath's, errno: as it
+// left it): the system's reason, or that another program changed the name
+// meanwhile.
+std::string BindProblem(int code, const std::string& path);
+
 // Lets the binding's descriptors go; its device and inode stay. A
 // directory reached plainly is held for the next FILEs of its directory.
 void LetGo(platform::dos::BoundFile& b, HeldDirectory& held);

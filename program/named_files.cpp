@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "convert/backup_names.h"
 #include "convert/file_version.h"
 #include "platform/dos/errors.h"
 #include "platform/dos/files.h"
@@ -42,6 +43,30 @@ std::string MadeByRun(const Run& run, const std::string& path) {
   if (!IdAt(path, id)) return "";
   const auto made = run.Made.find(id);
   return made == run.Made.end() ? "" : WhatIs(made->second);
+}
+
+// The key of the name in the directory open as directory; false when the
+// directory cannot be told.
+bool KeyOf(int directory, std::string_view name, NameKey& key) {
+  struct stat st {};
+  if (fstat(directory, &st) != 0) return false;
+  key = {st.st_dev, st.st_ino, platform::UpCased(name)};
+  return true;
+}
+
+// Notes that the run made (with --check, would make) a file under the name.
+void NoteName(Run& run, int directory, std::string_view name, MadeFile made) {
+  made.Name = std::string(name);
+  if (NameKey key; KeyOf(directory, name, key)) run.MadeUnder[key] = std::move(made);
+}
+
+// The file the run made (or would make) under the name, or under one that
+// differs from it only in letter case; nullptr when none.
+const MadeFile* MadeUnderName(const Run& run, int directory, std::string_view name) {
+  NameKey key;
+  if (!KeyOf(directory, name, key)) return nullptr;
+  const auto found = run.MadeUnder.find(key);
+  return found == run.MadeUnder.end() ? nullptr : &found->second;
 }
 
 // The bound file opened for reading only; -1 after the reason was told.
@@ -91,45 +116,104 @@ void NoteMade(Run& run, const std::string& path, const dos::BoundFile& file, con
     converted = {st.st_dev, st.st_ino};
   }
   if (converted.Inode != 0) {
-    run.Made[converted] = {false, path};
-    run.MadeNames.insert(platform::UpCased(file.Name));
+    run.Made[converted] = {false, path, file.Name};
+    NoteName(run, file.Directory.Value, file.Name, {false, path, ""});
   }
   if (FileId id = {outcome.BackupMade.Device, outcome.BackupMade.Inode};
       !madeBackup.empty() && (id.Inode != 0 || IdAt(madeBackup, id))) {
-    run.Made[id] = {true, path};
-    run.MadeNames.insert(platform::UpCased(dos::HostNameOf(madeBackup)));
+    const std::string name(dos::HostNameOf(madeBackup));
+    run.Made[id] = {true, path, name};
+    NoteName(run, dos::NamedDirectoryOf(file), name, {true, path, ""});
   }
 }
 
-// Why the FILE is not converted for its backup's name: taken by a file this
-// run made (a file of another version, which needs no backup, is told as
-// such). Nothing when the name is free of the run's files.
-bool BackupNameTaken(Run& run, const Named& n, const std::string& backup, bool& done) {
-  // Only a name the run made a file under can hold one of its files.
-  if (backup.empty() || run.MadeNames.count(platform::UpCased(dos::HostNameOf(backup))) == 0) {
-    return false;
-  }
-  // The entry of the backup's name in any letter case: the one the
-  // rotation would move.
+// The name the backup of the FILE would take: its backup's name, or the
+// first free kept name when the FILE itself has that name.
+std::string PlannedBackupName(Run& run, const Named& n, const std::string& backup) {
+  const std::string name(dos::HostNameOf(backup));
   const int directory = dos::NamedDirectoryOf(n.File);
+  const std::vector<std::string> names = convert::BackupNamesOf(name);
+  const std::vector<std::string> found = convert::FindBackupEntries(run.Backups, directory, names);
+  struct stat st {};
+  if (found[0].empty() || fstatat(directory, found[0].c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !dos::IsFileOf(n.File, st)) {
+    return name;
+  }
+  for (std::size_t i = 1; i < names.size(); ++i) {
+    if (found[i].empty()) return names[i];
+  }
+  return name;
+}
+
+// With --check: what the run would make of the FILE, noted as the run
+// notes what it made, so that the later FILEs are judged as the run will
+// judge them.
+void NotePlanned(Run& run, const Named& n, const std::string& backup) {
+  run.Converted.insert(IdOf(n.File));
+  NoteName(run, n.File.Directory.Value, n.File.Name, {false, n.Path, ""});
+  if (!backup.empty()) {
+    NoteName(run, dos::NamedDirectoryOf(n.File), PlannedBackupName(run, n, backup),
+             {true, n.Path, ""});
+  }
+}
+
+// The file the run made that the entry of the backup's name (in any letter
+// case, the one the rotation would move) is; nullptr when it is none.
+const MadeFile* MadeAtBackupName(Run& run, int directory, const std::string& backup) {
   const std::string entry =
       convert::FindBackupEntries(run.Backups, directory,
                                  convert::BackupNamesOf(dos::HostNameOf(backup)))
           .front();
   struct stat st {};
   if (entry.empty() || fstatat(directory, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    return false;
+    return nullptr;
   }
   const auto taken = run.Made.find({st.st_dev, st.st_ino});
-  if (taken == run.Made.end()) return false;
+  return taken == run.Made.end() ? nullptr : &taken->second;
+}
+
+// Why the FILE is not converted for its backup's name: taken by a file this
+// run made (a file of another version, which needs no backup, is told as
+// such). Nothing when the name is free of the run's files.
+bool BackupNameTaken(Run& run, const Named& n, const std::string& backup, bool& done) {
+  if (backup.empty()) return false;
+  // Only a name the run made a file under can hold one of its files; with
+  // --check nothing is made, and the name holds what the run would make.
+  const int directory = dos::NamedDirectoryOf(n.File);
+  const MadeFile* planned = MadeUnderName(run, directory, dos::HostNameOf(backup));
+  if (planned == nullptr) return false;
+  const MadeFile* taken = run.Check ? planned : MadeAtBackupName(run, directory, backup);
+  if (taken == nullptr) return false;
   if (const RecordLayout* other = KnownOtherVersion(run, n.File, -1); other != nullptr) {
     done = TellOtherVersion(run, n.Path, *other, "");
     return true;
   }
-  Complain(
-      run.Voice, n.Path,
-      "its backup name " + backup + " is taken by " + WhatIs(taken->second) + " made in this run");
+  Complain(run.Voice, n.Path,
+           "its backup name " + backup + " is taken by " + WhatIs(*taken) + " made in this run");
   done = false;
+  return true;
+}
+
+// Tells what the FILE's name holds at its turn when the run has put a file
+// of its own there (made, a description of it; empty when it is not known).
+void TellNameTaken(Run& run, const Named& n, const std::string& made, bool& done) {
+  if (run.Converted.count(IdOf(n.File)) != 0) {
+    Say(run.Voice, Printable(n.Path) + ": " + std::string(texts::kAlreadyInRun));
+    done = true;
+    return;
+  }
+  Complain(run.Voice, n.Path,
+           made.empty() ? std::string(texts::kReplaced)
+                        : "its name now holds " + made + " made in this run; not converted");
+}
+
+// With --check the FILE's name still holds the file: true, told as the run
+// will tell it, when the run will have put a file of its own under the
+// name by then, or moved the file away as the old backup of one.
+bool WouldBeTaken(Run& run, const Named& n, bool& done) {
+  const MadeFile* made = MadeUnderName(run, n.File.Directory.Value, n.File.Name);
+  if (made == nullptr || (made->Name != n.File.Name && !made->Backup)) return false;
+  TellNameTaken(run, n, made->Name == n.File.Name ? WhatIs(*made) : "", done);
   return true;
 }
 
@@ -145,17 +229,11 @@ bool TakeTurn(Run& run, Named& n, bool& done) {
   // file. (A hard link to the original still holds the original: it is
   // converted as any file.)
   const std::string problem = Rebind(n, run.Held);
-  if (problem.empty()) return true;
+  if (problem.empty()) return !run.Check || !WouldBeTaken(run, n, done);
   if (problem != texts::kReplaced) {
     Complain(run.Voice, n.Path, problem);
-  } else if (run.Converted.count(IdOf(n.File)) != 0) {
-    Say(run.Voice, Printable(n.Path) + ": " + std::string(texts::kAlreadyInRun));
-    done = true;
   } else {
-    const std::string made = MadeByRun(run, n.Path);
-    Complain(run.Voice, n.Path,
-             made.empty() ? std::string(texts::kReplaced)
-                          : "its name now holds " + made + " made in this run; not converted");
+    TellNameTaken(run, n, MadeByRun(run, n.Path), done);
   }
   return false;
 }
@@ -172,7 +250,7 @@ bool ReadyToConvert(Run& run, Named& n, std::string& backup, bool& done) {
     done = TellUnwritable(run, n);
     return false;
   }
-  backup = run.Options.NoBackup ? "" : BackupPathFor(n.Path);
+  backup = run.Options.NoBackup ? "" : convert::BackupPathFor(n.Path);
   return !BackupNameTaken(run, n, backup, done);
 }
 
@@ -188,17 +266,14 @@ ConversionRequest InPlaceRequest(Run& run, Named& n, const std::string& backup,
 bool TellConversion(Run& run, Named& n, const Outcome& outcome,
                     const std::vector<std::string>& messages, const std::string& backup) {
   const std::string& path = n.Path;
-  if (outcome.Reached != kConverted)
+  TellLeftover(run, path, outcome);
+  if (outcome.Reached != kConverted) {
     return TellNotConverted(run, path, outcome, messages, backup, "");
+  }
   // The line is written before a stop signal held since just before the
   // rename may end the run.
   run.Converted.insert(IdOf(n.File));
-  // The name the backup took: a kept name when the FILE itself has the
-  // backup's name.
-  const std::string madeBackup =
-      outcome.Backup == BackupResult::Made
-          ? backup.substr(0, backup.size() - dos::HostNameOf(backup).size()) + outcome.BackupName
-          : "";
+  const std::string madeBackup = MadeBackupPath(backup, outcome);
   NoteMade(run, path, n.File, outcome, madeBackup);
   Say(run.Voice, ConvertedLine(path, *run.Pair, outcome.RecordsLoaded,
                                outcome.Records - outcome.RecordsLoaded, madeBackup));
@@ -224,7 +299,7 @@ namespace {
 std::string LoadedVerdict(Run& run, const Named& n, const Outcome& outcome, bool& would) {
   const std::string what =
       std::string(VersionOf(*run.Pair->Source)) + ", " + Plural(outcome.RecordsLoaded, "record");
-  const std::string backup = run.Options.NoBackup ? "" : BackupPathFor(n.Path);
+  const std::string backup = run.Options.NoBackup ? "" : convert::BackupPathFor(n.Path);
   const std::string problem = ConversionProblem(n, backup, run.Backups);
   would = problem.empty();
   std::string verdict =
@@ -238,6 +313,8 @@ bool CheckOne(Run& run, Named& n) {
   bool would = false;
   if (!TakeTurn(run, n, would)) return would;
   if (n.File.Size == 0) return TellEmpty(run, n);
+  const std::string backup = run.Options.NoBackup ? "" : convert::BackupPathFor(n.Path);
+  if (BackupNameTaken(run, n, backup, would)) return would;
   const int fd = OpenToRead(run, n);
   if (fd < 0) return false;
   std::vector<std::string> messages;
@@ -252,6 +329,7 @@ bool CheckOne(Run& run, Named& n) {
   std::string verdict;
   if (outcome.Reached == convert::kNotWritten) {
     verdict = LoadedVerdict(run, n, outcome, would);
+    if (would) NotePlanned(run, n, backup);
   } else if (outcome.Refused == Refusal::OutOfMemory) {
     verdict = "cannot tell: " + std::string(Unpadded(convert::kNoMemoryMessage));
   } else if (outcome.Refused == Refusal::NotOpened) {
@@ -275,6 +353,7 @@ int RunOver(const ConversionPair& pair, const std::vector<std::string>& files,
   run.Voice.Quiet = options.Quiet;
   run.Pair = &pair;
   run.Options = options;
+  run.Check = check;
   if (!options.Output.empty()) {
     if (files.size() == 1 && !ConvertToOutput(run, files.front())) run.AllDone = false;
   } else {
@@ -337,6 +416,13 @@ bool TellOtherVersion(Run& run, const std::string& path, const RecordLayout& oth
 bool TellNotConverted(Run& run, const std::string& path, const Outcome& outcome,
                       const std::vector<std::string>& messages, const std::string& backup,
                       std::string_view output) {
+  if (outcome.FileChanged) {
+    const std::string made = MadeBackupPath(backup, outcome);
+    Complain(run.Voice, path,
+             std::string(texts::kChangedMeanwhile) +
+                 (made.empty() ? "" : "; " + made + " holds it as it was before"));
+    return false;
+  }
   if (outcome.RunTimeError != 0) {
     Complain(run.Voice, path, RunTimeErrorText(outcome, backup));
     return false;
@@ -356,7 +442,11 @@ bool TellNotConverted(Run& run, const std::string& path, const Outcome& outcome,
     return false;
   }
   if (outcome.Refused == Refusal::NotOpened) {
-    Complain(run.Voice, path, texts::kCannotBeOpened);
+    // The system's reason, where it gave one (too many open files).
+    Complain(run.Voice, path,
+             outcome.OpenError != dos::kTooManyOpenFiles || outcome.OpenErrno == 0
+                 ? std::string(texts::kCannotBeOpened)
+                 : std::string(texts::kCannotBeOpened) + ": " + std::strerror(outcome.OpenErrno));
     return false;
   }
   if (outcome.OtherVersion != nullptr) {
@@ -376,12 +466,14 @@ int CheckNamedFiles(const ConversionPair& pair, const std::vector<std::string>& 
   return RunOver(pair, files, program, options, true);
 }
 
-std::string BackupPathFor(std::string_view path) {
-  const std::string_view name = dos::HostNameOf(path);
-  const std::size_t dot = name.rfind('.');
-  const std::size_t keep =
-      dot == std::string_view::npos || dot == 0 ? path.size() : path.size() - name.size() + dot;
-  return std::string(path.substr(0, keep)) + ".$HG";
+void TellLeftover(Run& run, const std::string& path, const Outcome& outcome) {
+  if (outcome.Leftover.empty() || !run.ToldLeftovers.insert(outcome.Leftover).second) return;
+  Complain(run.Voice, path, LeftoverText(outcome.Leftover));
+}
+
+std::string MadeBackupPath(const std::string& backup, const Outcome& outcome) {
+  if (outcome.Backup != BackupResult::Made) return "";
+  return backup.substr(0, backup.size() - dos::HostNameOf(backup).size()) + outcome.BackupName;
 }
 
 }  // namespace program

@@ -34,9 +34,4 @@ int ConvertNamedFiles(const convert::ConversionPair& pair, const std::vector<std
 int CheckNamedFiles(const convert::ConversionPair& pair, const std::vector<std::string>& files,
                     std::string_view program, const RunOptions& options = {});
 
-// The backup of a named file: beside it, its host name with the last
-// extension replaced by .$HG, or .$HG added to a name without one (a
-// leading dot starts no extension).
-std::string BackupPathFor(std::string_view path);
-
 }  // namespace program

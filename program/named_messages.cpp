@@ -151,6 +151,17 @@ std::string BackupReason(const Outcome& outcome) {
   }
 }
 
+std::string LeftoverText(const std::string& leftover) {
+  // Quoted for the shell: a name of this kind holds a "$".
+  std::string quoted = "'";
+  for (const char ch : leftover) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+  quoted += "'";
+  return "a half-made file " + leftover +
+         " is there, left by a conversion that was killed (or one still running); once none "
+         "runs there, remove it with: rm -- " +
+         quoted;
+}
+
 std::string ConvertedHead(std::string_view path, const ConversionPair& pair, std::int32_t records,
                           std::int32_t leftOut) {
   std::string line;

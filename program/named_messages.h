@@ -31,8 +31,16 @@ inline constexpr std::string_view kStillLocked =
     "another program still holds the directory's lock; not converted";
 inline constexpr std::string_view kBatchNotFlushed =
     "the files converted with it could not be put on disk: ";
+inline constexpr std::string_view kNameChanged =
+    "its name was changed by another program while it was looked up";
 inline constexpr std::string_view kChangedMeanwhile =
     "changed by another program while being converted; left as it is";
+inline constexpr std::string_view kOutputChangedMeanwhile =
+    "changed by another program while the converted file was made; left as it is";
+inline constexpr std::string_view kStandardOutputIsInput = "standard output is the file to convert";
+inline constexpr std::string_view kNameTheFile = "name the file, not a descriptor";
+inline constexpr std::string_view kForeignLink =
+    "another user's link in a directory others may write: not followed";
 inline constexpr std::string_view kNotRegular = "not a regular file";
 inline constexpr std::string_view kTooLarge = "too large for the format (2 GiB or more)";
 inline constexpr std::string_view kReadOnly = "read-only file";
@@ -101,6 +109,10 @@ std::string ReasonOf(const convert::Outcome& outcome);
 std::string RunTimeErrorText(const convert::Outcome& outcome, const std::string& backup);
 // Why the backup was not made.
 std::string BackupReason(const convert::Outcome& outcome);
+
+// What a run says of a half-made file it found (host path): that it is
+// there, and the command that removes it.
+std::string LeftoverText(const std::string& leftover);
 
 // The start of that line: the path, the versions and the records.
 std::string ConvertedHead(std::string_view path, const convert::ConversionPair& pair,

@@ -1,5 +1,6 @@
 // The conversion of one FILE (or standard input) to -o: a new file, the
 // file there replaced, or standard output; the FILE is only read.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,16 +21,43 @@ namespace {
 // existing when it can); empty when it can, or when nothing is there.
 std::string OutputProblem(const std::string& output, const dos::BoundFile& input,
                           dos::BoundFile& existing) {
-  struct stat st {};
-  if (lstat(output.c_str(), &st) != 0) return "";
+  struct stat named {};
+  if (lstat(output.c_str(), &named) != 0) return "";
+  // A link is followed only where the kernel's rule for protected links
+  // would follow it, whatever the system's setting.
+  if (struct stat dir{};
+      S_ISLNK(named.st_mode) && (stat(dos::HostDirectoryOf(output).c_str(), &dir) != 0 ||
+                                 !dos::MayFollowLink(named, dir, geteuid()))) {
+    return std::string(texts::kForeignLink);
+  }
   FileId id;
   if (!IdAt(output, id)) return std::strerror(errno);
   if (id == IdOf(input)) return std::string(texts::kIsTheInput);
+  struct stat st {};
   if (stat(output.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     return std::string(texts::kNotRegular);
   }
-  if (dos::BindHostPath(existing, output) != dos::kOk) return std::strerror(errno);
+  errno = 0;
+  if (const int code = dos::BindHostPath(existing, output); code != dos::kOk) {
+    return BindProblem(code, output);
+  }
+  // The link bound must be the link judged above.
+  struct stat link {};
+  if (S_ISLNK(named.st_mode) &&
+      (fstatat(dos::NamedDirectoryOf(existing), std::string(dos::HostNameOf(output)).c_str(), &link,
+               AT_SYMLINK_NOFOLLOW) != 0 ||
+       link.st_dev != named.st_dev || link.st_ino != named.st_ino)) {
+    return std::string(texts::kReplacedReason);
+  }
   return "";
+}
+
+// True when standard output is the file of the input: writing there would
+// change the file being converted (">> FILE", "1<> FILE").
+bool StandardOutputIsInput(const Named& n) {
+  struct stat out {};
+  return fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == n.File.Device &&
+         out.st_ino == n.File.Inode;
 }
 
 // The input bound and opened for reading: standard input spooled, or the
@@ -76,6 +104,10 @@ bool TellOutcome(Run& run, const std::string& input, const convert::Outcome& out
     }
     return true;
   }
+  if (outcome.FileChanged) {
+    Complain(run.Voice, output, texts::kOutputChangedMeanwhile);
+    return false;
+  }
   if (outcome.RunTimeError != 0 && outcome.RunTimeStep == convert::Step::Write) {
     // A fault of the output is told of the output.
     if (toStdout) {
@@ -102,9 +134,21 @@ bool ConvertToOutput(Run& run, const std::string& input) {
     Complain(run.Voice, "-", texts::kNoTerminalIn);
     return false;
   }
+  // Standard input is judged as it was given, before it is spooled.
+  if (struct stat in{}, out{}; toStdout && input == "-" && fstat(STDIN_FILENO, &in) == 0 &&
+                               fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(in.st_mode) &&
+                               in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
+    Complain(run.Voice, "-", texts::kStandardOutputIsInput);
+    return false;
+  }
   Named n;
   const int fd = OpenInput(run, input, n);
   if (fd < 0) return false;
+  if (toStdout && input != "-" && StandardOutputIsInput(n)) {
+    Complain(run.Voice, "-", texts::kStandardOutputIsInput);
+    close(fd);
+    return false;
+  }
   const std::string where = toStdout ? std::string(texts::kStandardOutput) : output;
   // Nothing to convert: an error here, so a pipeline whose first stage
   // failed never leaves an empty output.
@@ -132,6 +176,7 @@ bool ConvertToOutput(Run& run, const std::string& input) {
     if (dos::IsBound(existing)) request.Target.Existing = &existing;
   }
   const convert::Outcome outcome = convert::ConvertFile(request);
+  TellLeftover(run, input, outcome);
   const bool done = TellOutcome(run, input, outcome, messages);
   platform::ReleaseStopSignals();
   close(fd);

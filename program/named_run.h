@@ -1,8 +1,10 @@
 #pragma once
 // The state of one run over named files, shared by its parts: the run over
 // the FILEs in place and the conversion to -o.
+#include <map>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -18,7 +20,19 @@ namespace program {
 // A file the run made: a converted FILE, or the backup of one.
 struct MadeFile {
   bool Backup = false;
-  std::string Of;  // the FILE's path
+  std::string Of;    // the FILE's path
+  std::string Name;  // the name it was made under, in its directory
+};
+
+// A name in a directory, upper-cased: the names that share one are the
+// same name to the rotation of backups.
+struct NameKey {
+  dev_t Device = 0;  // of the directory
+  ino_t Inode = 0;
+  std::string Folded;
+  bool operator<(const NameKey& o) const {
+    return std::tie(Device, Inode, Folded) < std::tie(o.Device, o.Inode, o.Folded);
+  }
 };
 
 struct Run {
@@ -27,12 +41,15 @@ struct Run {
   const convert::ConversionPair* Pair = nullptr;
   RunOptions Options;
   bool AllDone = true;  // every file converted (or, with --check, would be)
-  // The original of each converted FILE, each file the run made, and the
-  // names it made them under, upper-cased.
+  bool Check = false;   // --check: nothing is made, what would be made is noted
+  // The original of each converted FILE (with --check, of each that would
+  // be), each file the run made, and the names it made them under (or
+  // would make them under).
   std::unordered_set<FileId, FileIdHash> Converted;
   std::unordered_map<FileId, MadeFile, FileIdHash> Made;
-  std::unordered_set<std::string> MadeNames;
-  convert::BackupNames Backups;  // of the directory of the FILEs last converted
+  std::map<NameKey, MadeFile> MadeUnder;
+  std::unordered_set<std::string> ToldLeftovers;  // the half-made files told of
+  convert::BackupNames Backups;                   // of the directory of the FILEs last converted
 };
 
 // A request for the conversion of the bound FILE at path; the steps'
@@ -72,6 +89,14 @@ bool ConvertOne(Run& run, Named& n);
 // is safe (program/named_batch.cpp), otherwise one by one; true when every
 // one is done.
 bool ConvertInBatches(Run& run, std::vector<Named>& files);
+// Where the conversion's backup went: the path of the requested backup
+// with the name it took (a kept name when the FILE itself has the
+// backup's name); empty when none was made.
+std::string MadeBackupPath(const std::string& backup, const convert::Outcome& outcome);
+
+// Tells, once in the run, of the half-made file the conversion of the FILE
+// at path found, if any: it is there, and how to remove it.
+void TellLeftover(Run& run, const std::string& path, const convert::Outcome& outcome);
 
 // The one FILE converted to the output of the options; the FILE is only read.
 bool ConvertToOutput(Run& run, const std::string& input);

@@ -16,7 +16,13 @@
 
 namespace platform::dos {
 
+void (*BeforeReplacingHook)(const BoundFile& b) = nullptr;
+
 namespace {
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
 
 int OpenHow(const std::string& path, std::uint64_t flags) {
   struct open_how how {};
@@ -88,6 +94,7 @@ void TakeStatus(BoundFile& b, const struct stat& st) {
   b.Inode = st.st_ino;
   b.Size = st.st_size;
   b.Modified = st.st_mtim;
+  b.Changed = st.st_ctim;
 }
 
 // The entry of the path's last name, no link, bound in the directory open
@@ -199,6 +206,7 @@ BoundFile SameBinding(const BoundFile& b) {
   copy.Inode = b.Inode;
   copy.Size = b.Size;
   copy.Modified = b.Modified;
+  copy.Changed = b.Changed;
   return copy;
 }
 
@@ -244,6 +252,41 @@ int OpenDirectory(const std::string& hostPath) {
   const int fd = open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0 || errno != EACCES) return fd;
   return open(hostPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+bool SameStatus(const BoundFile& b, const struct stat& st) {
+  return st.st_size == b.Size && SameTime(st.st_mtim, b.Modified) &&
+         SameTime(st.st_ctim, b.Changed);
+}
+
+BoundState CheckBeforeReplacing(const BoundFile& b) {
+  if (BeforeReplacingHook != nullptr) BeforeReplacingHook(b);
+  struct stat st {};
+  if (!IsBound(b) || fstatat(b.Directory.Value, b.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !IsFileOf(b, st)) {
+    return BoundState::Replaced;
+  }
+  return SameStatus(b, st) ? BoundState::AsBound : BoundState::Changed;
+}
+
+bool MayFollowLink(const struct stat& link, const struct stat& directory, uid_t follower) {
+  constexpr mode_t kShared = S_ISVTX | S_IWOTH;
+  return link.st_uid == follower || (directory.st_mode & kShared) != kShared ||
+         link.st_uid == directory.st_uid;
+}
+
+bool ThroughDescriptorLink(const std::string& path) {
+  // The kernel tells the links of /proc that lead to open files apart
+  // (magic links): a lookup that may not pass one fails with ELOOP.
+  struct open_how how {};
+  how.flags = O_PATH | O_CLOEXEC;
+  how.resolve = RESOLVE_NO_MAGICLINKS;
+  const int fd = static_cast<int>(syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how));
+  if (fd >= 0) {
+    close(fd);
+    return false;
+  }
+  return errno == ELOOP && access(path.c_str(), F_OK) == 0;
 }
 
 bool IsFileOf(const BoundFile& b, const struct stat& st) {

@@ -31,8 +31,9 @@ struct BoundFile {
   mode_t Mode = 0;  // type and permissions, size and last write when bound
   std::int64_t Size = 0;
   struct timespec Modified {};
-  bool Plain = false;  // Directory is the path's directory part, reached without a link
-  OwnedFd Opened;      // the file, opened once by OpenBound; -1 before
+  struct timespec Changed {};  // its status change time when bound
+  bool Plain = false;          // Directory is the path's directory part, reached without a link
+  OwnedFd Opened;              // the file, opened once by OpenBound; -1 before
 };
 
 // Binds the file a DOS path names now (through a symbolic link, the file it
@@ -61,6 +62,36 @@ bool IsFileOf(const BoundFile& b, const struct stat& st);
 // the binding shares that open file, from its first byte. 2 when its name
 // now names another file or none.
 int OpenBound(File& f, BoundFile& b, std::uint32_t recordSize);
+
+// True when st, the file's status now, has the size, modification and
+// change times the file was bound with: nobody has written to it since.
+bool SameStatus(const BoundFile& b, const struct stat& st);
+
+// What the bound file is right before a new file is renamed over it.
+enum class BoundState : std::uint8_t { AsBound, Replaced, Changed };
+
+// The one check made right before the rename that puts a new file over the
+// bound file (under the lock of its directory, where one is held): its name
+// must still name it (else Replaced) and its status must be the one it was
+// bound with and copied at (else Changed: another program wrote to it, and
+// the rename would lose that).
+BoundState CheckBeforeReplacing(const BoundFile& b);
+
+// Test hook: when set, CheckBeforeReplacing calls it first, as another
+// program's write at that moment would come.
+extern void (*BeforeReplacingHook)(const BoundFile& b);
+
+// True when a process of effective user follower may follow the symbolic
+// link of status link in the directory of status directory, as the
+// kernel's protected-links rule allows: the link is the follower's, or the
+// directory is not both sticky and writable by others, or the link's owner
+// owns the directory.
+bool MayFollowLink(const struct stat& link, const struct stat& directory, uid_t follower);
+
+// True when the path leads through a link to an open descriptor
+// (/dev/stdin, /dev/fd/N, /proc/PID/fd/N, or a name resolving through
+// one): it names a descriptor, not a file.
+bool ThroughDescriptorLink(const std::string& path);
 
 // Opens a host directory for the steps that work in it, for reading where
 // that is allowed; -1 with errno set on failure.

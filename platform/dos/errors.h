@@ -8,6 +8,7 @@ constexpr int kPathNotFound = 3;
 constexpr int kTooManyOpenFiles = 4;
 constexpr int kAccessDenied = 5;
 constexpr int kInvalidDrive = 15;
+constexpr int kSharingViolation = 32;  // another program changed the file in use
 constexpr int kNotSameDevice = 17;
 constexpr int kNoMoreFiles = 18;
 constexpr int kWriteFault = 29;

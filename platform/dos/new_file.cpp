@@ -153,6 +153,7 @@ int OpenHidden(NewFile& n) {
       return fd;
     }
     if (errno != EEXIST) return -1;
+    if (n.Leftover.empty()) n.Leftover = name;
   }
   errno = EEXIST;
   return -1;
@@ -216,6 +217,7 @@ int LinkHidden(NewFile& n) {
       return kOk;
     }
     if (errno != EEXIST) return OpenError(errno);
+    if (n.Leftover.empty()) n.Leftover = name;
   }
   return kFileExists;
 }
@@ -227,6 +229,7 @@ int LinkHidden(NewFile& n) {
 // The new file's own status tells what is already so (and its identity).
 void TakeOwnership(NewFile& n, const struct stat& st) {
   const int fd = n.Out.Fd;
+  n.ModePending = false;
   struct stat own {};
   const bool known = fstat(fd, &own) == 0;
   if (known) {
@@ -260,8 +263,9 @@ int ReplaceOpenFile(NewFile& n, const BoundFile& target, const struct stat& st) 
     SignalsHeld held;
     if (RunErrorTrapped()) {
       error = kWriteFault;  // a trapped run-time error: the new file is not whole
-    } else if (!StillBound(target)) {
-      error = kFileNotFound;
+    } else if (const BoundState state = CheckBeforeReplacing(target);
+               state != BoundState::AsBound) {
+      error = state == BoundState::Replaced ? kFileNotFound : kSharingViolation;
     } else if (!Changing(n, [&] {
                  return renameat(n.Directory, n.Hidden.c_str(), target.Directory.Value,
                                  target.Name.c_str()) == 0;
@@ -286,10 +290,16 @@ int CreateNewFile(NewFile& n, int directory, std::string_view nameHint, std::uin
   const std::string_view base = name.substr(0, std::min<std::size_t>(name.find('.'), 64));
   n.HiddenBase.reserve(base.size() + 5);
   n.HiddenBase.assign(".").append(base).append(".$$$");
+  n.Leftover.clear();
+  n.ModePending = false;
   int fd = OpenUnnamed(n.Directory, finalMode);
   if (fd < 0 && RefusesUnnamed(errno)) {
     n.Deferred = false;  // a hidden name is seen at once: it is flushed as it goes
     fd = OpenHidden(n);
+    const mode_t mask = umask(0);
+    umask(mask);
+    n.ModePending = fd >= 0;
+    n.FinalMode = finalMode & 0777 & ~mask;
   }
   if (fd < 0) {
     const int error = OpenError(errno);
@@ -310,6 +320,8 @@ int NameNewFile(NewFile& n, const std::string& name) {
       error = OpenError(errno);
     }
   } else {
+    // A file system without modes (FAT) refuses: nothing to keep.
+    if (n.ModePending) fchmod(n.Out.Fd, n.FinalMode);
     SignalsHeld held;
     error = RenameExclusiveAt(n.Directory, n.Hidden, name);
     if (error == kOk) {

@@ -38,6 +38,14 @@ struct NewFile {
   bool Changed = false;
   struct stat DirectoryBefore {};
   struct stat DirectoryAfter {};
+  // The first hidden name found taken when the new file took one: a file
+  // there, half made by a program that was killed (or one still making
+  // it). Never erased by guess: a user's own file may bear such a name.
+  std::string Leftover;
+  // Made under a hidden name: the permission bits it ends with once named
+  // (finalMode under the umask), unless given another file's.
+  bool ModePending = false;
+  mode_t FinalMode = 0;
 };
 
 // Test hook: when set, new files are made as on a file system that refuses
@@ -48,7 +56,8 @@ extern bool RefuseUnnamedFiles;
 // caller until the file is named or discarded) for records of the given
 // size; its hidden names are made of the name part of nameHint. A file
 // made unnamed takes the permission bits of finalMode under the umask;
-// one made under a hidden name takes 0600 until it is given its own.
+// one made under a hidden name takes 0600 until it is named, and those
+// bits then.
 // Returns a DOS error number.
 int CreateNewFile(NewFile& n, int directory, std::string_view nameHint, std::uint32_t recordSize,
                   mode_t finalMode = 0600);
@@ -61,8 +70,9 @@ int NameNewFile(NewFile& n, const std::string& name);
 
 // Gives the new file the owner (where the host allows) and mode of the
 // bound file, puts it on disk, checks that the bound name still names the
-// bound file and renames it over that name, then puts the directory on
-// disk. Returns a DOS error number (2: the file was replaced or moved);
+// bound file, unchanged (CheckBeforeReplacing), and renames it over that
+// name, then puts the directory on disk. Returns a DOS error number (2: the
+// file was replaced or moved; 32: another program wrote to it meanwhile);
 // on failure the new file is discarded and the bound file is untouched.
 int ReplaceBoundFile(NewFile& n, const BoundFile& target);
 

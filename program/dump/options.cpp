@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "convert/printable.h"
-#include "program/dump/option_parser.h"
 #include "program/dump/version.h"
+#include "program/options/option_scan.h"
 
 namespace dump {
 namespace {
@@ -30,16 +30,21 @@ constexpr option kOptions[] = {
 
 const char* ValueName(int) { return "VERSION"; }
 
+constexpr options::OptionTable kTable = {kOptions, "h", ValueName};
+
 }  // namespace
 
 DumpOptions ParseDumpOptions(int argc, const char* const* argv) {
   DumpOptions options;
   bool json = false;
   bool csv = false;
-  OptionScan scan;
-  StartScan(scan, argc, argv, kOptions, ":h", ValueName);
-  for (OptionMet met = NextOption(scan); met.Code != -1; met = NextOption(scan)) {
+  options::OptionScan scan = options::StartScan(argc, argv, kTable);
+  for (options::OptionMet met = options::NextOption(scan); met.Code != options::kEnd;
+       met = options::NextOption(scan)) {
     switch (met.Code) {
+      case options::kOperand:
+        options.Files.emplace_back(met.Value);
+        break;
       case 'h':
         return Only(DumpCommand::Help);
       case kVersion:
@@ -64,7 +69,6 @@ DumpOptions ParseDumpOptions(int argc, const char* const* argv) {
         return Only(DumpCommand::UsageError, met.Problem);
     }
   }
-  options.Files = Operands(scan);
   if (json && csv) return Only(DumpCommand::UsageError, "--json and --csv exclude each other");
   if (options.Files.empty()) return Only(DumpCommand::UsageError, "no FILE given");
   options.Form = json ? DumpForm::Json : csv ? DumpForm::Csv : DumpForm::Text;

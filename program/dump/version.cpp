@@ -46,9 +46,27 @@ std::string Versions(const std::vector<const RecordLayout*>& layouts) {
 
 namespace {
 
+// Writes the bytes whole; false (errno set) when it could not: a short
+// write is followed by the one that says why.
+bool WriteAllTo(int fd, const char* data, std::size_t count) {
+  while (count > 0) {
+    const ssize_t n = write(fd, data, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    data += n;
+    count -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 // Standard input as a file that can be read more than once: itself when it
 // is a regular file, otherwise its bytes copied into a file without a name
-// in the temporary directory. -1 with errno set on failure.
+// in the temporary directory, no more of them than make a file too large
+// (which is then refused as such). -1 with errno set on failure.
 int StandardInputFile() {
   struct stat st {};
   if (fstat(STDIN_FILENO, &st) != 0) return -1;
@@ -58,11 +76,13 @@ int StandardInputFile() {
       open(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
   std::vector<char> buffer(1 << 16);
+  std::int64_t total = 0;
   for (;;) {
     const ssize_t n = read(STDIN_FILENO, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n == 0) return fd;
-    if (n < 0 || write(fd, buffer.data(), static_cast<std::size_t>(n)) != n) break;
+    if (n == 0 || total > kLargestFile) return fd;
+    if (n < 0 || !WriteAllTo(fd, buffer.data(), static_cast<std::size_t>(n))) break;
+    total += n;
   }
   const int error = errno;
   close(fd);

@@ -258,6 +258,12 @@ bool SetCell(InputRecord& out, Field field, std::string& cell, std::string& prob
 bool ParseJsonLine(std::string_view line, InputRecord& out, std::string& problem) {
   Clear(out);
   problem.clear();
+  // The parser takes a NUL byte for the end of its input, so the rest of
+  // such a line would go unread.
+  if (const std::size_t nul = line.find('\0'); nul != std::string_view::npos) {
+    problem = "not one JSON object (a NUL byte at column " + std::to_string(nul + 1) + ")";
+    return false;
+  }
   LineHandler handler{out, problem};
   const bool parsed = nlohmann::json::sax_parse(line.data(), line.data() + line.size(), &handler,
                                                 nlohmann::json::input_format_t::json, true);
@@ -324,11 +330,10 @@ bool ParseCsvHeader(std::string_view row, CsvColumns& columns, std::string& prob
   columns.Columns.clear();
   for (const std::string& name : columns.Cells) {
     const Field field = FieldNamed(name);
-    for (const Field before : columns.Columns) {
-      if (field != Field::Ignored && before == field) {
-        problem = "the header names the column " + name + " twice";
-        return false;
-      }
+    if (field != Field::Ignored &&
+        std::find(columns.Columns.begin(), columns.Columns.end(), field) != columns.Columns.end()) {
+      problem = "the header names the column " + name + " twice";
+      return false;
     }
     columns.Columns.push_back(field);
   }

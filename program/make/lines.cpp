@@ -62,13 +62,16 @@ bool NextRow(LineReader& r, std::string& joined, std::string_view& row, std::int
   if (!NextLine(r, line)) return false;
   first = r.Line;
   row = line;
-  if (RowIsOpen(line)) {
+  bool open = RowIsOpen(line);
+  if (open) {
     joined.assign(line);
     // An input that ends inside the field leaves the row open, for the
-    // split to refuse.
-    while (RowIsOpen(joined) && NextLine(r, line)) {
+    // split to refuse. Each line added turns the row's count of quotes odd
+    // or even by its own, so no line is counted twice.
+    while (open && NextLine(r, line)) {
       joined += '\n';
       joined += line;
+      open = open != RowIsOpen(line);
     }
     if (r.Errno != 0) return false;
     row = joined;

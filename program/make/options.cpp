@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "convert/printable.h"
-#include "program/dump/option_parser.h"
 #include "program/dump/version.h"
+#include "program/options/option_scan.h"
 
 namespace make {
 namespace {
@@ -27,14 +27,20 @@ constexpr option kOptions[] = {
 
 const char* ValueName(int code) { return code == 'o' ? "FILE" : "VERSION"; }
 
+constexpr options::OptionTable kTable = {kOptions, "ho:", ValueName};
+
 }  // namespace
 
 MakeOptions ParseMakeOptions(int argc, const char* const* argv) {
   MakeOptions options;
-  dump::OptionScan scan;
-  dump::StartScan(scan, argc, argv, kOptions, ":ho:", ValueName);
-  for (dump::OptionMet met = dump::NextOption(scan); met.Code != -1; met = dump::NextOption(scan)) {
+  std::vector<std::string> files;
+  options::OptionScan scan = options::StartScan(argc, argv, kTable);
+  for (options::OptionMet met = options::NextOption(scan); met.Code != options::kEnd;
+       met = options::NextOption(scan)) {
     switch (met.Code) {
+      case options::kOperand:
+        files.emplace_back(met.Value);
+        break;
       case 'h':
         return Only(MakeCommand::Help);
       case kVersion:
@@ -58,7 +64,6 @@ MakeOptions ParseMakeOptions(int argc, const char* const* argv) {
         return Only(MakeCommand::UsageError, met.Problem);
     }
   }
-  const std::vector<std::string> files = dump::Operands(scan);
   if (files.size() > 1) return Only(MakeCommand::UsageError, "only one FILE may be given");
   if (!files.empty()) options.Input = files.front();
   return options;

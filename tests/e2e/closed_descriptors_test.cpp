@@ -191,6 +191,47 @@ TEST_F(ClosedDescriptors, HhgdumpShowsOrFailsAsWithTheStreamsOpen) {
   }
 }
 
+// hhgmake's input and the file it makes never take those numbers: neither
+// is written into, an old file's other link keeps its bytes, a closed
+// standard output is a write error, a closed standard input cannot be read.
+TEST_F(ClosedDescriptors, HhgmakeWritesIntoNoFileItOpens) {
+  PutWithLink(HouseholdFile(103, 5));
+  const std::string lines = Run("hhgdump", {"--json", "a.hhg"}, {{}, ""}).Stdout;
+  WriteHostFile(dir / "in.jsonl", lines);
+  const auto open = Run("hhgmake", {"in.jsonl"}, {{}, ""});
+  ASSERT_EQ(open.ExitCode, 0) << open.Stderr;
+  for (const Closing& closing : kClosings) {
+    SCOPED_TRACE(std::string("hhgmake ") + closing.Shown);
+    PutWithLink("old bytes");
+    WriteHostFile(dir / "in.jsonl", lines);
+    const auto made = Run("hhgmake", {"-o", "a.hhg", "in.jsonl"}, closing);
+    EXPECT_EQ(made.ExitCode, 0) << made.Stderr;
+    EXPECT_TRUE(ReadHostFile(dir / "a.hhg") == open.Stdout);
+    EXPECT_EQ(ReadHostFile(dir / "keep"), "old bytes");
+
+    const auto piped = Run("hhgmake", {"in.jsonl"}, closing);
+    EXPECT_EQ(piped.ExitCode, closing.Has(1) ? 1 : 0);
+    if (!closing.Has(1)) {
+      EXPECT_TRUE(piped.Stdout == open.Stdout);
+    }
+    if (!closing.Has(2)) {
+      EXPECT_EQ(made.Stderr, "");
+      EXPECT_EQ(piped.Stderr, closing.Has(1) ? "hhgmake: write error: Bad file descriptor\n" : "");
+    }
+    if (closing.Has(0)) {
+      PutWithLink("old bytes");
+      const auto unread = Run("hhgmake", {"-o", "a.hhg"}, closing);
+      EXPECT_EQ(unread.ExitCode, 1);
+      if (!closing.Has(2)) {
+        EXPECT_EQ(unread.Stderr, "hhgmake: -: Bad file descriptor\n");
+      }
+      EXPECT_EQ(ReadHostFile(dir / "a.hhg"), "old bytes");
+      EXPECT_EQ(NamesIn(dir.Path), (std::set<std::string>{"a.hhg", "keep"}));
+    }
+    EXPECT_EQ(ReadHostFile(dir / "keep"), "old bytes");
+  }
+}
+
 // The full-screen program needs a terminal on standard input and output:
 // with either closed it says so on standard error and touches nothing.
 TEST_F(ClosedDescriptors, TheFullScreenProgramWithoutInputOrOutputSaysSo) {

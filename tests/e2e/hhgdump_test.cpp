@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -246,6 +247,30 @@ TEST_F(Dump, DashReadsStandardInput) {
       "file,version,record,parent,depth,text1,text2,text3,data,marker,in_tree,damaged,path\r\n"
       "-,1.04,1,0,0,HALL,,ROOM,01000000000000000000000000ab,false,true,false,\r\n"
       "./-,1.03,1,0,0,DASH,,,01000000000000000000000000ab,false,true,false,\r\n");
+}
+
+// Standard input from a pipe is held in a file without a name; when that
+// file cannot take it all (here a file size limit, a short write and then
+// a refused one), the reason is said.
+TEST_F(Dump, StandardInputThatCannotBeHeldIsSaidWhy) {
+  testsupport::PipedRun run;
+  run.Program = BinaryPath("hhgdump");
+  run.Args = {"-"};
+  run.WorkDir = dir.Path;
+  run.Input = std::string(200000, 'x');
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 100000;  // not a whole number of the program's reads
+  void (*const savedHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool ran = testsupport::Run(run);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, savedHandler);
+  ASSERT_TRUE(ran) << run.Stderr;
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Stdout, "");
+  EXPECT_EQ(run.Stderr, "hhgdump: -: File too large\n");
 }
 
 // The forms getopt_long gives every option: an abbreviation, a value apart
@@ -547,7 +572,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "unknown version 'a.hhg' (1.01, 1.02, 1.03 or 1.04)"},
         UsageCase{"AsWithoutVersion", {"a.hhg", "--as"}, "option '--as' needs a VERSION"},
         UsageCase{"ValueToAFlag", {"--json=yes", "a.hhg"}, "option '--json' takes no value"},
-        UsageCase{"UnknownInABundle", {"--csv", "-xh", "a.hhg"}, "unknown option '-x'"},
+        UsageCase{"UnknownInABundle", {"--csv", "-xh", "a.hhg"}, "unknown option '-xh'"},
         UsageCase{
             "JsonAndCsv", {"--json", "--csv", "a.hhg"}, "--json and --csv exclude each other"},
         UsageCase{"EscapedOption", {"--\x1b[2J", "a.hhg"}, "unknown option '--\\x1b[2J'"}),

@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "convert/record_layout.h"
+#include "tests/e2e/harness.h"
 #include "tests/support/binary_path.h"
 #include "tests/support/piped_run.h"
 #include "tests/support/temp_dir.h"
@@ -375,7 +377,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"OutputWithoutFile", "", {"-o"}, "option '-o' needs a FILE"},
         UsageCase{"ValueToAFlag", "", {"--csv=yes"}, "option '--csv' takes no value"},
         UsageCase{"ValueToAnAbbreviation", "", {"--he=x"}, "option '--help' takes no value"},
-        UsageCase{"OutputWithoutFileAtTheEnd", "", {"in", "--outp"}, "option '-o' needs a FILE"},
+        UsageCase{
+            "OutputWithoutFileAtTheEnd", "", {"in", "--outp"}, "option '--output' needs a FILE"},
         UsageCase{"UnknownOption", "", {"--json"}, "unknown option '--json'"},
         UsageCase{"EscapedOption", "", {"-\x1b"}, "unknown option '-\\x1b'"}),
     [](const testing::TestParamInfo<UsageCase>& param) { return std::string(param.param.Name); });
@@ -413,6 +416,29 @@ TEST_F(Make, OutputFilesAreMadeOrReplaced) {
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Stderr, "hhgmake: in.jsonl: cannot write the file there: it is the input\n");
   EXPECT_EQ(ReadHostFile(dir / "in.jsonl"), input);
+}
+
+// The file's bytes never go to a terminal: without -o, or with -o -, a
+// standard output that is one is refused before anything is read.
+TEST_F(Make, ATerminalAsStandardOutputIsRefused) {
+  WriteHostFile(dir / "in.jsonl", Line(1, 0, "HALL"));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"in.jsonl"}, std::vector<std::string>{"-o", "-", "in.jsonl"}}) {
+    SCOPED_TRACE(args.size());
+    e2e::Options options;
+    options.Program = BinaryPath("hhgmake");
+    options.Args = args;
+    options.WorkDir = dir.Path;
+    options.StdinTerminal = false;
+    e2e::Session session;
+    ASSERT_TRUE(e2e::Start(session, options)) << session.Stderr;
+    ASSERT_TRUE(e2e::WaitExit(session));
+    EXPECT_EQ(session.ExitCode, 1);
+    EXPECT_EQ(session.Output, "");
+    EXPECT_EQ(session.Stderr,
+              "hhgmake: will not write a household goods file to a terminal; name one with -o\n");
+  }
+  EXPECT_EQ(NamesIn(dir.Path), (std::set<std::string>{"in.jsonl"}));
 }
 
 // The peak memory of the programs this test has run and waited for; -1

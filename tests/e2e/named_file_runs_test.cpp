@@ -224,25 +224,24 @@ TEST_F(NamedFiles, AFileIsConvertedOnlyWithAWholeBackupOrWithNoBackup) {
   EXPECT_EQ(NamesIn(dir.Path), names);
 }
 
-// A backup whose place cannot be written (beside /proc/self/fd/0): not
-// converted, with the reason.
-TEST_F(NamedFiles, ABackupThatCannotBeCreatedLeavesTheFileAsItIs) {
+// A FILE named through a link to an open descriptor would convert the
+// file behind it and keep its only original beside the link: refused, by
+// the run and by --check, whatever way the name leads there.
+TEST_F(NamedFiles, AFileNamedThroughADescriptorIsRefused) {
   Put("home.hhg", HouseholdFile(102, 3));
-  testsupport::PipedRun run;
-  run.Program = "/bin/sh";
-  run.Args = {"-c", "exec \"$0\" /proc/self/fd/0 < home.hhg", BinaryPath("convert103")};
-  run.WorkDir = dir.Path;
-  ASSERT_TRUE(testsupport::Run(run)) << run.Stderr;
-  EXPECT_EQ(run.ExitCode, 1);
-  EXPECT_EQ(run.Stdout, "");
-  EXPECT_EQ(run.Stderr.rfind("convert103: /proc/self/fd/0: cannot make the backup "
-                             "/proc/self/fd/0.$HG: ",
-                             0),
-            0u)
-      << run.Stderr;
-  EXPECT_NE(run.Stderr.find("; not converted\n"), std::string::npos) << run.Stderr;
+  fs::create_symlink("/dev/stdin", dir / "in");
+  const char* names[] = {"/dev/stdin", "/proc/self/fd/0", "/dev/fd/0", "in"};
+  for (const char* name : names) {
+    for (const char* check : {"", "--check"}) {
+      const auto run = Shell("exec \"$0\" $1 \"$2\" < home.hhg", "convert103", {check, name});
+      EXPECT_EQ(run.ExitCode, 1) << name << " " << check;
+      EXPECT_EQ(run.Stdout, "") << name;
+      EXPECT_EQ(run.Stderr,
+                std::string("convert103: ") + name + ": name the file, not a descriptor\n");
+    }
+  }
   EXPECT_TRUE(Get("home.hhg") == HouseholdFile(102, 3));
-  EXPECT_EQ(NamesIn(dir.Path), std::set<std::string>{"home.hhg"});
+  EXPECT_EQ(NamesIn(dir.Path), (std::set<std::string>{"home.hhg", "in"}));
 }
 
 TEST_F(NamedFiles, DoubleDashLetsAFileNameStartWithADash) {
@@ -811,6 +810,30 @@ TEST_F(NamedFiles, OutputThatIsTheInputOrNotAFileIsRefused) {
   EXPECT_FALSE(fs::exists(dir / "out.hhg"));
 }
 
+// Standard output that is the file to convert (appended to, or opened for
+// reading and writing) would take the conversion into the input: refused,
+// the file as it was.
+TEST_F(NamedFiles, StandardOutputThatIsTheInputIsRefused) {
+  const char* lines[] = {
+      "exec \"$0\" -o - old.hhg >> old.hhg",
+      "exec \"$0\" -o - old.hhg 1<> old.hhg",
+      "exec \"$0\" -o - - < old.hhg >> old.hhg",
+      "exec \"$0\" -o - - < old.hhg 1<> old.hhg",
+  };
+  for (const char* line : lines) {
+    Put("old.hhg", HouseholdFile(102, 9));
+    const auto run = Shell(line, "convert103");
+    EXPECT_EQ(run.ExitCode, 1) << line;
+    EXPECT_EQ(run.Stderr, "convert103: -: standard output is the file to convert\n") << line;
+    EXPECT_TRUE(Get("old.hhg") == HouseholdFile(102, 9)) << line;
+  }
+  EXPECT_EQ(NamesIn(dir.Path), std::set<std::string>{"old.hhg"});
+  // Another file appended to is written as asked.
+  const auto other = Shell("exec \"$0\" -o - old.hhg >> out.hhg", "convert103");
+  EXPECT_EQ(other.ExitCode, 0) << other.Stderr;
+  EXPECT_TRUE(Get("out.hhg") == HouseholdFile(103, 9));
+}
+
 // From v1.01/1.02 to v1.04 in one line through a pipe, the file untouched.
 TEST_F(NamedFiles, StandardInputAndOutputMakeAPipeline) {
   Put("old.hhg", HouseholdFile(102, 30));
@@ -986,6 +1009,57 @@ TEST_F(NamedFiles, CheckExitsAsTheRunWould) {
   // A file of the version before: 1 for the program after.
   Put("old.hhg", v102);
   EXPECT_EQ(Run("convert104", {"--check", "old.hhg"}).ExitCode, 1);
+}
+
+// --check judges each FILE as the run does, the names the run would make
+// included: its complaints are the run's, word for word, and so is its
+// exit status, for every way FILEs share one backup name.
+TEST_F(NamedFiles, CheckJudgesSharedBackupNamesAsTheRunDoes) {
+  struct Case {
+    std::vector<std::string> Names;
+    int Expected;
+  };
+  const std::vector<std::string> twelve = {"a",   "a.hhg", "a.HHG", "a.Hhg", "a.x",  "a.y",
+                                           "a.z", "a.1",   "a.2",   "a.3",   "a.45", "a.HHX"};
+  const Case cases[] = {
+      {{"a.hhg", "a.HHG"}, 1},
+      {{"a", "a.hhg"}, 1},
+      {{"a.hhg", "a.HHX"}, 1},
+      {{"a.hhg", "a.$HG"}, 1},  // a file named with its old backup
+      {{"a.$HG", "a.hhg"}, 1},
+      {{"a.hhg", "A.$HG"}, 1},  // the old backup in another letter case is moved away
+      {{"a.hhg", "a.hhg", "./a.hhg"}, 0},
+      {twelve, 1},
+  };
+  const std::string v102 = HouseholdFile(102, 3);
+  for (const Case& c : cases) {
+    std::string what;
+    for (const std::string& name : c.Names) what += name + " ";
+    testsupport::PipedRun runs[2];
+    for (const bool check : {true, false}) {
+      testsupport::TempDir here;
+      for (const std::string& name : c.Names) WriteHostFile(here / name, v102);
+      testsupport::PipedRun& run = runs[check ? 0 : 1];
+      run.Program = BinaryPath("convert103");
+      run.Args = c.Names;
+      if (check) run.Args.insert(run.Args.begin(), "--check");
+      run.WorkDir = here.Path;
+      ASSERT_TRUE(testsupport::Run(run)) << run.Stderr;
+    }
+    EXPECT_EQ(runs[1].ExitCode, c.Expected) << what << runs[1].Stderr;
+    EXPECT_EQ(runs[0].ExitCode, runs[1].ExitCode) << what;
+    EXPECT_EQ(runs[0].Stderr, runs[1].Stderr) << what;
+    // One line for each FILE the run converts, or would.
+    EXPECT_EQ(std::count(runs[0].Stdout.begin(), runs[0].Stdout.end(), '\n'),
+              std::count(runs[1].Stdout.begin(), runs[1].Stdout.end(), '\n'))
+        << what << runs[0].Stdout << runs[1].Stdout;
+  }
+  // A file of the new version whose backup name is taken is done, for both.
+  Put("a.hhg", v102);
+  Put("a.HHG", HouseholdFile(103, 47));
+  const auto check = Run("convert103", {"--check", "a.hhg", "a.HHG"});
+  EXPECT_EQ(check.ExitCode, 0) << check.Stderr;
+  EXPECT_EQ(Run("convert103", {"a.hhg", "a.HHG"}).ExitCode, 0);
 }
 
 // A message about the output names the output, as cp names the file it

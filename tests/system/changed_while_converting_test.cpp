@@ -45,7 +45,7 @@ TEST(ChangedWhileConverting, ABackupIsTheWholeOriginalOrAbsent) {
   std::mt19937 rng(2024);
   constexpr int kTrials = 60;
   const std::size_t half = original.size() / 2 / 94 * 94;
-  int whole = 0, absent = 0, before = 0, partial = 0;
+  int whole = 0, absent = 0, before = 0, left = 0, partial = 0;
   for (int trial = 0; trial < kTrials; ++trial) {
     fs::remove(dir / "a.$HG");
     WriteHostFile(dir / "a.hhg", original);
@@ -63,14 +63,19 @@ TEST(ChangedWhileConverting, ABackupIsTheWholeOriginalOrAbsent) {
     } else if (backup == original.substr(0, half) &&
                fs::file_size(dir / "a.hhg") == half / 94 * 114) {
       ++before;  // truncated before the run bound it: the run converted the half
+    } else if (backup == original.substr(0, half) && ReadHostFile(dir / "a.hhg") == backup) {
+      // Truncated while the run bound it: the check before the rename saw
+      // the file's times move, and left it as the backup holds it.
+      ++left;
     } else {
       ++partial;
     }
   }
   std::printf(
       "truncated while converting: %d trials over %ld us, %d whole backups, %d without "
-      "a backup, %d of a file truncated before it was bound, %d partial backups\n",
-      kTrials, span, whole, absent, before, partial);
+      "a backup, %d of a file truncated before it was bound, %d left as bound, %d partial "
+      "backups\n",
+      kTrials, span, whole, absent, before, left, partial);
   EXPECT_EQ(partial, 0);
 }
 

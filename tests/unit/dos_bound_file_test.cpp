@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -165,6 +167,105 @@ TEST_F(BoundFileTest, AHeldDirectoryBindsItsOtherFiles) {
   ASSERT_EQ(dos::BindHostPath(viaLink, dir / "link.hhg"), dos::kOk);
   EXPECT_FALSE(viaLink.Plain);
   EXPECT_EQ(viaLink.HostPath, fs::canonical(dir / "a.hhg").string());
+}
+
+// The kernel's rule for protected links, whatever the system's setting: a
+// link in a sticky directory that others may write is followed only when
+// it is the caller's or its owner owns the directory.
+TEST(MayFollowLink, OnlyWhereTheProtectedLinksRuleWouldFollow) {
+  struct Case {
+    uid_t LinkOwner;
+    mode_t DirectoryMode;
+    uid_t DirectoryOwner;
+    bool Followed;
+  };
+  constexpr uid_t kCaller = 0;
+  constexpr uid_t kOther = 65534;
+  const Case cases[] = {
+      {kOther, 01777, kCaller, false},  // another user's link in /tmp-like directory
+      {kOther, 01777, 1000, false},     // ... owned by a third user
+      {kCaller, 01777, 1000, true},     // the caller's own link
+      {kOther, 01777, kOther, true},    // the link's owner owns the directory
+      {kOther, 00777, kCaller, true},   // not sticky
+      {kOther, 01775, kCaller, true},   // not writable by others
+  };
+  for (const Case& c : cases) {
+    struct stat link {};
+    struct stat directory {};
+    link.st_mode = S_IFLNK | 0777;
+    link.st_uid = c.LinkOwner;
+    directory.st_mode = S_IFDIR | c.DirectoryMode;
+    directory.st_uid = c.DirectoryOwner;
+    EXPECT_EQ(dos::MayFollowLink(link, directory, kCaller), c.Followed)
+        << "link of " << c.LinkOwner << " in a directory " << std::oct << c.DirectoryMode
+        << std::dec << " of " << c.DirectoryOwner;
+  }
+}
+
+// Names that lead to an open descriptor rather than to a file, however they
+// get there; a file and a link to it are files.
+TEST(ThroughDescriptorLink, TellsADescriptorsNameFromAFilesName) {
+  testsupport::TempDir dir;
+  WriteHostFile(dir / "a.hhg", "data");
+  fs::create_symlink(dir / "a.hhg", dir / "to_file");
+  fs::create_symlink("/dev/stdin", dir / "to_stdin");
+  fs::create_symlink("/dev/fd", dir / "fds");
+  const int fd = open((dir / "a.hhg").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const std::string n = std::to_string(fd);
+  struct Case {
+    std::string Path;
+    bool Descriptor;
+  };
+  const Case cases[] = {
+      {dir / "a.hhg", false},
+      {dir / "to_file", false},
+      {"/proc/self/status", false},  // /proc/self is a plain link
+      {"/dev/fd/" + n, true},
+      {"/proc/self/fd/" + n, true},
+      {"/proc/" + std::to_string(getpid()) + "/fd/" + n, true},
+      {dir / ("fds/" + n), true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dos::ThroughDescriptorLink(c.Path), c.Descriptor) << c.Path;
+  close(fd);
+}
+
+// The one check before a rename: the name must still mean the file, its
+// size and times those it was bound with.
+TEST(CheckBeforeReplacing, TellsAWriteFromAReplacementFromNothing) {
+  testsupport::TempDir dir;
+  const std::string path = dir / "a.hhg";
+  struct Case {
+    const char* What;
+    void (*Change)(const std::string& path);
+    dos::BoundState Expected;
+  };
+  const Case cases[] = {
+      {"nothing", [](const std::string&) {}, dos::BoundState::AsBound},
+      {"a write of the same size",
+       [](const std::string& p) {
+         const int fd = open(p.c_str(), O_WRONLY | O_CLOEXEC);
+         ASSERT_EQ(pwrite(fd, "X", 1, 0), 1);
+         close(fd);
+       },
+       dos::BoundState::Changed},
+      {"replaced",
+       [](const std::string& p) {
+         WriteHostFile(p + ".new", "other");
+         fs::rename(p + ".new", p);
+       },
+       dos::BoundState::Replaced},
+  };
+  for (const Case& c : cases) {
+    WriteHostFile(path, "0123456789");
+    // Times the change cannot share with the binding.
+    const struct timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), past, 0), 0);
+    dos::BoundFile b;
+    ASSERT_EQ(dos::BindHostPath(b, path), dos::kOk);
+    c.Change(path);
+    EXPECT_EQ(dos::CheckBeforeReplacing(b), c.Expected) << c.What;
+  }
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ using testsupport::NewFileTest;
 // Nobody but its maker may read a new file with a name while it is being
 // made, whatever the umask. One without a name nobody can open, so it takes
 // the mode it is to end with at once, under the umask and never a set-id bit.
+// Once named, both ways end with that mode (the umask of its making).
 TEST_P(NewFileTest, ANewFileIsPrivateWhileItIsMade) {
   struct Case {
     mode_t Final;
@@ -54,8 +55,39 @@ TEST_P(NewFileTest, ANewFileIsPrivateWhileItIsMade) {
     ASSERT_EQ(fstat(n.Out.Fd, &st), 0);
     EXPECT_EQ(st.st_mode & 07777, GetParam().RefuseUnnamed ? 0600u : c.Unnamed)
         << std::oct << c.Final << " umask " << c.Umask;
-    dos::DiscardNewFile(n);
+    ASSERT_EQ(dos::NameNewFile(n, "HOME.HHG"), dos::kOk);
+    ASSERT_EQ(stat((dir / "HOME.HHG").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.Unnamed) << "named: " << std::oct << c.Final;
+    fs::remove(dir / "HOME.HHG");
   }
+}
+
+// A hidden name found taken is a half-made file left there (by a program
+// that was killed, or one still at work): noted, never erased or reused.
+TEST_P(NewFileTest, AHiddenNameFoundTakenIsNotedAndLeftAlone) {
+  WriteHostFile(dir / ".home.$$$", "half made");
+  WriteHostFile(dir / "home.hhg", "old");
+  struct Case {
+    const char* What;
+    bool Replace;
+  };
+  for (const Case c : {Case{"a new name", false}, Case{"a replacement", true}}) {
+    dos::NewFile n;
+    Create(directory.Value, n, "contents");
+    if (c.Replace) {
+      dos::BoundFile target;
+      ASSERT_EQ(dos::BindHostPath(target, dir / "home.hhg"), dos::kOk);
+      ASSERT_EQ(dos::ReplaceBoundFile(n, target), dos::kOk);
+    } else {
+      ASSERT_EQ(dos::NameNewFile(n, "HOME.$HG"), dos::kOk);
+    }
+    // The unnamed way takes a hidden name only for a replacement.
+    const bool tookHidden = GetParam().RefuseUnnamed || c.Replace;
+    EXPECT_EQ(n.Leftover, tookHidden ? ".home.$$$" : "") << c.What;
+    EXPECT_EQ(ReadHostFile(dir / ".home.$$$"), "half made") << c.What;
+  }
+  EXPECT_EQ(testsupport::NamesIn(dir.Path),
+            (std::set<std::string>{".home.$$$", "home.hhg", "HOME.$HG"}));
 }
 
 TEST_P(NewFileTest, ANewFileAppearsOnlyUnderItsNameWhenComplete) {

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "program/dump/record.h"
@@ -16,6 +19,7 @@
 namespace {
 
 using make::InputRecord;
+using namespace std::string_view_literals;
 
 TEST(MakeCsv, RowsSplitAsRfc4180Says) {
   struct Case {
@@ -60,6 +64,11 @@ TEST(MakeCsv, ColumnsAreFoundByTheirNames) {
   EXPECT_EQ(problem, "record is not a record number (1 to 2147483647)");
   EXPECT_FALSE(make::ParseCsvHeader("text1,text2", columns, problem));
   EXPECT_FALSE(make::ParseCsvHeader("record,text1,text1", columns, problem));
+  EXPECT_EQ(problem, "the header names the column text1 twice");
+  // Only the columns a record is made of are looked for twice, so a
+  // header of a million other columns is read in one pass.
+  ASSERT_TRUE(make::ParseCsvHeader("record" + std::string(1000000, ','), columns, problem));
+  EXPECT_EQ(columns.Columns.size(), 1000001U);
 }
 
 TEST(MakeJson, OneObjectALineWithItsKeysTyped) {
@@ -77,7 +86,7 @@ TEST(MakeJson, OneObjectALineWithItsKeysTyped) {
   EXPECT_EQ(r.Text2, "\u00e9");
   EXPECT_FALSE(r.InTree);
   struct Bad {
-    const char* Line;
+    std::string_view Line;
     const char* Problem;
   };
   const Bad bad[] = {
@@ -92,6 +101,8 @@ TEST(MakeJson, OneObjectALineWithItsKeysTyped) {
       {R"({"version":"1.05"})", "unknown version '1.05' (1.01, 1.02, 1.03 or 1.04)"},
       {R"("text")", "not a JSON object"},
       {"", "not one JSON object (a syntax error at column 1)"},
+      {"{\"record\":1}\0{\"record\":2}"sv, "not one JSON object (a NUL byte at column 13)"},
+      {"{\"record\":1}\0"sv, "not one JSON object (a NUL byte at column 13)"},
   };
   for (const Bad& b : bad) {
     EXPECT_FALSE(make::ParseJsonLine(b.Line, r, problem)) << b.Line;
@@ -134,27 +145,54 @@ TEST(MakeVersions, NamedAsTheDumpOrAReleaseNamesThem) {
   EXPECT_EQ(dump::ReleaseNames(), "1.01, 1.02, 1.03 or 1.04");
 }
 
-// Rows are read through a buffer far smaller than the input: a quoted
-// field's line ends join its row, which starts on its first line.
-TEST(MakeLines, RowsSpanLinesAndBuffers) {
+using Rows = std::vector<std::pair<std::int64_t, std::string>>;
+
+// The rows of the input, each with the line it starts on, read through a
+// buffer of the size given.
+Rows RowsOf(const std::string& input, std::size_t buffer) {
+  Rows rows;
   std::FILE* f = std::tmpfile();
-  ASSERT_NE(f, nullptr);
-  const std::string input = "h\r\n\"a\r\nb\nc\",d\r\nlast";
+  EXPECT_NE(f, nullptr);
+  if (f == nullptr) return rows;
   std::fwrite(input.data(), 1, input.size(), f);
   std::fflush(f);
   std::rewind(f);
   make::LineReader reader;
   reader.Fd = fileno(f);
-  reader.Buffer.resize(2);
+  reader.Buffer.resize(buffer);
   std::string joined;
   std::string_view row;
   std::int64_t line = 0;
-  std::vector<std::pair<std::int64_t, std::string>> rows;
   while (make::NextRow(reader, joined, row, line)) rows.emplace_back(line, std::string(row));
   EXPECT_EQ(reader.Errno, 0);
-  EXPECT_EQ(rows, (std::vector<std::pair<std::int64_t, std::string>>{
-                      {1, "h"}, {2, "\"a\r\nb\nc\",d"}, {5, "last"}}));
   std::fclose(f);
+  return rows;
+}
+
+// Rows are read through a buffer far smaller than the input: a quoted
+// field's line ends join its row, which starts on its first line.
+TEST(MakeLines, RowsSpanLinesAndBuffers) {
+  EXPECT_EQ(RowsOf("h\r\n\"a\r\nb\nc\",d\r\nlast", 2),
+            (Rows{{1, "h"}, {2, "\"a\r\nb\nc\",d"}, {5, "last"}}));
+}
+
+// A quote that opens a field on one line holds the row open over a million
+// lines, up to its closing quote or the end of the input; the joining
+// counts each line's quotes once, so it takes one pass, not one a line.
+TEST(MakeLines, AFieldOpenOverAMillionLinesIsJoinedInOnePass) {
+  constexpr int kLines = 1000000;
+  std::string many;
+  for (int i = 0; i < kLines; ++i) many += "x\n";
+  const std::string open = "\"a\n" + many;  // the row as read so far
+  const Rows closed = RowsOf("h\n" + open + "b\",c\nnext", 1 << 16);
+  ASSERT_EQ(closed.size(), 3U);
+  EXPECT_EQ(closed[1], (std::pair<std::int64_t, std::string>{2, open + "b\",c"}));
+  EXPECT_EQ(closed[2], (std::pair<std::int64_t, std::string>{kLines + 4, "next"}));
+
+  const Rows unclosed = RowsOf("h\n" + open, 1 << 16);
+  ASSERT_EQ(unclosed.size(), 2U);
+  EXPECT_EQ(unclosed[1].first, 2);
+  EXPECT_EQ(unclosed[1].second, open.substr(0, open.size() - 1));
 }
 
 }  // namespace

@@ -1,10 +1,16 @@
 // The plain parts of converting named files: the backup's host path, what
 // is safe to print of a name, and the lines a run prints.
 #include "program/named_files.h"
+#include "convert/backup_names.h"
+
+#include "platform/dos/errors.h"
+#include "program/named_binding.h"
 #include "tests/support/pairs.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 namespace {
@@ -94,6 +100,30 @@ TEST(ConvertedLine, NamesThePathVersionsRecordsAndBackup) {
             "out), no backup");
   EXPECT_EQ(ConvertedLine("a\x1b.hhg", testsupport::kPair103, 0, 0, "a\x1b.$HG"),
             "a\\x1b.hhg: converted from v1.01/1.02 to v1.03, 0 records, backup a\\x1b.$HG");
+}
+
+// A binding refused without a reason of the system's while the name names
+// a file is a name another program changed meanwhile (a link swapped), never
+// whatever errno an earlier call left; a reason of the system's is given.
+TEST(BindProblem, TellsAChangedNameFromTheSystemsReason) {
+  testsupport::TempDir dir;
+  testsupport::WriteHostFile(dir / "a.hhg", "x");
+  struct Case {
+    int Code;
+    int Errno;
+    std::string Path;
+    std::string Expected;
+  };
+  const Case cases[] = {
+      {platform::dos::kFileNotFound, 0, dir / "a.hhg", std::string(texts::kNameChanged)},
+      {platform::dos::kFileNotFound, EINVAL, dir / "a.hhg", std::string(texts::kNameChanged)},
+      {platform::dos::kFileNotFound, ENOENT, dir / "gone", "No such file or directory"},
+      {platform::dos::kTooManyOpenFiles, EMFILE, dir / "a.hhg", "Too many open files"},
+  };
+  for (const Case& c : cases) {
+    errno = c.Errno;
+    EXPECT_EQ(BindProblem(c.Code, c.Path), c.Expected) << c.Code << " " << c.Errno;
+  }
 }
 
 }  // namespace
