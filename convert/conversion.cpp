@@ -557,6 +557,11 @@ BackupResult BackupFile(Conversion& c) {
     c.BackupReport = dos::StillBound(*c.Chosen)
                          ? MakeCopy(*c.Chosen, directory, name, c.StagedBackup)
                          : CopyReport{kCopyNoSource, ENOENT};
+    // Its buffer goes back: a batch holds many such files open.
+    if (c.BackupReport.Code == kCopied && c.StagedBackup.Deferred &&
+        !dos::ReleaseBuffer(c.StagedBackup.Out)) {
+      platform::RunError(platform::kErrorWriteShort);
+    }
     NoteLeftover(c, in, c.BackupReport.Leftover);
   } else if (directory >= 0) {
     // Held until the conversion ends: for other programs converting there,
@@ -629,7 +634,7 @@ void WriteConverted(Conversion& c) {
   NoteLeftover(c, PlaceDirectoryName(c, place), out.Leftover);
   WriteNode(c, out.Out, c.Root);
   // A batch's converted file is written out before the batch's flush.
-  if (out.Deferred && !platform::RunErrorTrapped() && !dos::FlushBlocks(out.Out)) {
+  if (out.Deferred && !platform::RunErrorTrapped() && !dos::ReleaseBuffer(out.Out)) {
     platform::RunError(platform::kErrorWriteShort);
   }
   // A trapped run-time error: the new file is not whole and is never put

@@ -124,6 +124,16 @@ int FlusherFor(const Named& first) {
   return -1;
 }
 
+// The directory of a FILE the batch keeps bound, held for the next FILEs
+// of its directory as LetGo would hold it (a second descriptor of it), so
+// that it is opened once for them all.
+void KeepForTheNext(const dos::BoundFile& b, HeldDirectory& held) {
+  if (!b.Plain || b.Directory.Value < 0 || held.Fd.Value >= 0) return;
+  held.Part = b.NamedIn;
+  held.Real = dos::HostDirectoryOf(b.HostPath);
+  held.Fd.Reset(dos::Duplicate(b.Directory.Value));
+}
+
 // Tells what the member came to and lets its binding go.
 void Finish(Run& run, Member& m) {
   const convert::Outcome outcome = m.C != nullptr ? m.C->Result : convert::Outcome{};
@@ -243,6 +253,7 @@ bool ConvertBatch(Run& run, std::vector<Named>& files, std::size_t first, std::s
       Finish(run, m);
       continue;
     }
+    KeepForTheNext(m.N->File, run.Held);
     m.Request = InPlaceRequest(run, *m.N, m.Backup, m.Messages);
     m.Request.Stage = true;
     m.Request.HoldStopSignals = false;  // held by the batch

@@ -294,6 +294,13 @@ bool FlushBlocks(File& f) {
   return WriteBuffered(f.Fd, b) == held;
 }
 
+bool ReleaseBuffer(File& f) {
+  if (!f.Buffer) return true;
+  const bool whole = FlushBlocks(f);
+  f.Buffer.reset();
+  return whole;
+}
+
 std::int32_t FileSize(File& f) {
   const std::int64_t records = ByteSize(f) / f.RecordSize;
   return static_cast<std::int32_t>(

@@ -100,6 +100,10 @@ std::uint32_t WriteBlock(File& f, const void* buffer, std::uint32_t count);
 // Writes out the blocks still in the buffer; false when the file did not
 // take all of them (dropped, as with WriteBlock).
 bool FlushBlocks(File& f);
+// Writes out what the file's buffer holds and gives the buffer back; the
+// file stays open, without a buffer, for its descriptor only (it may still
+// be flushed or closed). False when it was written short.
+bool ReleaseBuffer(File& f);
 
 // The size in whole records.
 std::int32_t FileSize(File& f);

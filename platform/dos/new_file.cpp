@@ -183,7 +183,7 @@ int LinkUnnamed(int fd, int directory, const std::string& name) {
 void FlushData(NewFile& n) {
   if (!n.Deferred) {
     Flush(n.Out);
-  } else if (!FlushBlocks(n.Out)) {
+  } else if (n.Out.Buffer && !FlushBlocks(n.Out)) {
     RunError(kErrorWriteShort);
   }
 }
