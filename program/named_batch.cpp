@@ -20,11 +20,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <unordered_set>
 #include <vector>
@@ -166,12 +168,30 @@ struct DirectoryLock {
   int Directory = -1;
   std::vector<Member*> Members;
   dos::OwnedFd Lock;
+  bool HeldElsewhere = false;  // by another program, at the last try
+  bool Told = false;           // the wait for it is said
 };
 
+// Takes every lock once without waiting; true when none is held by
+// another program (a directory without one to take counts as taken).
+bool TryEvery(std::vector<DirectoryLock>& locks) {
+  dos::LockWait once;
+  once.BoundMs = 0;
+  bool all = true;
+  for (DirectoryLock& l : locks) {
+    if (l.Lock.Value >= 0) continue;
+    l.HeldElsewhere = dos::LockDirectory(l.Lock, l.Directory, once) == dos::LockResult::TimedOut;
+    all = all && !l.HeldElsewhere;
+  }
+  return all;
+}
+
 // The locks of the staged members' backup directories, taken in the order
-// of their device and inode (so two batches never wait for each other),
-// each waited for as long as the run waits for a lock; the members of a
-// directory whose lock is not had are given up.
+// of their device and inode. One held by another program is waited for as
+// long as the run waits for a lock (said once), with none of the others
+// held meanwhile: so no lock of the batch is held across a wait, and two
+// batches never wait for each other. The members of a directory whose lock
+// is still held at the end are given up.
 std::vector<DirectoryLock> LockDirectories(Run& run, std::deque<Member>& members) {
   std::vector<DirectoryLock> locks;
   for (Member& m : members) {
@@ -183,7 +203,7 @@ std::vector<DirectoryLock> LockDirectories(Run& run, std::deque<Member>& members
       return l.Device == st.st_dev && l.Inode == st.st_ino;
     });
     if (same == locks.end()) {
-      locks.push_back({st.st_dev, st.st_ino, directory, {}, {}});
+      locks.push_back({st.st_dev, st.st_ino, directory, {}, {}, false, false});
       same = locks.end() - 1;
     }
     same->Members.push_back(&m);
@@ -191,16 +211,24 @@ std::vector<DirectoryLock> LockDirectories(Run& run, std::deque<Member>& members
   std::sort(locks.begin(), locks.end(), [](const DirectoryLock& a, const DirectoryLock& b) {
     return std::tie(a.Device, a.Inode) < std::tie(b.Device, b.Inode);
   });
+  // The wait: another program's lock is found held; every lock is let go,
+  // and all are tried again in order until the bound.
+  const auto until =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(dos::LockWaitMs());
+  while (!TryEvery(locks)) {
+    RunVoice now = run.Voice;  // said at once, not held back with the batch's lines
+    now.Held = nullptr;
+    for (DirectoryLock& l : locks) {
+      if (!l.HeldElsewhere || l.Told) continue;
+      l.Told = true;
+      Complain(now, l.Members.front()->N->Path, texts::kWaitingForLock);
+    }
+    if (std::chrono::steady_clock::now() >= until) break;
+    for (DirectoryLock& l : locks) l.Lock.Reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   for (DirectoryLock& l : locks) {
-    // Said at once, not held back with the batch's lines.
-    dos::LockWait wait;
-    wait.Waiting = [&](bool waiting) {
-      RunVoice now = run.Voice;
-      now.Held = nullptr;
-      if (waiting) Complain(now, l.Members.front()->N->Path, texts::kWaitingForLock);
-    };
-    const dos::LockResult result = dos::LockDirectory(l.Lock, l.Directory, wait);
-    if (result == dos::LockResult::Taken || result == dos::LockResult::Failed) continue;
+    if (!l.HeldElsewhere) continue;
     for (Member* m : l.Members) {
       convert::DropStaged(*m->C);
       m->C->Result.Backup = convert::BackupResult::Locked;
