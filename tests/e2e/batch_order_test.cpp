@@ -157,7 +157,11 @@ class BatchOrder : public testing::Test {
   std::vector<Call> Traced(const std::string& program, std::vector<std::string> options = {}) {
     testsupport::PipedRun run;
     run.Program = kStrace;
+    // LeakSanitizer cannot work under ptrace: a sanitizer build's leak
+    // check is left out while traced.
     run.Args = {"-qq",
+                "-E",
+                "ASAN_OPTIONS=detect_leaks=0",
                 "-o",
                 dir / "trace",
                 "-e",

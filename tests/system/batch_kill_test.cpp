@@ -36,6 +36,9 @@ using testsupport::ReadHostFile;
 using testsupport::WriteHostFile;
 
 constexpr const char* kStrace = "/usr/bin/strace";
+// LeakSanitizer cannot work under ptrace: a sanitizer build's leak check is
+// left out while traced.
+constexpr const char* kNoLeakCheck = "ASAN_OPTIONS=detect_leaks=0";
 
 // What the kills left, summed over the runs.
 struct Tally {
@@ -117,7 +120,8 @@ class BatchKill : public testing::Test {
     Fresh();
     testsupport::PipedRun run;
     run.Program = kStrace;
-    run.Args = Args({"-qq", "-o", dir / "trace", testsupport::BinaryPath("convert103")});
+    run.Args = Args(
+        {"-qq", "-E", kNoLeakCheck, "-o", dir / "trace", testsupport::BinaryPath("convert103")});
     run.WorkDir = dir.Path;
     EXPECT_TRUE(testsupport::Run(run)) << run.Stderr;
     EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
@@ -154,7 +158,8 @@ class BatchKill : public testing::Test {
         runs.emplace_back(
             testsupport::Spawn(
                 kStrace,
-                Args({"-qq", "-o", "/dev/null", "--seccomp-bpf", "-e", "trace=" + name, "-e",
+                Args({"-qq", "-E", kNoLeakCheck, "-o", "/dev/null", "--seccomp-bpf", "-e",
+                      "trace=" + name, "-e",
                       "inject=" + name + ":signal=KILL:when=" + std::to_string(number),
                       testsupport::BinaryPath("convert103")}),
                 in),
