@@ -152,7 +152,8 @@ function(hhg_converter_page program page)
     set(MAN_MORE_EXAMPLES "${before}${after}")
   endif()
 
-  # Every other converter, and hhgdump to see what a file holds.
+  # Every other converter, hhgdump to see what a file holds and hhgmake
+  # to write one back.
   set(seeAlso)
   foreach(i RANGE 1 ${last})
     if(NOT i EQUAL target)
@@ -160,7 +161,7 @@ function(hhg_converter_page program page)
       list(APPEND seeAlso ".BR convert${n} (1)")
     endif()
   endforeach()
-  list(APPEND seeAlso ".BR hhgdump (1)")
+  list(APPEND seeAlso ".BR hhgdump (1)" ".BR hhgmake (1)")
   list(JOIN seeAlso ",\n" MAN_SEE_ALSO)
 
   file(READ ${CMAKE_SOURCE_DIR}/docs/converter.1.in text)
