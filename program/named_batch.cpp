@@ -61,6 +61,7 @@ struct Member {
   convert::ConversionRequest Request;
   std::unique_ptr<convert::Conversion> C;  // while it is staged
   bool Done = false;
+  int NotOnDisk = 0;  // the error of the flush that was to put its rename on disk
 };
 
 // The most FILEs a batch may hold within the descriptor limit.
@@ -140,7 +141,7 @@ void KeepForTheNext(const dos::BoundFile& b, HeldDirectory& held) {
 void Finish(Run& run, Member& m) {
   const convert::Outcome outcome = m.C != nullptr ? m.C->Result : convert::Outcome{};
   if (m.C != nullptr) {
-    m.Done = TellConversion(run, *m.N, outcome, m.Messages, m.Backup);
+    m.Done = TellConversion(run, *m.N, outcome, m.Messages, m.Backup, m.NotOnDisk);
     m.C.reset();
   }
   m.N->File.Opened.Reset();
@@ -259,11 +260,7 @@ void NameAndPutInPlace(Run& run, std::deque<Member>& members, int flusher) {
   if (const int error = dos::FlushFileSystem(flusher); error != 0) {
     // The renames are made but not known to be on disk.
     for (Member& m : members) {
-      if (m.C == nullptr || m.C->Result.Reached != convert::kConverted) continue;
-      m.C->Result.Reached = convert::kNotWritten;
-      m.C->Result.RunTimeError = dos::kWriteFault;
-      m.C->Result.RunTimeErrno = error;
-      m.C->Result.RunTimeStep = convert::Step::Write;
+      if (m.C != nullptr && m.C->Result.Reached == convert::kConverted) m.NotOnDisk = error;
     }
   }
 }

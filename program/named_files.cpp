@@ -264,7 +264,8 @@ ConversionRequest InPlaceRequest(Run& run, Named& n, const std::string& backup,
 }
 
 bool TellConversion(Run& run, Named& n, const Outcome& outcome,
-                    const std::vector<std::string>& messages, const std::string& backup) {
+                    const std::vector<std::string>& messages, const std::string& backup,
+                    int notOnDisk) {
   const std::string& path = n.Path;
   TellLeftover(run, path, outcome);
   if (outcome.Reached != kConverted) {
@@ -275,6 +276,12 @@ bool TellConversion(Run& run, Named& n, const Outcome& outcome,
   run.Converted.insert(IdOf(n.File));
   const std::string madeBackup = MadeBackupPath(backup, outcome);
   NoteMade(run, path, n.File, outcome, madeBackup);
+  if (notOnDisk != 0) {
+    Complain(run.Voice, path,
+             std::string(texts::kNotOnDisk) + std::strerror(notOnDisk) +
+                 (madeBackup.empty() ? "" : "; its original is in " + Printable(madeBackup)));
+    return false;
+  }
   Say(run.Voice, ConvertedLine(path, *run.Pair, outcome.RecordsLoaded,
                                outcome.Records - outcome.RecordsLoaded, madeBackup));
   return true;

@@ -31,6 +31,8 @@ inline constexpr std::string_view kStillLocked =
     "another program still holds the directory's lock; not converted";
 inline constexpr std::string_view kBatchNotFlushed =
     "the files converted with it could not be put on disk: ";
+inline constexpr std::string_view kNotOnDisk =
+    "converted, but the file system could not put it on disk: ";
 inline constexpr std::string_view kNameChanged =
     "its name was changed by another program while it was looked up";
 inline constexpr std::string_view kChangedMeanwhile =

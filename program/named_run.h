@@ -80,9 +80,12 @@ bool ReadyToConvert(Run& run, Named& n, std::string& backup, bool& done);
 convert::ConversionRequest InPlaceRequest(Run& run, Named& n, const std::string& backup,
                                           std::vector<std::string>& messages);
 // Tells what the conversion of the FILE came to and notes what the run
-// made; true when the FILE counts as done.
+// made; true when the FILE counts as done. notOnDisk is the error of a
+// flush that was to put a conversion already in place on disk: the file is
+// converted, and told so on standard error, but it is not done.
 bool TellConversion(Run& run, Named& n, const convert::Outcome& outcome,
-                    const std::vector<std::string>& messages, const std::string& backup);
+                    const std::vector<std::string>& messages, const std::string& backup,
+                    int notOnDisk = 0);
 // The FILE converted in place on its own (its binding let go by the caller).
 bool ConvertOne(Run& run, Named& n);
 // Every FILE converted in place, in batches of consecutive FILEs where that

@@ -278,4 +278,32 @@ TEST(BatchFlush, AFailingSyncfsLeavesEveryFileOfItsBatchAsItWas) {
   }
 }
 
+// The syncfs after the renames fails: the files are converted and their
+// backups named and on disk, but the renames are not known to be on disk,
+// so no line tells of a conversion done; each file says what it is.
+TEST(BatchFlush, AFailingSyncfsAfterTheRenamesIsToldAsNotOnDisk) {
+  testsupport::TempDir dir;
+  const std::vector<std::string> files = {"f1.hhg", "f2.hhg", "f3.hhg"};
+  for (const std::string& file : files) WriteHostFile(dir / file, HouseholdFile(102, 5));
+  testsupport::PipedRun run;
+  run.Program = testsupport::BinaryPath("tests/batch_probe");
+  run.Args = {"--failing-flush", "3"};
+  run.Args.insert(run.Args.end(), files.begin(), files.end());
+  run.WorkDir = dir.Path;
+  ASSERT_TRUE(testsupport::Run(run)) << run.Stderr;
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Stdout, "");
+  std::string told;
+  for (const std::string& file : files) {
+    const std::string backup = file.substr(0, 2) + ".$HG";
+    told += "convert103: " + file +
+            ": converted, but the file system could not put it on disk: Input/output error; "
+            "its original is in " +
+            backup + "\n";
+    EXPECT_TRUE(ReadHostFile(dir / file) == HouseholdFile(103, 5)) << file;
+    EXPECT_TRUE(ReadHostFile(dir / backup) == HouseholdFile(102, 5)) << file;
+  }
+  EXPECT_EQ(run.Stderr, told);
+}
+
 }  // namespace
