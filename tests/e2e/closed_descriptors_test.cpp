@@ -16,6 +16,7 @@
 
 #include "tests/e2e/harness.h"
 #include "tests/support/binary_path.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/goods_records.h"
 #include "tests/support/piped_run.h"
 #include "tests/support/temp_dir.h"
@@ -23,6 +24,7 @@
 namespace {
 
 using testsupport::BinaryPath;
+using testsupport::FileSizeLimit;
 using testsupport::HouseholdFile;
 using testsupport::NamesIn;
 using testsupport::ReadHostFile;
@@ -253,24 +255,6 @@ TEST_F(ClosedDescriptors, TheFullScreenProgramWithoutInputOrOutputSaysSo) {
     EXPECT_EQ(NamesIn(dir.Path), (std::set<std::string>{"a.hhg", "keep"}));
   }
 }
-
-// Lowers the file-size limit for the programs started while it lives, as a
-// shell's "ulimit -f" does, SIGXFSZ at its default.
-struct FileSizeLimit {
-  rlimit Saved{};
-  void (*SavedHandler)(int) = nullptr;
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &Saved);
-    rlimit lowered = Saved;
-    lowered.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &lowered);
-    SavedHandler = std::signal(SIGXFSZ, SIG_DFL);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &Saved);
-    std::signal(SIGXFSZ, SavedHandler);
-  }
-};
 
 // With standard error closed it runs, and a file it converts is not written
 // through another name: not on success, nor by the report of a run-time

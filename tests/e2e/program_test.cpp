@@ -25,6 +25,7 @@
 #include "tests/e2e/harness.h"
 #include "tests/support/binary_path.h"
 #include "tests/support/conversion_run.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/goods_records.h"
 #include "tests/support/lock_holder.h"
 #include "tests/support/pairs.h"
@@ -34,6 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testsupport::BinaryPath;
+using testsupport::FileSizeLimit;
 using testsupport::HouseholdFile;
 using testsupport::NamesIn;
 using testsupport::ReadHostFile;
@@ -135,25 +137,6 @@ std::string Describe(const e2e::Cell& cell) {
   return "fore " + colour(cell.Fore) + " back " + colour(cell.Back) + (cell.Bold ? " bold" : "") +
          (cell.Reverse ? " reverse" : "") + (cell.Blink ? " blink" : "");
 }
-
-// Lowers the file-size limit for the programs started while it lives, as a
-// shell's "ulimit -f" does: SIGXFSZ is left at its default, which ends a
-// program that does not ignore it. A forked child keeps both across exec.
-struct FileSizeLimit {
-  rlimit Saved{};
-  void (*SavedHandler)(int) = nullptr;
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &Saved);
-    rlimit lowered = Saved;
-    lowered.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &lowered);
-    SavedHandler = std::signal(SIGXFSZ, SIG_DFL);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &Saved);
-    std::signal(SIGXFSZ, SavedHandler);
-  }
-};
 
 class ProgramTest : public ::testing::Test {
  protected:
