@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -94,6 +95,20 @@ class ReliabilityTest : public testsupport::WorkDirTest {
 // Sleeps a random time from 0 to most microseconds; gives the time slept.
 long PauseUpTo(std::mt19937& rng, long most) {
   const long delay = static_cast<long>(rng() % static_cast<unsigned>(most + 1));
+  const struct timespec pause = {delay / 1000000, (delay % 1000000) * 1000};
+  nanosleep(&pause, nullptr);
+  return delay;
+}
+
+// Sleeps a time spread evenly over the scales from most / 400 to most
+// microseconds (log-uniform); gives the time slept. The kills then meet the
+// early steps too when a loaded machine made the undisturbed runs, and so
+// most, longer than the run it is measured against.
+long PauseSpreadOver(std::mt19937& rng, long most) {
+  const double least = std::max(1.0, static_cast<double>(most) / 400);
+  std::uniform_real_distribution<double> scale(std::log(least),
+                                               std::log(static_cast<double>(most) + 1));
+  const long delay = static_cast<long>(std::exp(scale(rng)));
   const struct timespec pause = {delay / 1000000, (delay % 1000000) * 1000};
   nanosleep(&pause, nullptr);
   return delay;
@@ -195,7 +210,7 @@ TEST_F(ReliabilityTest, AKillDuringTheRewriteLeavesTheOriginalOrTheConversion) {
     fs::remove(Path("HOME.$HG"));
     const pid_t child = StartRewrite(pipe_fds[1]);
     WaitReady(pipe_fds[0]);
-    const long delay = PauseUpTo(rng, static_cast<long>(span.count()) * 2);
+    const long delay = PauseSpreadOver(rng, static_cast<long>(span.count()) * 2);
     kill(child, SIGKILL);
     ++kills;
     ASSERT_EQ(waitpid(child, &status, 0), child);
