@@ -32,6 +32,36 @@ namespace dos = platform::dos;
 
 namespace {
 
+// What a run says of a file of another version: true when it counts as
+// done (already of this program's target version or newer); nothingWritten
+// names the output a file already done would not be written to.
+bool TellOtherVersion(Run& run, const std::string& path, const RecordLayout& other,
+                      std::string_view nothingWritten) {
+  if (IsNewer(other, *run.Pair)) {
+    if (nothingWritten.empty()) {
+      Say(run.Voice,
+          Printable(path) + ": already " + std::string(VersionOf(other)) + ", left as it is");
+      return true;
+    }
+    Complain(run.Voice, path,
+             "already " + std::string(VersionOf(other)) + ": nothing written to " +
+                 std::string(nothingWritten));
+    return false;
+  }
+  Complain(run.Voice, path,
+           "a " + std::string(VersionOf(other)) + " file: convert it with " + ConverterOf(other) +
+               " first");
+  return false;
+}
+
+// Where the conversion's backup went: the path of the requested backup
+// with the name it took (a kept name when the FILE itself has the
+// backup's name); empty when none was made.
+std::string MadeBackupPath(const std::string& backup, const Outcome& outcome) {
+  if (outcome.Backup != BackupResult::Made) return "";
+  return backup.substr(0, backup.size() - dos::HostNameOf(backup).size()) + outcome.BackupName;
+}
+
 // What the made file is: "the converted FILE", "the backup of FILE".
 std::string WhatIs(const MadeFile& made) {
   return (made.Backup ? "the backup of " : "the converted ") + made.Of;
@@ -401,25 +431,6 @@ ConversionRequest RequestFor(const Run& run, const std::string& path, dos::Bound
   return request;
 }
 
-bool TellOtherVersion(Run& run, const std::string& path, const RecordLayout& other,
-                      std::string_view nothingWritten) {
-  if (IsNewer(other, *run.Pair)) {
-    if (nothingWritten.empty()) {
-      Say(run.Voice,
-          Printable(path) + ": already " + std::string(VersionOf(other)) + ", left as it is");
-      return true;
-    }
-    Complain(run.Voice, path,
-             "already " + std::string(VersionOf(other)) + ": nothing written to " +
-                 std::string(nothingWritten));
-    return false;
-  }
-  Complain(run.Voice, path,
-           "a " + std::string(VersionOf(other)) + " file: convert it with " + ConverterOf(other) +
-               " first");
-  return false;
-}
-
 bool TellNotConverted(Run& run, const std::string& path, const Outcome& outcome,
                       const std::vector<std::string>& messages, const std::string& backup,
                       std::string_view output) {
@@ -476,11 +487,6 @@ int CheckNamedFiles(const ConversionPair& pair, const std::vector<std::string>& 
 void TellLeftover(Run& run, const std::string& path, const Outcome& outcome) {
   if (outcome.Leftover.empty() || !run.ToldLeftovers.insert(outcome.Leftover).second) return;
   Complain(run.Voice, path, LeftoverText(outcome.Leftover));
-}
-
-std::string MadeBackupPath(const std::string& backup, const Outcome& outcome) {
-  if (outcome.Backup != BackupResult::Made) return "";
-  return backup.substr(0, backup.size() - dos::HostNameOf(backup).size()) + outcome.BackupName;
 }
 
 }  // namespace program

@@ -1,11 +1,13 @@
 #include "program/named_messages.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/dos/errors.h"
 #include "platform/exit_codes.h"
 #include "platform/runtime_error.h"
+#include "platform/standard_output.h"
 
 namespace program {
 namespace dos = platform::dos;
@@ -16,10 +18,21 @@ using convert::VersionOf;
 
 namespace {
 
-// Writes the line and a line end whole to the stream; false when it could not.
-bool WriteLine(std::FILE* stream, std::string line) {
+// Writes the line and a line end to standard error.
+void WriteComplaint(std::string line) {
   line += '\n';
-  return WriteAll(stream, line);
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+// Writes the line and a line end to standard output; the voice keeps why
+// when not all of it got there.
+void WriteSaid(RunVoice& voice, std::string line) {
+  line += '\n';
+  if (!platform::WriteStandardOutput(line)) {
+    voice.OutputErrno = errno != 0 ? errno : EIO;
+    voice.OutputFailed = true;
+  }
 }
 
 // ConvertedHead appended to line.
@@ -48,10 +61,7 @@ void Say(RunVoice& voice, std::string line) {
     voice.Held->push_back({false, std::move(line)});
     return;
   }
-  if (!WriteLine(stdout, std::move(line))) {
-    voice.OutputErrno = errno != 0 ? errno : EIO;
-    voice.OutputFailed = true;
-  }
+  WriteSaid(voice, std::move(line));
 }
 
 void Complain(const RunVoice& voice, std::string_view path, std::string_view text) {
@@ -60,24 +70,23 @@ void Complain(const RunVoice& voice, std::string_view path, std::string_view tex
     voice.Held->push_back({true, std::move(line)});
     return;
   }
-  WriteLine(stderr, std::move(line));
+  WriteComplaint(std::move(line));
 }
 
 void SayHeld(RunVoice& voice, std::vector<HeldLine>& held) {
   for (HeldLine& line : held) {
     if (line.Complaint) {
-      WriteLine(stderr, std::move(line.Text));
-    } else if (!WriteLine(stdout, std::move(line.Text))) {
-      voice.OutputErrno = errno != 0 ? errno : EIO;
-      voice.OutputFailed = true;
+      WriteComplaint(std::move(line.Text));
+    } else {
+      WriteSaid(voice, std::move(line.Text));
     }
   }
   held.clear();
 }
 
 void ComplainOfOutput(const RunVoice& voice, std::string_view reason) {
-  WriteLine(stderr,
-            std::string(voice.Program) + std::string(texts::kWriteError) + std::string(reason));
+  WriteComplaint(std::string(voice.Program) + std::string(texts::kWriteError) +
+                 std::string(reason));
 }
 
 int ExitCodeOf(const RunVoice& voice, bool allDone) {
@@ -86,11 +95,6 @@ int ExitCodeOf(const RunVoice& voice, bool allDone) {
     return platform::kExitRefused;
   }
   return allDone ? platform::kExitDone : platform::kExitRefused;
-}
-
-bool WriteAll(std::FILE* stream, const std::string& text) {
-  const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
-  return std::fflush(stream) == 0 && written;
 }
 
 std::string Plural(std::int32_t n, const char* what) {

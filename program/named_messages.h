@@ -2,7 +2,6 @@
 // What a run over named files says: its texts, in one table, the lines it
 // writes to standard output and the complaints it writes to standard error.
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,11 +92,6 @@ void ComplainOfOutput(const RunVoice& voice, std::string_view reason);
 // The run's exit status: refused when a line was lost (told here) or a
 // FILE was not done.
 int ExitCodeOf(const RunVoice& voice, bool allDone);
-
-// Writes the text whole to the stream and flushes it; false when it could
-// not (a full disk, a closed pipe), so that a script never takes a lost
-// line for success.
-bool WriteAll(std::FILE* stream, const std::string& text);
 
 // "1 record", "2 records".
 std::string Plural(std::int32_t n, const char* what);

@@ -59,12 +59,6 @@ convert::ConversionRequest RequestFor(const Run& run, const std::string& path,
                                       platform::dos::BoundFile& file,
                                       std::vector<std::string>& messages);
 
-// What a run says of a file of another version: true when it counts as
-// done (already of this program's target version or newer); nothingWritten
-// names the output a file already done would not be written to.
-bool TellOtherVersion(Run& run, const std::string& path, const convert::RecordLayout& other,
-                      std::string_view nothingWritten);
-
 // Tells why the conversion did not come to its end; true when the file
 // counts as done all the same (already converted). The steps' own messages
 // are told when nothing better is known.
@@ -92,10 +86,6 @@ bool ConvertOne(Run& run, Named& n);
 // is safe (program/named_batch.cpp), otherwise one by one; true when every
 // one is done.
 bool ConvertInBatches(Run& run, std::vector<Named>& files);
-// Where the conversion's backup went: the path of the requested backup
-// with the name it took (a kept name when the FILE itself has the
-// backup's name); empty when none was made.
-std::string MadeBackupPath(const std::string& backup, const convert::Outcome& outcome);
 
 // Tells, once in the run, of the half-made file the conversion of the FILE
 // at path found, if any: it is there, and how to remove it.
