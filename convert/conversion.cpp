@@ -112,6 +112,13 @@ void LostBoundFile(Conversion& c, int code) {
   platform::RunError(code);
 }
 
+// The nodes' memory goes back; the tree is gone.
+void ReleaseNodes(Conversion& c) {
+  if (c.HoldsNodes) platform::heap::Release(c.NodesMark);
+  c.HoldsNodes = false;
+  c.Root = nullptr;
+}
+
 // The memory of backup names the conversion keeps up to date.
 BackupNames& KnownBackupsOf(Conversion& c) {
   return c.Request.Backup.Known != nullptr ? *c.Request.Backup.Known : c.OwnBackups;
@@ -646,9 +653,7 @@ void WriteConverted(Conversion& c) {
   }
   // The nodes are written: their memory goes back before the new file is
   // put on disk and in place.
-  if (c.HoldsNodes) platform::heap::Release(c.NodesMark);
-  c.HoldsNodes = false;
-  c.Root = nullptr;
+  ReleaseNodes(c);
   if (c.Request.Stage) {
     c.StagedConverted = std::move(out);
     c.Staged = true;
@@ -666,9 +671,7 @@ void EndConversion(Conversion& c) {
   c.BackupLock.Reset();
   c.LockLetGo = false;
   if (dos::IsOpen(c.Input)) dos::Close(c.Input);
-  if (c.HoldsNodes) platform::heap::Release(c.NodesMark);
-  c.HoldsNodes = false;
-  c.Root = nullptr;
+  ReleaseNodes(c);
 }
 
 void StageConversion(Conversion& c) { RunSteps(c, true); }
