@@ -1,6 +1,5 @@
 #include "convert/conversion.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "convert/show_error.h"
 #include "kit/screen_write.h"
 #include "platform/console.h"
+#include "platform/dos/bound_file.h"
 #include "platform/dos/directory_lock.h"
 #include "platform/dos/errors.h"
 #include "platform/dos/new_file.h"
@@ -88,7 +88,7 @@ void ShowNoBackup(Conversion& c) {
 int OpenInput(Conversion& c, std::uint32_t recordSize) {
   if (c.Request.Source.ReadFd < 0) return dos::OpenBound(c.Input, *c.Chosen, recordSize);
   dos::Close(c.Input);
-  const int fd = fcntl(c.Request.Source.ReadFd, F_DUPFD_CLOEXEC, 0);
+  const int fd = dos::Duplicate(c.Request.Source.ReadFd);
   if (fd < 0) return dos::kTooManyOpenFiles;
   if (lseek(fd, 0, SEEK_SET) != 0) {
     close(fd);
@@ -605,7 +605,7 @@ void WriteConverted(Conversion& c) {
   const std::uint32_t recordSize = c.Request.Pair->Target->Size;
   if (c.Request.Target.Kind == TargetKind::Descriptor) {
     dos::File out;
-    dos::AttachFile(out, fcntl(c.Request.Target.Fd, F_DUPFD_CLOEXEC, 0), "", recordSize);
+    dos::AttachFile(out, dos::Duplicate(c.Request.Target.Fd), "", recordSize);
     WriteNode(c, out, c.Root);
     dos::Close(out);
     EndConversion(c);
