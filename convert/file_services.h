@@ -49,7 +49,7 @@ std::uint8_t CopyFile(std::string_view source, std::string_view destination);
 // The same from a bound file to a new entry name of the directory open as
 // directory, made as private as the source (KeepAttributesOf). The copy
 // holds exactly the bytes the source held when it was bound: when its size
-// or last write differs by the end of the copy, there is no copy (5). A
+// or last write differs by the end of the copy, there is no copy (5).
 // The naming is noted in known, when given.
 CopyReport CopyBoundFile(platform::dos::BoundFile& source, int directory, const std::string& name,
                          BackupNames* known = nullptr);
