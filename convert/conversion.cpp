@@ -36,11 +36,13 @@ void ShowOnClearScreen(std::string_view message) {
   ShowError(message);
 }
 
+namespace {
+
+// The message shown when another program held the directory's lock for the
+// whole wait: " Another program holds the lock:  NAME.EXT not converted ".
 std::string LockedText(std::string_view shownName) {
   return " Another program holds the lock:  " + std::string(shownName) + " not converted ";
 }
-
-namespace {
 
 // Shows the message; a lock of the directory is let go first, so that no
 // other program waits for the user, and taken again before the rewrite.
