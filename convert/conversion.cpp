@@ -683,17 +683,12 @@ bool NameStagedBackup(Conversion& c) {
     std::string name;
     std::string in;
     const int directory = BackupPlaceOf(c, name, in);
-    c.BackupReport =
-        directory < 0 ? CopyReport{kCopyNoDestination, errno}
-                      : RotateAndMake(c, directory, name, in,
-                                      [&](BackupNames& known, const std::string& free) {
-                                        dos::NewFile& out = c.StagedBackup;
-                                        const bool named = dos::NameNewFile(out, free) == dos::kOk;
-                                        const int error = errno;
-                                        NoteNewFile(known, out, free, named);
-                                        return named ? CopyReport{kCopied, 0, out.Device, out.Inode}
-                                                     : CopyReport{kCopyNoDestination, error};
-                                      });
+    c.BackupReport = directory < 0
+                         ? CopyReport{kCopyNoDestination, errno}
+                         : RotateAndMake(c, directory, name, in,
+                                         [&](BackupNames& known, const std::string& free) {
+                                           return NameCopy(c.StagedBackup, free, &known);
+                                         });
     return NoteBackup(c) == BackupResult::Made;
   });
 }

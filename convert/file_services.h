@@ -59,6 +59,9 @@ CopyReport CopyBoundFile(platform::dos::BoundFile& source, int directory, const 
 // whole.
 CopyReport MakeCopy(platform::dos::BoundFile& source, int directory, const std::string& name,
                     platform::dos::NewFile& out);
+// Names the whole copy MakeCopy made in out; the naming is noted in known,
+// when given.
+CopyReport NameCopy(platform::dos::NewFile& out, const std::string& name, BackupNames* known);
 
 // The name part of a path: after the last "\" or ":", up to the first ".",
 // at most 8 characters.
