@@ -1,6 +1,5 @@
 #include "convert/conversion.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "convert/show_error.h"
 #include "kit/screen_write.h"
 #include "platform/console.h"
+#include "platform/dos/bound_file.h"
 #include "platform/dos/directory_lock.h"
 #include "platform/dos/errors.h"
 #include "platform/dos/new_file.h"
@@ -36,11 +36,13 @@ void ShowOnClearScreen(std::string_view message) {
   ShowError(message);
 }
 
+namespace {
+
+// The message shown when another program held the directory's lock for the
+// whole wait: " Another program holds the lock:  NAME.EXT not converted ".
 std::string LockedText(std::string_view shownName) {
   return " Another program holds the lock:  " + std::string(shownName) + " not converted ";
 }
-
-namespace {
 
 // Shows the message; a lock of the directory is let go first, so that no
 // other program waits for the user, and taken again before the rewrite.
@@ -88,7 +90,7 @@ void ShowNoBackup(Conversion& c) {
 int OpenInput(Conversion& c, std::uint32_t recordSize) {
   if (c.Request.Source.ReadFd < 0) return dos::OpenBound(c.Input, *c.Chosen, recordSize);
   dos::Close(c.Input);
-  const int fd = fcntl(c.Request.Source.ReadFd, F_DUPFD_CLOEXEC, 0);
+  const int fd = dos::Duplicate(c.Request.Source.ReadFd);
   if (fd < 0) return dos::kTooManyOpenFiles;
   if (lseek(fd, 0, SEEK_SET) != 0) {
     close(fd);
@@ -110,6 +112,13 @@ bool TakeTrapped(Conversion& c, Step step) {
 void LostBoundFile(Conversion& c, int code) {
   c.Result.FileReplaced = true;
   platform::RunError(code);
+}
+
+// The nodes' memory goes back; the tree is gone.
+void ReleaseNodes(Conversion& c) {
+  if (c.HoldsNodes) platform::heap::Release(c.NodesMark);
+  c.HoldsNodes = false;
+  c.Root = nullptr;
 }
 
 // The memory of backup names the conversion keeps up to date.
@@ -598,7 +607,7 @@ void WriteConverted(Conversion& c) {
   const std::uint32_t recordSize = c.Request.Pair->Target->Size;
   if (c.Request.Target.Kind == TargetKind::Descriptor) {
     dos::File out;
-    dos::AttachFile(out, fcntl(c.Request.Target.Fd, F_DUPFD_CLOEXEC, 0), "", recordSize);
+    dos::AttachFile(out, dos::Duplicate(c.Request.Target.Fd), "", recordSize);
     WriteNode(c, out, c.Root);
     dos::Close(out);
     EndConversion(c);
@@ -646,9 +655,7 @@ void WriteConverted(Conversion& c) {
   }
   // The nodes are written: their memory goes back before the new file is
   // put on disk and in place.
-  if (c.HoldsNodes) platform::heap::Release(c.NodesMark);
-  c.HoldsNodes = false;
-  c.Root = nullptr;
+  ReleaseNodes(c);
   if (c.Request.Stage) {
     c.StagedConverted = std::move(out);
     c.Staged = true;
@@ -666,9 +673,7 @@ void EndConversion(Conversion& c) {
   c.BackupLock.Reset();
   c.LockLetGo = false;
   if (dos::IsOpen(c.Input)) dos::Close(c.Input);
-  if (c.HoldsNodes) platform::heap::Release(c.NodesMark);
-  c.HoldsNodes = false;
-  c.Root = nullptr;
+  ReleaseNodes(c);
 }
 
 void StageConversion(Conversion& c) { RunSteps(c, true); }
@@ -678,17 +683,12 @@ bool NameStagedBackup(Conversion& c) {
     std::string name;
     std::string in;
     const int directory = BackupPlaceOf(c, name, in);
-    c.BackupReport =
-        directory < 0 ? CopyReport{kCopyNoDestination, errno}
-                      : RotateAndMake(c, directory, name, in,
-                                      [&](BackupNames& known, const std::string& free) {
-                                        dos::NewFile& out = c.StagedBackup;
-                                        const bool named = dos::NameNewFile(out, free) == dos::kOk;
-                                        const int error = errno;
-                                        NoteNewFile(known, out, free, named);
-                                        return named ? CopyReport{kCopied, 0, out.Device, out.Inode}
-                                                     : CopyReport{kCopyNoDestination, error};
-                                      });
+    c.BackupReport = directory < 0
+                         ? CopyReport{kCopyNoDestination, errno}
+                         : RotateAndMake(c, directory, name, in,
+                                         [&](BackupNames& known, const std::string& free) {
+                                           return NameCopy(c.StagedBackup, free, &known);
+                                         });
     return NoteBackup(c) == BackupResult::Made;
   });
 }

@@ -69,10 +69,6 @@ constexpr std::string_view kNoMemoryMessage = " Not enough memory to add record 
 // The default sink: clears the screen and shows the message with ShowError.
 void ShowOnClearScreen(std::string_view message);
 
-// The message shown when another program held the directory's lock for the
-// whole wait: " Another program holds the lock:  NAME.EXT not converted ".
-std::string LockedText(std::string_view shownName);
-
 // What a conversion does about the backup: show a failure and convert all
 // the same (the full-screen program), convert only with a whole backup (the
 // failure is only noted, for the caller to tell), or make none.

@@ -98,11 +98,17 @@ CopyReport CopyBoundFile(dos::BoundFile& source, int directory, const std::strin
   dos::NewFile out;
   const CopyReport made = MakeCopy(source, directory, name, out);
   if (made.Code != kCopied) return made;
+  CopyReport named = NameCopy(out, name, known);
+  named.Leftover = made.Leftover;
+  return named;
+}
+
+CopyReport NameCopy(dos::NewFile& out, const std::string& name, BackupNames* known) {
   const bool named = dos::NameNewFile(out, name) == dos::kOk;
   const int error = errno;
   if (known != nullptr) NoteNewFile(*known, out, name, named);
-  if (!named) return {kCopyNoDestination, error, 0, 0, made.Leftover};
-  return {kCopied, 0, out.Device, out.Inode, made.Leftover};
+  if (!named) return {kCopyNoDestination, error};
+  return {kCopied, 0, out.Device, out.Inode};
 }
 
 CopyReport MakeCopy(dos::BoundFile& source, int directory, const std::string& name,

@@ -49,7 +49,7 @@ std::uint8_t CopyFile(std::string_view source, std::string_view destination);
 // The same from a bound file to a new entry name of the directory open as
 // directory, made as private as the source (KeepAttributesOf). The copy
 // holds exactly the bytes the source held when it was bound: when its size
-// or last write differs by the end of the copy, there is no copy (5). A
+// or last write differs by the end of the copy, there is no copy (5).
 // The naming is noted in known, when given.
 CopyReport CopyBoundFile(platform::dos::BoundFile& source, int directory, const std::string& name,
                          BackupNames* known = nullptr);
@@ -59,6 +59,9 @@ CopyReport CopyBoundFile(platform::dos::BoundFile& source, int directory, const 
 // whole.
 CopyReport MakeCopy(platform::dos::BoundFile& source, int directory, const std::string& name,
                     platform::dos::NewFile& out);
+// Names the whole copy MakeCopy made in out; the naming is noted in known,
+// when given.
+CopyReport NameCopy(platform::dos::NewFile& out, const std::string& name, BackupNames* known);
 
 // The name part of a path: after the last "\" or ":", up to the first ".",
 // at most 8 characters.

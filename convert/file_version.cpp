@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "convert/outcome.h"
+#include "platform/dos/bound_file.h"
 #include "platform/dos/errors.h"
 #include "platform/dos/files.h"
 #include "platform/runtime_error.h"
@@ -16,7 +17,7 @@ std::vector<VersionShape> ShapesByVersion(int fd, std::int64_t size, const std::
   for (const FileVersion& version : kFileVersions) {
     const RecordLayout& layout = version.Layout;
     if (size % layout.Size != 0) continue;
-    const int pass = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    const int pass = dos::Duplicate(fd);
     if (pass < 0 || lseek(pass, 0, SEEK_SET) != 0) {
       if (pass >= 0) close(pass);
       platform::RunError(dos::kReadFault);

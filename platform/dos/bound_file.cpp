@@ -193,23 +193,6 @@ int BindInDirectory(BoundFile& b, OwnedFd directory, const std::string& realDire
 
 bool IsBound(const BoundFile& b) { return !b.HostPath.empty(); }
 
-BoundFile SameBinding(const BoundFile& b) {
-  BoundFile copy;
-  copy.HostPath = b.HostPath;
-  copy.Directory.Reset(Duplicate(b.Directory.Value));
-  copy.Name = b.Name;
-  copy.NamedIn = b.NamedIn;
-  copy.NamedDirectory.Reset(Duplicate(b.NamedDirectory.Value));
-  copy.Plain = b.Plain;
-  copy.Mode = b.Mode;
-  copy.Device = b.Device;
-  copy.Inode = b.Inode;
-  copy.Size = b.Size;
-  copy.Modified = b.Modified;
-  copy.Changed = b.Changed;
-  return copy;
-}
-
 int NamedDirectoryOf(const BoundFile& b) {
   return b.NamedDirectory.Value >= 0 ? b.NamedDirectory.Value : b.Directory.Value;
 }

@@ -49,9 +49,6 @@ int BindHostPath(BoundFile& b, std::string_view hostPath);
 int BindInDirectory(BoundFile& b, OwnedFd directory, const std::string& realDirectory,
                     std::string_view hostPath);
 bool IsBound(const BoundFile& b);
-// A second binding of the same file, with descriptors of its own (the file
-// not yet opened, no lock).
-BoundFile SameBinding(const BoundFile& b);
 // The directory of the name the file was bound by.
 int NamedDirectoryOf(const BoundFile& b);
 // True when the bound name still names the bound file.

@@ -27,14 +27,14 @@ struct NewFile {
   std::string Hidden;      // its hidden name there; empty while unnamed
   dev_t Device = 0;        // the new file, once given another's attributes
   ino_t Inode = 0;         // (KeepAttributesOf, ReplaceBoundFile); 0 before
-  // The directory's status just before the first change the new file made
-  // to it (a hidden name, its name) and, once named, just after the last;
-  // Changed tells whether it made any. A caller that remembers what the directory holds
-  // can tell from them that nothing else changed it meanwhile.
   // Made durable by the caller, with the whole file system at once (syncfs):
   // its data is written out before it is named, and the naming and the
   // replacement flush neither the file nor its directory. Unnamed files only.
   bool Deferred = false;
+  // The directory's status just before the first change the new file made
+  // to it (a hidden name, its name) and, once named, just after the last;
+  // Changed tells whether it made any. A caller that remembers what the
+  // directory holds can tell from them that nothing else changed it meanwhile.
   bool Changed = false;
   struct stat DirectoryBefore {};
   struct stat DirectoryAfter {};
