@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "tools/hhg_shapes.h"
@@ -23,10 +22,7 @@ inline bool WriteGoodsFile(const std::string& path, std::int64_t records) {
   hhggen::ShapeOptions o;
   o.Records = records;
   o.TheTexts = hhggen::Texts::Household;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  hhggen::Generate(o, [f](std::string_view r) { std::fwrite(r.data(), 1, r.size(), f); });
-  return std::fclose(f) == 0;
+  return hhggen::WriteGenerated(path, o);
 }
 
 struct Measure {

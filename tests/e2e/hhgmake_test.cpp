@@ -460,12 +460,7 @@ TEST_F(Make, AMillionRecordsGoToAFileInLittleMemory) {
   o.Version = 104;
   o.Records = 1000000;
   o.TheTexts = hhggen::Texts::Household;
-  {
-    std::FILE* f = std::fopen((dir / "big.hhg").c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    hhggen::Generate(o, [f](std::string_view r) { std::fwrite(r.data(), 1, r.size(), f); });
-    ASSERT_EQ(std::fclose(f), 0);
-  }
+  ASSERT_TRUE(hhggen::WriteGenerated(dir / "big.hhg", o));
   ASSERT_EQ(Run("hhgdump", {"--json", "big.hhg"}, "", dir / "big.jsonl").ExitCode, 0);
   const auto run = Run("hhgmake", {"-o", "copy.hhg", "big.jsonl"});
   EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
