@@ -311,6 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Line(1, 0, "A", R"(,"in_tree":false)"),
                     {},
                     " no record in the tree (1 after it)"},
+        RefusalCase{"CsvNoHeader", "", {"--csv"}, " no header row"},
         RefusalCase{"CsvUnendedQuote",
                     kCsvHeader + "x,1.03,1,0,0,\"A,,,,false,true,false,\r\n",
                     {"--csv"},
