@@ -371,12 +371,7 @@ void Run(std::int64_t records, int rounds, const std::string& tmp, const std::st
   o.ChildParent = 0;
   const std::string tmpSource = tmp + "/SOURCE.HHG";
   const std::string shmSource = shm + "/SOURCE.HHG";
-  {
-    std::FILE* f = std::fopen(tmpSource.c_str(), "wb");
-    Check(f != nullptr, "SOURCE.HHG");
-    hhggen::Generate(o, [f](std::string_view r) { std::fwrite(r.data(), 1, r.size(), f); });
-    std::fclose(f);
-  }
+  Check(hhggen::WriteGenerated(tmpSource, o), "SOURCE.HHG");
   CopyPlain(tmpSource.c_str(), shmSource.c_str(), false);
   const std::size_t sourceBytes = static_cast<std::size_t>(records) * convert::kLayout102.Size;
   const std::size_t targetBytes = static_cast<std::size_t>(records) * convert::kLayout103.Size;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <iterator>
 #include <random>
 #include <string>
@@ -250,6 +251,15 @@ inline std::string GenerateBytes(const ShapeOptions& o) {
   std::string bytes;
   Generate(o, [&bytes](std::string_view record) { bytes += record; });
   return bytes;
+}
+
+// The file written record by record, never whole in memory; false when it
+// could not be written.
+inline bool WriteGenerated(const std::string& path, const ShapeOptions& o) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  Generate(o, [f](std::string_view r) { std::fwrite(r.data(), 1, r.size(), f); });
+  return std::fclose(f) == 0;
 }
 
 }  // namespace hhggen

@@ -26,10 +26,6 @@ void AppendField(std::string& out, std::string_view field) {
   out += '"';
 }
 
-void AppendNumber(std::string& out, std::int32_t n) { out += std::to_string(n); }
-
-const char* Flag(bool value) { return value ? "true" : "false"; }
-
 }  // namespace
 
 std::string CsvHeader() {

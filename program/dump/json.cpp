@@ -18,21 +18,6 @@ void AppendString(JsonLines& lines, std::string_view text) {
   lines.Escaper.dump(lines.Text, false, false, 0);
 }
 
-void AppendNumber(std::string& out, std::int32_t n) {
-  char digits[16];
-  char* end = digits + sizeof digits;
-  char* at = end;
-  auto u = static_cast<std::uint32_t>(n < 0 ? -static_cast<std::int64_t>(n) : n);
-  do {
-    *--at = static_cast<char>('0' + u % 10);
-    u /= 10;
-  } while (u != 0);
-  if (n < 0) *--at = '-';
-  out.append(at, static_cast<std::size_t>(end - at));
-}
-
-const char* Flag(bool value) { return value ? "true" : "false"; }
-
 }  // namespace
 
 JsonLines::JsonLines(std::string& out, std::string_view file, std::string_view version)

@@ -1,6 +1,7 @@
 #include "program/dump/record.h"
 
 #include <array>
+#include <charconv>
 
 #include "platform/code_page.h"
 
@@ -47,6 +48,12 @@ void DecodeText(const std::uint8_t* record, convert::TextField field, std::strin
 }
 
 }  // namespace
+
+void AppendNumber(std::string& out, std::int32_t n) {
+  char digits[16];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, n);
+  out.append(digits, end.ptr);
+}
 
 void AppendCodePageText(std::string& out, std::string_view text) {
   const CodePageUtf8& table = Utf8Table();

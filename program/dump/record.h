@@ -23,6 +23,12 @@ struct DumpedRecord {
 void DecodeRecord(const std::uint8_t* record, const convert::RecordLayout& layout,
                   const convert::RecordPlace& place, DumpedRecord& out);
 
+// Appends the number in decimal.
+void AppendNumber(std::string& out, std::int32_t n);
+
+// A flag as both the JSON lines and the CSV rows write it.
+inline const char* Flag(bool value) { return value ? "true" : "false"; }
+
 // Appends the code page text in UTF-8: bytes 0 to 127 as themselves, 128 to
 // 255 as the characters of code page 437.
 void AppendCodePageText(std::string& out, std::string_view text);

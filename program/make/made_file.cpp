@@ -47,6 +47,11 @@ bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t size) {
   return true;
 }
 
+// The offset just past the records added so far.
+std::uint64_t EndOf(const MadeFile& file) {
+  return static_cast<std::uint64_t>(file.Records) * file.Layout->Size;
+}
+
 // Sets a link of the record at offset at to LinkPresent: in the block that
 // holds it, or in the file where that block has gone.
 bool SetPresent(MadeFile& file, std::uint64_t at, std::uint8_t link) {
@@ -65,7 +70,7 @@ std::uint8_t* NewSlot(MadeFile& file, Refusal& refusal) {
   if (file.Blocks.empty() || file.Blocks.back().size() == file.BlockBytes) {
     if (file.Fd >= 0 && !file.Blocks.empty()) {
       std::vector<std::uint8_t>& full = file.Blocks.back();
-      if (!WriteAllAt(file.Fd, full.data(), full.size(), file.Size - full.size())) {
+      if (!WriteAllAt(file.Fd, full.data(), full.size(), EndOf(file) - full.size())) {
         refusal.WriteErrno = errno;
         return nullptr;
       }
@@ -76,7 +81,6 @@ std::uint8_t* NewSlot(MadeFile& file, Refusal& refusal) {
   }
   std::vector<std::uint8_t>& block = file.Blocks.back();
   block.resize(block.size() + file.Layout->Size);
-  file.Size += file.Layout->Size;
   return block.data() + block.size() - file.Layout->Size;
 }
 
@@ -224,7 +228,7 @@ bool AddRecord(MadeFile& file, const InputRecord& record, std::int64_t line, Ref
   } else if (keep > 0) {
     linked = SetPresent(file, file.Path[keep - 1].At, layout.ChildLink);
   }
-  const std::uint64_t at = file.Size;
+  const std::uint64_t at = EndOf(file);
   std::uint8_t* slot = linked ? NewSlot(file, refusal) : nullptr;
   if (slot == nullptr) {
     if (refusal.WriteErrno == 0) refusal.WriteErrno = errno;

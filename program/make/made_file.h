@@ -31,7 +31,6 @@ struct MadeFile {
   std::size_t BlockBytes = 0;                     // a whole number of records
   std::vector<std::vector<std::uint8_t>> Blocks;  // those written out are empty
   int Fd = -1;                                    // >= 0: full blocks go to it
-  std::uint64_t Size = 0;
   std::vector<OpenRecord> Path;
   std::unordered_map<std::uint32_t, std::vector<std::uint64_t>> Numbers;  // a bit a number
   std::int64_t Records = 0;

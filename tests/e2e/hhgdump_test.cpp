@@ -605,19 +605,11 @@ long PeakChildKiB() {
 #endif
 }
 
-// Writes a generated file record by record, in this process, so that no
-// other child counts in PeakChildKiB.
-void WriteGenerated(const std::string& path, const hhggen::ShapeOptions& o) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  hhggen::Generate(o, [f](std::string_view r) { std::fwrite(r.data(), 1, r.size(), f); });
-  ASSERT_EQ(std::fclose(f), 0);
-}
-
 // A million records, streamed: every record is shown, and the program's
 // memory stays far below the file's size (94 MB) whatever the form.
 TEST_F(Dump, AMillionRecordsAreStreamed) {
-  WriteGenerated(dir / "big.hhg", Household(102, 1000000, 2));
+  // Written in this process, so that no other child counts in PeakChildKiB.
+  ASSERT_TRUE(hhggen::WriteGenerated(dir / "big.hhg", Household(102, 1000000, 2)));
   auto run = Run({"--csv", "big.hhg"}, dir / "big.csv");
   EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
   run = Run({"big.hhg"}, "/dev/null");
@@ -639,7 +631,7 @@ TEST_F(Dump, AMillionDeepTreeIsStreamed) {
   o.Version = 104;
   o.TheShape = hhggen::Shape::Deep;
   o.Records = 1000000;
-  WriteGenerated(dir / "deep.hhg", o);
+  ASSERT_TRUE(hhggen::WriteGenerated(dir / "deep.hhg", o));
   const auto run = Run({"deep.hhg"}, dir / "deep.txt");
   EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
   EXPECT_LT(PeakChildKiB(), 32 * 1024);

@@ -311,6 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Line(1, 0, "A", R"(,"in_tree":false)"),
                     {},
                     " no record in the tree (1 after it)"},
+        RefusalCase{"CsvNoHeader", "", {"--csv"}, " no header row"},
         RefusalCase{"CsvUnendedQuote",
                     kCsvHeader + "x,1.03,1,0,0,\"A,,,,false,true,false,\r\n",
                     {"--csv"},
@@ -460,12 +461,7 @@ TEST_F(Make, AMillionRecordsGoToAFileInLittleMemory) {
   o.Version = 104;
   o.Records = 1000000;
   o.TheTexts = hhggen::Texts::Household;
-  {
-    std::FILE* f = std::fopen((dir / "big.hhg").c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    hhggen::Generate(o, [f](std::string_view r) { std::fwrite(r.data(), 1, r.size(), f); });
-    ASSERT_EQ(std::fclose(f), 0);
-  }
+  ASSERT_TRUE(hhggen::WriteGenerated(dir / "big.hhg", o));
   ASSERT_EQ(Run("hhgdump", {"--json", "big.hhg"}, "", dir / "big.jsonl").ExitCode, 0);
   const auto run = Run("hhgmake", {"-o", "copy.hhg", "big.jsonl"});
   EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
